@@ -1,0 +1,200 @@
+// FEN reading works on a scratch position and a scratch castling record, so a
+// text that fails changes neither the target position nor the game's record.
+#include "chess/fen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "chess/make_move.h"
+#include "engine/run_mode.h"
+
+namespace {
+
+int pieceCodeOfLetter(char c) {
+    const char* p = std::strchr("PNBRQK  pnbrqk", c);
+    return (p && c != ' ') ? int(p - "PNBRQK  pnbrqk") : -1;
+}
+
+// Reads the board field; returns the number of squares filled (64 when complete).
+int readBoard(Position& pos, const char* text, size_t length, size_t& i, int kingSquare[2]) {
+    int square = 0, squareAtSeparator = 0;
+    for (; i < length && text[i] && square < 64; i++) {
+        char c = text[i];
+        if (c >= '1' && c <= '8') {
+            square += c - '0';
+        } else if (c == '/' || c == ' ') {
+            if (square == squareAtSeparator)
+                square += 8;  // an empty rank field
+            else if (square & 7)
+                square = (square | 7) + 1;  // a short rank is completed with empty squares
+            squareAtSeparator = square;
+        } else if (int code = pieceCodeOfLetter(c); code >= 0) {
+            pos.board[square] = PieceCode(code);
+            if ((code & 7) == King) kingSquare[code >> 3] = square;
+            square++;
+        }
+    }
+    return square < 64 ? square : 64;
+}
+
+void setRookRight(Position& pos, Color c, int file, int kingSquare) {
+    int row = c == White ? 7 : 0;
+    int rookSq = makeSquare(file, row);
+    int right = c * 2 + (file > fileOf(kingSquare) ? 0 : 1);
+    CastlingInfo& ci = *pos.castling;
+    pos.castlingRights |= uint8_t(1 << right);
+    ci.rookSquare[right] = uint8_t(rookSq);
+    ci.rookMask |= squareBit(rookSq);
+    ci.path[right] = castlingPath(makeSquare(fileOf(kingSquare), row), rookSq);
+}
+
+void readCastling(Position& pos, std::string_view field, const int kingSquare[2]) {
+    for (char c : field) {
+        switch (c) {
+        case 'K': pos.castlingRights |= WhiteKingSide; break;
+        case 'Q': pos.castlingRights |= WhiteQueenSide; break;
+        case 'k': pos.castlingRights |= BlackKingSide; break;
+        case 'q': pos.castlingRights |= BlackQueenSide; break;
+        default:
+            if (c >= 'A' && c <= 'H') setRookRight(pos, White, c - 'A', kingSquare[White]);
+            if (c >= 'a' && c <= 'h') setRookRight(pos, Black, c - 'a', kingSquare[Black]);
+        }
+    }
+}
+
+// Keeps the en-passant square only where a double push could have left it:
+// the pushed pawn in place, the squares it passed empty and a capturer ready.
+void normaliseEnPassant(Position& pos) {
+    int ep = pos.enPassant;
+    if (ep >= 64) return;
+    Color us = pos.us(), them = ~us;
+    int epRow = us == White ? 2 : 5;
+    int pushed = us == White ? ep + 8 : ep - 8, origin = us == White ? ep - 8 : ep + 8;
+    bool possible = rowOf(ep) == epRow && pos.board[pushed] == makePieceCode(them, Pawn) &&
+                    pos.board[ep] == EmptySquare && pos.board[origin] == EmptySquare &&
+                    (pawnAttackers[us][ep] & pos.colors[us] & pos.pieces[Pawn]);
+    if (!possible) pos.enPassant = NoSquare;
+}
+
+}  // namespace
+
+bool parseFen(Position& out, const char* text, size_t length, CastlingInfo& castling) {
+    CastlingInfo scratchCastling = castling;
+    Position pos;
+    std::memset(&pos, 0, sizeof pos);
+    std::memset(pos.board, EmptySquare, sizeof pos.board);
+    pos.enPassant = NoSquare;
+    pos.castling = &scratchCastling;
+    int kingSquare[2] = {60, 4};  // e1 and e8 until a king is placed
+    bool sideRead = false;
+
+    size_t i = 0;
+    while (i < length && text[i] == ' ') i++;
+    int filled = readBoard(pos, text, length, i, kingSquare);
+    for (int r = 0; r < 4; r++) scratchCastling.rookSquare[r] = NoSquare;
+    scratchCastling.rookMask = 0;
+    if (i < length && text[i] == '/') i++;
+
+    // The fields after the board, up to ';' or the end.
+    size_t end = i;
+    while (end < length && text[end] && text[end] != ';') end++;
+    std::string_view rest(text + i, end - i);
+    int fieldIndex = 0;
+    while (!rest.empty() && fieldIndex < 4) {
+        size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        rest.remove_prefix(start);
+        size_t stop = rest.find(' ');
+        std::string_view field = rest.substr(0, stop);
+        rest.remove_prefix(stop == std::string_view::npos ? rest.size() : stop);
+        switch (fieldIndex++) {
+        case 0:
+            for (char c : field) {
+                if (sideRead) break;
+                if (c == 'w' || c == 'b') {
+                    pos.sideToMove = c == 'w' ? White : Black;
+                    pos.ply = c == 'b' ? 1 : 0;
+                    sideRead = true;
+                }
+            }
+            break;
+        case 1: readCastling(pos, field, kingSquare); break;
+        case 2:
+            if (field.size() >= 2 && field[0] >= 'a' && field[0] <= 'h' && field[1] >= '1' && field[1] <= '8')
+                pos.enPassant = uint8_t(makeSquare(field[0] - 'a', '8' - field[1]));
+            break;
+        case 3: {
+            unsigned clock = 0;
+            for (char c : field) {
+                if (c < '0' || c > '9') break;
+                clock = (clock * 10 + unsigned(c - '0')) & 0xFFFF;
+            }
+            pos.halfMoveClock = uint8_t(clock);
+            pos.ply = 0;  // the full-move number is not used
+            break;
+        }
+        }
+    }
+
+    if (filled < 64 || !sideRead) {
+        postStatusMessage("Not a valid Position, not enough squares");
+        return false;
+    }
+    if (!validatePosition(pos)) return false;
+    normaliseEnPassant(pos);
+    recomputeState(pos);
+    castling = scratchCastling;
+    pos.castling = &castling;
+    out = pos;
+    return true;
+}
+
+bool parseFen(Position& out, std::string_view text, CastlingInfo& castling) {
+    return parseFen(out, text.data(), text.size(), castling);
+}
+
+int writeFen(char* buffer, const Position& pos) {
+    int n = 0;
+    for (int row = 0; row < 8; row++) {
+        int empty = 0;
+        for (int file = 0; file < 8; file++) {
+            PieceCode code = pos.board[makeSquare(file, row)];
+            if (code == EmptySquare) {
+                empty++;
+                continue;
+            }
+            if (empty) buffer[n++] = char('0' + empty);
+            empty = 0;
+            buffer[n++] = PieceLetters[code & 15];
+        }
+        if (empty) buffer[n++] = char('0' + empty);
+        if (row < 7) buffer[n++] = '/';
+    }
+    buffer[n++] = ' ';
+    buffer[n++] = pos.sideToMove == White ? 'w' : 'b';
+    buffer[n++] = ' ';
+    if (!pos.castlingRights) buffer[n++] = '-';
+    for (int right = 0; right < 4; right++) {
+        if (!(pos.castlingRights & (1 << right))) continue;
+        int sq = pos.castling ? pos.castling->rookSquare[right] : NoSquare;
+        if (chess960 && sq < 64)
+            buffer[n++] = char((right < 2 ? 'A' : 'a') + fileOf(sq));
+        else
+            buffer[n++] = "KQkq"[right];
+    }
+    buffer[n++] = ' ';
+    if (pos.enPassant < 64) {
+        buffer[n++] = char('a' + fileOf(pos.enPassant));
+        buffer[n++] = char(rankDigitOf(pos.enPassant));
+    } else {
+        buffer[n++] = '-';
+    }
+    n += std::snprintf(buffer + n, size_t(FenBufferSize - n), " %d %d", pos.halfMoveClock, pos.ply / 2 + 1);
+    return n;
+}
+
+std::string fenOf(const Position& pos) {
+    char buffer[FenBufferSize];
+    int n = writeFen(buffer, pos);
+    return std::string(buffer, size_t(n));
+}

@@ -1,0 +1,18 @@
+// FEN, X-FEN and Shredder-FEN reading (EPD lines too: reading stops at ';') and
+// FEN writing. A text that does not read leaves the target untouched.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "chess/position.h"
+
+constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr int FenBufferSize = 128;
+
+bool parseFen(Position& out, const char* text, size_t length, CastlingInfo& castling);
+bool parseFen(Position& out, std::string_view text, CastlingInfo& castling);
+// Writes the FEN and a terminating zero (FenBufferSize bytes suffice); returns its length.
+int writeFen(char* buffer, const Position& pos);
+std::string fenOf(const Position& pos);

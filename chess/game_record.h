@@ -1,0 +1,34 @@
+// One game: its start position, the moves as long-algebraic text, a comment per
+// move and the position key after every ply (for repetition tests).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "chess/move_text.h"
+#include "chess/position.h"
+
+constexpr int GameRecordSlots = 1000;
+constexpr int MaxRecordedPlies = 996;
+
+struct GameRecord {
+    Position startPosition;
+    int32_t plyCount;
+    char moveText[GameRecordSlots][MoveTextSize];
+    std::string comment[GameRecordSlots];
+    uint64_t keyHistory[2 * GameRecordSlots];
+};
+
+// The game being played or shown; allocated zero-filled at start-up, never freed.
+extern GameRecord& currentGame;
+
+// Clock bookkeeping of the graphical interface, charged here when moves are recorded.
+struct GuiClock {
+    int32_t elapsedMs[2];
+    int64_t startTick;
+};
+extern GuiClock guiClock;
+extern GameResult gameResult;
+
+void appendMoveToRecord(GameRecord& record, Move move, const Position& before);
+void replayRecordToPly(const GameRecord& record, Position& out, int n);

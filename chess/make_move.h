@@ -1,0 +1,29 @@
+// Playing moves on a position (copy-make: the caller keeps the old copy), the
+// game's castling record, validation, Chess960 set-up and colour mirroring.
+#pragma once
+
+#include "chess/attacks.h"
+
+extern CastlingInfo currentCastling;
+extern uint8_t chess960;
+extern Position currentPosition;
+
+// Plays a legal move in place; newCheckers come from computeMoveCheckers. When a
+// table is given, its bucket for the new key is prefetched.
+struct PrefetchTable {
+    const void* buckets;
+    uint64_t bucketMask;  // bucket index mask; buckets are 64 bytes
+};
+Bitboard doMove(Position& pos, Move move, Bitboard newCheckers, const PrefetchTable* table = nullptr);
+void makeMove(Position& pos, Move move);
+// Passes the turn: the key changes side, the en-passant square is dropped.
+void makeNullMove(Position& pos);
+
+void setupCastling(Position& pos);
+bool validatePosition(Position& pos);
+void placeOnFreeSquare(uint8_t board[64], PieceCode code, int n, int row);
+void setupChess960(Position& pos, int number);
+void transformPosition(const Position& source, Position& out, int mode);
+
+// Squares that must be empty for castling with the king and rook on their squares.
+Bitboard castlingPath(int kingSquare, int rookSquare);

@@ -1,0 +1,101 @@
+// Piece placement with incremental keys, and the from-scratch derivation of
+// every field that the move makers otherwise keep up to date.
+#include "chess/position.h"
+
+#include <cstring>
+
+#include "chess/attacks.h"
+#include "chess/board_tables.h"
+#include "chess/zobrist.h"
+
+PackedScore pieceSquareTable[16][64];
+
+void putPiece(Position& pos, int square, PieceCode code) {
+    pos.board[square] = code;
+    pos.hash ^= zobrist.pieceKeys[code][square];
+    PieceType t = pieceTypeOf(code);
+    if (t == Pawn || t == King)
+        pos.pawnKingHash ^= zobrist.pieceKeys[code][square];
+    else
+        pos.pieceSquareSum += pieceSquareTable[code][square];
+}
+
+void removePiece(Position& pos, int square, PieceCode code) {
+    pos.board[square] = EmptySquare;
+    pos.hash ^= zobrist.pieceKeys[code][square];
+    PieceType t = pieceTypeOf(code);
+    if (t == Pawn || t == King)
+        pos.pawnKingHash ^= zobrist.pieceKeys[code][square];
+    else
+        pos.pieceSquareSum -= pieceSquareTable[code][square];
+}
+
+void clearPosition(Position& pos) {
+    std::memset(pos.board, EmptySquare, sizeof pos.board);
+    pos.enPassant = NoSquare;
+    pos.halfMoveClock = 0;
+    pos.ply = 0;
+    pos.sideToMove = White;
+    recomputeState(pos);
+}
+
+namespace {
+
+// Pieces standing alone between a king and an aligned enemy slider.
+void computeBlockers(Position& pos, Color kingColor) {
+    Color enemy = ~kingColor;
+    pos.blockers[kingColor] = 0;
+    pos.pinners[enemy] = 0;
+    if (pos.material[enemy] < MaterialPieceUnit) return;
+    int k = pos.kingSquare[kingColor];
+    Bitboard snipers = ((pos.pieces[Rook] | pos.pieces[Queen]) & rookRays[k]) |
+                       ((pos.pieces[Bishop] | pos.pieces[Queen]) & bishopRays[k]);
+    snipers &= pos.colors[enemy];
+    while (snipers) {
+        int s = popLowest(snipers);
+        Bitboard b = betweenSquares[k][s] & pos.occupied;
+        if (b && !moreThanOne(b)) {
+            pos.blockers[kingColor] |= b;
+            if (b & pos.colors[kingColor]) pos.pinners[enemy] |= squareBit(s);
+        }
+    }
+}
+
+}  // namespace
+
+void updateBlockersAndPinners(Position& pos) {
+    computeBlockers(pos, White);
+    computeBlockers(pos, Black);
+}
+
+void recomputeState(Position& pos) {
+    std::memset(pos.pieces, 0, sizeof pos.pieces);
+    pos.colors[White] = pos.colors[Black] = 0;
+    pos.kingSquare[White] = pos.kingSquare[Black] = 0;
+    pos.materialKey[White] = pos.materialKey[Black] = 0;
+    pos.material[White] = pos.material[Black] = 0;
+    pos.pieceSquareSum = 0;
+    bool kingSeen[2] = {false, false};
+    for (int sq = 0; sq < 64; sq++) {
+        PieceCode code = pos.board[sq];
+        if (code == EmptySquare) continue;
+        Color c = colorOf(code);
+        PieceType t = pieceTypeOf(code);
+        pos.pieces[t] |= squareBit(sq);
+        pos.colors[c] |= squareBit(sq);
+        pos.materialKey[c] = uint16_t(pos.materialKey[c] + materialKeyUnit[t]);
+        if (t == King) {
+            if (!kingSeen[c]) pos.kingSquare[c] = uint8_t(sq);
+            kingSeen[c] = true;
+        } else {
+            pos.material[c] = addMaterial(pos.material[c], pieceValue[t] / 2, t == Pawn ? 0 : 1);
+            if (t != Pawn) pos.pieceSquareSum += pieceSquareTable[code][sq];
+        }
+    }
+    pos.occupied = pos.colors[White] | pos.colors[Black];
+    pos.hash = computeHash(pos.board, pos.sideToMove, pos.enPassant, pos.castlingRights);
+    pos.pawnKingHash = computePawnKingHash(pos.board);
+    Color us = pos.us();
+    pos.checkers = kingSeen[us] ? checkersOf(pos) : 0;
+    updateBlockersAndPinners(pos);
+}

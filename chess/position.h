@@ -1,0 +1,61 @@
+// The position record passed around by every subsystem. It is a plain value,
+// copied whole before each move (copy-make), so every field is part of the copy.
+#pragma once
+
+#include "chess/types.h"
+
+enum CastlingRight : uint8_t { WhiteKingSide = 1, WhiteQueenSide = 2, BlackKingSide = 4, BlackQueenSide = 8 };
+
+// One record per game: where each castling right's rook stands and which squares
+// must be empty. Index of a right = colour * 2 + (1 for the queen side).
+struct CastlingInfo {
+    Bitboard path[4];
+    Bitboard rookMask;
+    uint8_t rookSquare[4];
+};
+
+struct Position {
+    uint8_t board[64];
+    Bitboard pieces[6];
+    Bitboard colors[2];
+    Bitboard occupied;
+    uint64_t hash;
+    uint64_t pawnKingHash;
+    uint8_t kingSquare[2];
+    uint16_t ply;
+    uint16_t materialKey[2];  // packed piece counts per colour
+    uint16_t material[2];     // half piece values mod 4096, piece count in the top 4 bits
+    PackedScore pieceSquareSum;
+    uint8_t sideToMove;
+    uint8_t castlingRights;
+    uint8_t enPassant;
+    uint8_t halfMoveClock;
+    CastlingInfo* castling;
+    Bitboard checkers;
+    Bitboard blockers[2];
+    Bitboard pinners[2];
+
+    Color us() const { return Color(sideToMove); }
+    Bitboard piecesOf(Color c, PieceType t) const { return pieces[t] & colors[c]; }
+};
+
+// Filled once by the evaluation's parameter set-up; all zero until then.
+extern PackedScore pieceSquareTable[16][64];
+
+// Material words: half values in the low 12 bits, non-pawn piece count in the top 4.
+constexpr uint16_t MaterialValueMask = 0x0FFF;
+constexpr uint16_t MaterialPieceUnit = 0x1000;
+inline uint16_t addMaterial(uint16_t word, int halfValue, int pieceCount) {
+    int low = (word + halfValue) & MaterialValueMask;
+    int high = ((word >> 12) + pieceCount) & 15;
+    return uint16_t(high << 12 | low);
+}
+
+void putPiece(Position& pos, int square, PieceCode code);
+void removePiece(Position& pos, int square, PieceCode code);
+void clearPosition(Position& pos);
+// Derives bitboards, material, hashes, checkers, blockers and pinners from the
+// board bytes, side to move, castling rights and en-passant square.
+void recomputeState(Position& pos);
+// Blockers and pinners of both kings from the current occupancy.
+void updateBlockersAndPinners(Position& pos);

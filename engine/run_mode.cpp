@@ -1,0 +1,13 @@
+#include "engine/run_mode.h"
+
+RunMode runMode = Gui;
+std::mutex statusMutex;
+std::string statusText;
+uint32_t statusState = StatusShown;
+
+void postStatusMessage(const std::string& text) {
+    if (runMode != Gui) return;
+    std::lock_guard<std::mutex> lock(statusMutex);
+    statusText = text;
+    statusState = StatusNewMessage;
+}

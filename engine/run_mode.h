@@ -1,0 +1,21 @@
+// The run mode chosen once at start-up, and the one status message that carries
+// text from any thread to the graphical interface.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+enum RunMode : int { Gui = 0, WinBoard = 1, Uci = 2 };
+
+// Written once before any other thread exists; read everywhere without a lock.
+extern RunMode runMode;
+
+enum StatusState : uint32_t { StatusSearchInfo = 0, StatusNewMessage = 1, StatusShown = 2 };
+
+extern std::mutex statusMutex;
+extern std::string statusText;
+extern uint32_t statusState;
+
+// Shows the text in the graphical mode; the protocol modes stay silent.
+void postStatusMessage(const std::string& text);
