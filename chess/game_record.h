@@ -31,4 +31,4 @@ extern GuiClock guiClock;
 extern GameResult gameResult;
 
 void appendMoveToRecord(GameRecord& record, Move move, const Position& before);
-void replayRecordToPly(const GameRecord& record, Position& out, int n);
+void replayRecordToPly(GameRecord& record, Position& out, int n);
