@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "chess/perft.h"
-#include "test_setup.h"
+#include "chess/test_setup.h"
 
 namespace {
 
