@@ -164,12 +164,17 @@ void setupCastling(Position& pos) {
         for (int wing = 0; wing < 2; wing++) {
             int right = c * 2 + wing;
             int recorded = ci.rookSquare[right];
-            if (recorded < 64 && pos.board[recorded] == rook) continue;
-            int found = NoSquare;
             int step = wing == 0 ? 1 : -1;
-            for (int f = fileOf(king) + step; f >= 0 && f < 8; f += step)
-                if (pos.board[makeSquare(f, row)] == rook) found = makeSquare(f, row);
+            // A record kept from an earlier game may name a rook on the other wing.
+            bool onWing = recorded < 64 && rowOf(recorded) == row && (fileOf(recorded) - fileOf(king)) * step > 0;
+            int found = NoSquare;
+            if (onWing && pos.board[recorded] == rook)
+                found = recorded;
+            else
+                for (int f = fileOf(king) + step; f >= 0 && f < 8; f += step)
+                    if (pos.board[makeSquare(f, row)] == rook) found = makeSquare(f, row);
             ci.rookSquare[right] = uint8_t(found);
+            // The path follows from the two squares; deriving it again keeps it from going stale.
             ci.path[right] = found < 64 ? castlingPath(makeSquare(fileOf(king), row), found) : 0;
         }
     }

@@ -37,6 +37,12 @@ constexpr Bitboard shiftBy(Bitboard b, int offsetFromTarget) {
     return offsetFromTarget > 0 ? b >> offsetFromTarget : b << -offsetFromTarget;
 }
 
+template <Color Us>
+bool enPassantAnswersCheck(const Position& pos, int king, int checker) {
+    if (pos.enPassant >= NoSquare) return false;
+    return checker == pos.enPassant - pushOffset<Us>() || (betweenSquares[king][checker] & squareBit(pos.enPassant));
+}
+
 void addTargets(MoveList& list, int from, Bitboard targets) {
     while (targets) list.add(from, popLowest(targets));
 }
@@ -160,8 +166,8 @@ void generateEvasions(const Position& pos, MoveList& list) {
         }
         while (capturers) list.add(popLowest(capturers), c);
 
-        int doublePushed = pos.enPassant < NoSquare ? pos.enPassant - pushOffset<Us>() : -1;
-        if (c == doublePushed) {
+        // En passant takes the pawn that just double-pushed, or lands between king and checker.
+        if (enPassantAnswersCheck<Us>(pos, k, c)) {
             Bitboard epPawns = pawnAttackers[Us][pos.enPassant] & pos.pieces[Pawn] & movable;
             while (epPawns) list.add(popLowest(epPawns), pos.enPassant);
         }
@@ -189,8 +195,7 @@ bool hasNoEvasion(const Position& pos, Bitboard checkers, Bitboard pinned) {
 
     int c = lowestSquare(checkers);
     if (attackersBy<Us>(pos, c, ~Bitboard(0)) & ~pos.pieces[King] & free) return false;
-    if (pos.enPassant < NoSquare && c == pos.enPassant - pushOffset<Us>() &&
-        (pawnAttackers[Us][pos.enPassant] & pos.colors[Us] & pos.pieces[Pawn] & free))
+    if (enPassantAnswersCheck<Us>(pos, k, c) && (pawnAttackers[Us][pos.enPassant] & pos.colors[Us] & pos.pieces[Pawn] & free))
         return false;
     if (kingCanMove) return false;
     if ((kingAttacks[k] | knightAttacks[k]) & squareBit(c)) return true;

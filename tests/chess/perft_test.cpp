@@ -30,3 +30,53 @@ TEST(Perft, StandardSuite) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Chess960Case {
+    int number;
+    int depth;
+    uint64_t nodes;
+};
+
+// Start positions built from their numbers, then counted in Chess960 mode.
+TEST(Perft, Chess960StartPositions) {
+    const Chess960Case cases[] = {
+        {0, 4, 201143}, {2, 4, 200096}, {100, 4, 201178}, {355, 4, 230242}, {959, 4, 201143}, {518, 4, 197281},
+    };
+    initChessOnce();
+    for (const Chess960Case& c : cases) {
+        CastlingInfo castling = currentCastling;
+        Position pos{};
+        pos.castling = &castling;
+        pos.castlingRights = 15;
+        setupChess960(pos, c.number);
+        EXPECT_EQ(pos.castlingRights, 15) << c.number;
+        EXPECT_EQ(perft(pos, c.depth), c.nodes) << "start number " << c.number;
+    }
+}
+
+TEST(Perft, Chess960MidgamePositions) {
+    const PerftCase cases[] = {
+        {"1rqbkrbn/1ppppp1p/1n6/p1N3p1/8/2P4P/PP1PPPP1/1RQBKRBN w FBfb - 0 9", 4, 287739},
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 4, 326672},
+    };
+    for (const PerftCase& c : cases) {
+        CastlingInfo castling{};
+        Position pos = positionFromFen(c.fen, castling);
+        EXPECT_EQ(perft(pos, c.depth), c.nodes) << c.fen;
+    }
+}
+
+// More legal moves than the 128 slots of the original list. (The known maximum of
+// 218 needs nine queens, which the packed material counts cannot hold, so
+// validation refuses that position.)
+TEST(Perft, PositionWithMoreThan128LegalMoves) {
+    Position pos = positionFromFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4N2/pp6/kBNN1KB1 w - - 0 1");
+    EXPECT_EQ(perft(pos, 1), 185u);
+    EXPECT_EQ(perft(pos, 2), 103u);
+    Position refused;
+    EXPECT_FALSE(parseFen(refused, "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", currentCastling));
+}
+
+}  // namespace
