@@ -14,6 +14,11 @@ enum MoveTextMode : int { LongAlgebraic = 0, San = 1, Coordinate = 2 };
 
 constexpr int MoveTextSize = 12;
 
+// Piece-type arguments of applyMoveFromSquares: any moving piece, and no
+// promotion piece named by the caller.
+constexpr PieceType AnyPieceType = Empty;
+constexpr PieceType NoPromotionGiven = Empty;
+
 bool moveToText(char* buffer, Move move, const Position& before, MoveTextMode mode);
 std::string moveText(Move move, const Position& before, MoveTextMode mode);
 void moveToCoordinateText(char* buffer, Move move, const Position& pos, bool chess960Flag);
@@ -22,5 +27,12 @@ Move parseCoordinateMove(const char* text);
 void parseSanMove(const char* text, const Position& pos, int& fromFile, int& fromRow, int& toFile, int& toRow,
                   PieceType& pieceType, PieceType& promotion);
 bool applyTextMove(const char* text, Position& pos, bool record, GameRecord& game);
+// Plays the legal move that matches the description; false (nothing changed)
+// when none does. Of several matches the last one in generation order wins.
 bool applyMoveFromSquares(Position& pos, int fromFile, int fromRow, int toFile, int toRow, PieceType pieceType,
                           GameRecord* game, PieceType promotion);
+
+// The piece a pawn promotes to when the user dragged it to the last rank without
+// naming one. The interface's promotion dialog answers here once it exists;
+// until then it is the queen.
+PieceType askPromotionPiece();
