@@ -1,5 +1,7 @@
+// The directory of the running program and the short clock text.
 #include "chess/program_directory.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -7,13 +9,19 @@
 
 const char* const TrainingNetFolder = "Training/NN/";
 
-std::string programDirectory() {
-    std::string path = platform::executablePath();
+std::string directoryOfPath(const std::string& path) {
     size_t cut = path.find_last_of("/\\");
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+std::string programDirectory() { return directoryOfPath(platform::executablePath()); }
+
 void formatClockTime(char buffer[8], float seconds) {
+    // Converting a float outside the int range is undefined; no clock gets near it.
+    constexpr float Limit = 2.0e9f;
+    if (std::isnan(seconds)) seconds = 0.0f;
+    if (seconds > Limit) seconds = Limit;
+    if (seconds < -Limit) seconds = -Limit;
     int h = int(seconds) / 3600;
     float r = seconds - 3600.0f * float(h);
     int m = int(r) / 60;
@@ -24,5 +32,8 @@ void formatClockTime(char buffer[8], float seconds) {
     int n = 0;
     if (h > 0) n = std::snprintf(text, sizeof text, "%.2d:", h);
     std::snprintf(text + n, sizeof text - size_t(n), "%.2d:%.2d.%.1d", m, s, t);
-    std::snprintf(buffer, 8, "%s", text);
+    // The text is cut to what the 8-byte buffer holds.
+    size_t length = strnlen(text, 7);
+    std::memcpy(buffer, text, length);
+    buffer[length] = 0;
 }

@@ -7,5 +7,7 @@
 extern const char* const TrainingNetFolder;
 
 std::string programDirectory();
+// The path without its last element and without a trailing separator.
+std::string directoryOfPath(const std::string& path);
 // At most 7 characters and a terminating zero.
 void formatClockTime(char buffer[8], float seconds);

@@ -1,0 +1,59 @@
+// PGN in both directions: the game record written as tags and movetext to a
+// file or a text buffer, games found by number in a PGN file, their tags and
+// movetext played into a game record, and result texts recognised in any line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "chess/game_record.h"
+#include "chess/position.h"
+
+constexpr int PgnLineSize = 4000;
+constexpr size_t PgnMovetextSize = 100000;
+constexpr int PgnTokenSize = 40;
+constexpr int PgnCommentLimit = 256;
+
+// Text fields hold at most their size - 1 characters and a terminating zero.
+struct PgnHeader {
+    char white[128];
+    char black[128];
+    char event[128];
+    char result[32];
+    char timeControl[64];
+    char fen[256];
+    int32_t chess960;     // 1 after a Chess960 variant tag
+    int32_t currentPly;   // "Current Ply" tag, -1 when absent
+    int32_t round;        // -1 when absent
+    int32_t plyCount;
+    int32_t timeForfeit;  // 1 when the Termination tag speaks of time
+};
+
+// Appends currentGame with its tags; a negative round writes no Round tag.
+bool appendGameToPgnFile(const char* path, int round);
+// currentGame as movetext (with set-up tags when it starts elsewhere than the
+// standard position); the text is zero-terminated within size bytes.
+int gameToPgnText(char* buffer, int size);
+
+bool isPgnTagLine(const char* line);
+// Reads from the file's current position up to game n (counted from 1): fills
+// the header and copies game n's movetext into the buffer (capacity bytes).
+// Returns the number of games seen, so a result below n means no game n.
+int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_t capacity = PgnMovetextSize);
+// Reads the tag section that starts with the line in the buffer; the line that
+// ends the section is left in the buffer.
+void readPgnTags(PgnHeader& header, char* line, std::FILE* file, int lineSize = PgnLineSize);
+
+// Plays the movetext into the position and the record. Stops at the first move
+// that does not apply, says so in the graphical mode and returns false.
+bool parseMovetext(GameRecord& record, const char* text, Position& pos);
+// Steps one character forward and over any NAG, variation, bracket block or
+// comment starting there; a comment goes to the last recorded move.
+int skipPgnAnnotation(GameRecord& record, const char* text, int p, int length);
+// Reads one token into the PgnTokenSize-byte buffer; returns the index after it.
+int readMoveToken(GameRecord& record, char* token, const char* text, int p, int length);
+
+// Finds a result marker in the text; value (1, 0.5, 0 from White's view) and
+// code are stored where places are given.
+bool parseGameResult(const char* text, float* value, GameResult* code);

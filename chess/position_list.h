@@ -1,0 +1,38 @@
+// Fixed-capacity lists of positions with their text and game result, filled
+// from EPD files or from texts; the bench, the position browser and the
+// training tools read them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "chess/position.h"
+
+constexpr int PositionTextSize = 128;
+constexpr int PositionCaptionSize = 64;
+
+struct PositionRecord {
+    char text[PositionTextSize];  // the input line or FEN, zero-terminated
+    Position position;
+    char caption[PositionCaptionSize];  // shown by the position browser
+    GameResult resultCode;
+    float result;    // 1 White wins, 0.5 draw or unknown, 0 Black wins
+    uint32_t depth;  // the bench's search depth, or a caller's flag
+};
+
+// The records are allocated once at their full capacity; the list never grows.
+struct PositionList {
+    int32_t cursor;
+    int32_t count;
+    int32_t capacity;
+    std::unique_ptr<PositionRecord[]> records;
+};
+
+// Replaces the records with capacity empty ones (result 0.5); count and cursor
+// are left as they are. A capacity that cannot be had leaves the list empty.
+void allocatePositionList(PositionList& list, int capacity);
+// One record per line until the file ends or the list is full; a missing file
+// adds nothing.
+void loadEpdFile(PositionList& list, const char* path);
+// A record with the text only (its position is read when it is used).
+void appendPositionText(PositionList& list, const char* text, uint32_t depth);

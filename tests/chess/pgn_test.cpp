@@ -1,0 +1,738 @@
+// PGN writing and reading: tags, movetext with comments, NAGs and variations,
+// hostile input, the real engine-match files and write-then-read round trips.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chess/game_record.h"
+#include "chess/move_text.h"
+#include "chess/movegen.h"
+#include "chess/pgn.h"
+#include "chess/test_setup.h"
+#include "engine/run_mode.h"
+#include "engine/settings_hooks.h"
+#include "engine/startup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string TestGames = std::string(VELKIN_TESTDATA) + "/games/";
+
+std::string tempPath(const std::string& name) { return (fs::path(testing::TempDir()) / ("pgn_" + name)).string(); }
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+FilePtr openFile(const std::string& path) { return FilePtr(std::fopen(path.c_str(), "r")); }
+
+// Runs a body in the graphical mode, where readers and writers post their messages.
+struct GuiModeScope {
+    RunMode saved = runMode;
+    GuiModeScope() {
+        runMode = Gui;
+        std::lock_guard<std::mutex> lock(statusMutex);
+        statusText.clear();
+        statusState = StatusShown;
+    }
+    ~GuiModeScope() { runMode = saved; }
+    std::string message() {
+        std::lock_guard<std::mutex> lock(statusMutex);
+        return statusState == StatusNewMessage ? statusText : std::string();
+    }
+};
+
+std::string trimmed(const char* text) {
+    std::string s(text, strnlen(text, MoveTextSize));
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// A local record starting at the FEN, as the game loader prepares one.
+struct LocalGame {
+    std::unique_ptr<GameRecord> record = std::make_unique<GameRecord>();
+    CastlingInfo castling{};
+    Position pos{};
+
+    explicit LocalGame(const std::string& fen = StartFen) {
+        initChessOnce();
+        EXPECT_TRUE(parseFen(pos, fen, castling)) << fen;
+        record->startPosition = pos;
+    }
+    bool play(const std::string& movetext) { return parseMovetext(*record, movetext.c_str(), pos); }
+    std::vector<std::string> moves() const {
+        std::vector<std::string> out;
+        for (int i = record->startPosition.ply; i < record->plyCount; i++) out.push_back(trimmed(record->moveText[i]));
+        return out;
+    }
+};
+
+// Puts currentGame at the FEN and plays the moves through the game record.
+void startCurrentGame(const std::string& fen, const std::vector<std::string>& moves = {}) {
+    initChessOnce();
+    ASSERT_TRUE(parseFen(currentPosition, fen, currentCastling)) << fen;
+    currentGame.startPosition = currentPosition;
+    currentGame.plyCount = 0;
+    for (auto& c : currentGame.comment) c.clear();
+    gameResult = Running;
+    for (const std::string& m : moves) ASSERT_TRUE(applyTextMove(m.c_str(), currentPosition, true, currentGame)) << m;
+}
+
+std::vector<std::string> currentGameMoves() {
+    std::vector<std::string> out;
+    for (int i = currentGame.startPosition.ply; i < currentGame.plyCount; i++)
+        out.push_back(trimmed(currentGame.moveText[i]));
+    return out;
+}
+
+// ------------------------------------------------------------------ results
+
+TEST(PgnResult, MarkersGiveValueAndCode) {
+    struct Case {
+        const char* text;
+        float value;
+        GameResult code;
+        bool found;
+    };
+    const Case cases[] = {
+        {"8/8/8/8/8/8/8/K6k w - - bm e4; c9 \"1-0\";", 1.0f, WhiteWins, true},
+        {"8/8/8/8/8/8/8/K6k w - - bm e4;", 0.5f, Running, false},
+        {"0-1 and then 1-0", 1.0f, WhiteWins, true},
+        {"1/2-1/2", 0.5f, Draw, true},
+        {"c9 \"1/2-1/2\";", 0.5f, Draw, true},  // the quoted "1/2" is no number 1
+        {"c9 \"0-1\";", 0.0f, BlackWins, true},
+        {"x |Black", 0.0f, BlackWins, true},
+        {"x |Draw", 0.5f, Draw, true},
+        {"x |White", 1.0f, WhiteWins, true},
+        {"fen \"0.000\";", 0.0f, BlackWins, true},
+        {"fen \"1.000\";", 1.0f, WhiteWins, true},
+        {"fen \"0.500\";", 0.5f, Draw, true},
+        {"fen \"0.750\";", 0.75f, Running, true},  // a training label keeps code Running
+        {"", 0.5f, Running, false},
+    };
+    for (const Case& c : cases) {
+        float value = -1;
+        GameResult code = GameResult(-1);
+        EXPECT_EQ(parseGameResult(c.text, &value, &code), c.found) << c.text;
+        EXPECT_FLOAT_EQ(value, c.value) << c.text;
+        EXPECT_EQ(code, c.code) << c.text;
+    }
+    EXPECT_TRUE(parseGameResult("1-0", nullptr, nullptr));
+}
+
+TEST(PgnTags, KnownTagLinesOpenGames) {
+    for (const char* line : {"[Event \"x\"]", "[Site \"x\"]", "[Date \"x\"]", "[Round \"1\"]", "[White \"a\"]",
+                             "[Black \"b\"]", "[Result \"*\"]", "[ECO \"A00\"]", "[PlyCount \"3\"]",
+                             "[EventDate \"x\"]"})
+        EXPECT_TRUE(isPgnTagLine(line)) << line;
+    for (const char* line : {"[FEN \"x\"]", "[Variant \"x\"]", "1. e4", " [Event \"x\"]", ""})
+        EXPECT_FALSE(isPgnTagLine(line)) << line;
+}
+
+// ------------------------------------------------------------------ movetext
+
+TEST(PgnMovetext, CommentsGoToTheMoveBeforeThem) {
+    LocalGame game;
+    ASSERT_TRUE(game.play("1. e4 {best} e5 2. Nf3{attached} Nc6 {a {nested} one} *"));
+    EXPECT_EQ(game.moves(), (std::vector<std::string>{"e2-e4", "e7-e5", "Ng1-f3", "Nb8-c6"}));
+    EXPECT_EQ(game.record->comment[0], "best");
+    // Read while "Nf3" is read, before it is played: it belongs to e5.
+    EXPECT_EQ(game.record->comment[1], "attached");
+    EXPECT_EQ(game.record->comment[2], "");
+    EXPECT_EQ(game.record->comment[3], "a {nested one");
+}
+
+TEST(PgnMovetext, AnnotationsVariationsAndResultsAreSkipped) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> moves;
+    };
+    const Case cases[] = {
+        {"1. e4 $1 e5 $2 $14 2. Nf3 1-0", {"e2-e4", "e7-e5", "Ng1-f3"}},
+        {"1. e4 (1. d4 d5 (1... Nf6 2. c4) 2. c4) e5 2. Nf3 *", {"e2-e4", "e7-e5", "Ng1-f3"}},
+        {"1. e4 {a}{b} (1. d4)(1. c4) e5 0-1", {"e2-e4", "e7-e5"}},
+        {"1. e4! e5?! 2. Nf3!! Nc6?? 1/2-1/2", {"e2-e4", "e7-e5", "Ng1-f3", "Nb8-c6"}},
+        {"1. e4 {c} 1... e5 2. Nf3", {"e2-e4", "e7-e5", "Ng1-f3"}},
+        {"1.e4 e5 2.Nf3", {"e2-e4", "e7-e5", "Ng1-f3"}},
+        {"1. e2-e4 e7-e5 2. Ng1-f3 Nb8-c6", {"e2-e4", "e7-e5", "Ng1-f3", "Nb8-c6"}},
+        {"1. e4\r\ne5\t2. Nf3\n[Event \"next\"]\n", {"e2-e4", "e7-e5", "Ng1-f3"}},
+        {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 5. d3 O-O", {}},
+        {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 Nf6 5. d3 0-0 6. a3", {}},
+        {"", {}},
+        {"*", {}},
+    };
+    for (const Case& c : cases) {
+        LocalGame game;
+        EXPECT_TRUE(game.play(c.text)) << c.text;
+        if (!c.moves.empty()) {
+            EXPECT_EQ(game.moves(), c.moves) << c.text;
+        }
+    }
+    // Castling written with letters and with zeros reads alike.
+    LocalGame letters, zeros;
+    ASSERT_TRUE(letters.play("1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 5. d3 O-O 6. a3"));
+    ASSERT_TRUE(zeros.play("1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 Nf6 5. d3 0-0 6. a3"));
+    EXPECT_EQ(letters.moves(), zeros.moves());
+    EXPECT_EQ(letters.moves().size(), 11u);
+    EXPECT_EQ(letters.pos.hash, zeros.pos.hash);
+}
+
+TEST(PgnMovetext, BlackToMoveReadsOneMoveAfterTheNumber) {
+    LocalGame game("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    ASSERT_TRUE(game.play("1... e5 2. Nf3 Nc6"));
+    EXPECT_EQ(game.moves(), (std::vector<std::string>{"e7-e5", "Ng1-f3", "Nb8-c6"}));
+}
+
+TEST(PgnMovetext, LongCommentIsCutTo256Characters) {
+    LocalGame game;
+    std::string comment(1000, 'c');
+    ASSERT_TRUE(game.play("1. e4 {" + comment + "} e5"));
+    EXPECT_EQ(game.record->comment[0], std::string(256, 'c'));
+    EXPECT_EQ(game.moves().size(), 2u);
+}
+
+TEST(PgnMovetext, StopsAtTheFirstMoveThatDoesNotApply) {
+    struct Case {
+        std::string text;
+        size_t playedBefore;
+        std::string message;
+    };
+    // A long garbage token is cut to the token buffer and still refused.
+    const std::string garbage = "Z" + std::string(60, 'z');
+    const Case cases[] = {
+        {"1. e4 e5 2. Ke3 Nc6 3. Nf3", 2, "Illegal move in PGN: Ke3"},
+        {"1. e4 e5 2. Nf3 Nf6 3. Nf6", 4, "Illegal move in PGN: Nf6"},
+        {"1. e4 e5 2. Qxxx9 Nc6", 2, "Illegal move in PGN: Qxxx9"},
+        {"1. e4 " + garbage, 1, "Illegal move in PGN: " + garbage.substr(0, PgnTokenSize - 1)},
+    };
+    for (const Case& c : cases) {
+        GuiModeScope gui;
+        LocalGame game;
+        EXPECT_FALSE(game.play(c.text)) << c.text;
+        EXPECT_EQ(game.moves().size(), c.playedBefore) << c.text;
+        EXPECT_EQ(gui.message(), c.message) << c.text;
+        // The position is the one after the moves that applied.
+        Position replayed{};
+        replayRecordToPly(*game.record, replayed, game.record->plyCount);
+        EXPECT_EQ(replayed.hash, game.pos.hash) << c.text;
+    }
+}
+
+TEST(PgnMovetext, ReadMoveTokenStopsAtSpaceControlOrCapacity) {
+    LocalGame game;
+    char token[PgnTokenSize];
+    std::string text = "Nf3 e5";
+    EXPECT_EQ(readMoveToken(*game.record, token, text.c_str(), 0, int(text.size())), 3);
+    EXPECT_STREQ(token, "Nf3");
+    EXPECT_EQ(readMoveToken(*game.record, token, text.c_str(), 3, int(text.size())), 3);
+    EXPECT_STREQ(token, "");
+    text = "e4\ne5";
+    readMoveToken(*game.record, token, text.c_str(), 0, int(text.size()));
+    EXPECT_STREQ(token, "e4");
+    text = std::string(100, 'a');
+    EXPECT_EQ(readMoveToken(*game.record, token, text.c_str(), 0, int(text.size())), PgnTokenSize - 1);
+    EXPECT_EQ(std::strlen(token), size_t(PgnTokenSize - 1));
+}
+
+TEST(PgnMovetext, SkipAnnotationStopsAtTheEndOfUnclosedBlocks) {
+    LocalGame game;
+    for (const char* text : {" (1. d4 (", " [Event", " {never closed", " $123"}) {
+        int length = int(std::strlen(text));
+        EXPECT_EQ(skipPgnAnnotation(*game.record, text, 0, length), length) << text;
+    }
+}
+
+// ------------------------------------------------------------------ game files
+
+std::string gameText(int round, const std::string& white, const std::string& moves,
+                     const std::string& extraTags = "") {
+    return "[Event \"Test\"]\n[Site \"?\"]\n[Round \"" + std::to_string(round) + "\"]\n[White \"" + white +
+           "\"]\n[Black \"B\"]\n[Result \"*\"]\n" + extraTags + "\n" + moves + "\n\n";
+}
+
+TEST(PgnFile, FindsGameNByCount) {
+    std::string two = gameText(1, "A1", "1. e4 e5 *") + gameText(2, "A2", "1. d4 d5 *");
+    std::string five;
+    for (int i = 1; i <= 5; i++) five += gameText(i, "A" + std::to_string(i), "1. c4 c5 " + std::to_string(i) + ". *");
+    std::string twoPath = tempPath("two.pgn"), fivePath = tempPath("five.pgn");
+    writeFile(twoPath, two);
+    writeFile(fivePath, five);
+    std::vector<char> movetext(PgnMovetextSize);
+    PgnHeader header;
+
+    EXPECT_EQ(readPgnGame(movetext.data(), openFile(twoPath).get(), header, 3), 2);
+    EXPECT_EQ(readPgnGame(movetext.data(), openFile(fivePath).get(), header, 3), 3);
+    EXPECT_STREQ(header.white, "A3");
+    EXPECT_EQ(header.round, 3);
+    std::string text = movetext.data();
+    EXPECT_EQ(text.rfind("1. c4 c5 3. *", 0), 0u) << text;
+    // The next game's first tag line ends the movetext.
+    EXPECT_NE(text.find("[Event \"Test\"]"), std::string::npos);
+    EXPECT_EQ(text.find("A4"), std::string::npos);
+
+    EXPECT_EQ(readPgnGame(movetext.data(), openFile(fivePath).get(), header, 5), 5);
+    EXPECT_STREQ(header.white, "A5");
+    EXPECT_EQ(readPgnGame(movetext.data(), openFile(tempPath("missing.pgn")).get(), header, 1), 0);
+}
+
+TEST(PgnFile, TagsFillTheHeaderWithinTheirFields) {
+    std::string tags = "[TimeControl \"40/300\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n"
+                       "[Variant \"fischerandom\"]\n[Current Ply \"17\"]\n[PlyCount \"12\"]\n"
+                       "[Termination \"time forfeit\"]\n[WhiteElo \"2000\"]\n";
+    std::string path = tempPath("tags.pgn");
+    writeFile(path, gameText(7, std::string(200, 'w'), "1. e4 *", tags));
+    std::vector<char> movetext(PgnMovetextSize);
+    PgnHeader header;
+    ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 1), 1);
+    EXPECT_EQ(std::string(header.white), std::string(127, 'w'));
+    EXPECT_STREQ(header.black, "B");
+    EXPECT_STREQ(header.event, "Test");
+    EXPECT_STREQ(header.result, "*");
+    EXPECT_STREQ(header.timeControl, "40/300");
+    EXPECT_STREQ(header.fen, "8/8/8/8/8/8/8/K6k w - - 0 1");
+    EXPECT_EQ(header.chess960, 1);
+    EXPECT_EQ(header.currentPly, 17);
+    EXPECT_EQ(header.round, 7);
+    EXPECT_EQ(header.plyCount, 12);
+    EXPECT_EQ(header.timeForfeit, 1);
+
+    // Defaults for the tags a game lacks.
+    writeFile(path, "[Event \"Bare\"]\n\n1. e4 *\n");
+    ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 1), 1);
+    EXPECT_STREQ(header.white, "X");
+    EXPECT_STREQ(header.black, "X");
+    EXPECT_STREQ(header.result, "X");
+    EXPECT_STREQ(header.timeControl, "X");
+    EXPECT_STREQ(header.fen, "");
+    EXPECT_EQ(header.currentPly, -1);
+    EXPECT_EQ(header.round, -1);
+    EXPECT_EQ(header.plyCount, 0);
+    EXPECT_EQ(header.chess960, 0);
+    EXPECT_EQ(header.timeForfeit, 0);
+}
+
+TEST(PgnFile, MovetextRightAfterTheTagsIsKept) {
+    std::string path = tempPath("noblank.pgn");
+    writeFile(path, "[Event \"x\"]\n[White \"a\"]\n1. e4 e5\n2. Nf3 *\n");
+    std::vector<char> movetext(PgnMovetextSize);
+    PgnHeader header;
+    ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 1), 1);
+    LocalGame game;
+    EXPECT_TRUE(game.play(movetext.data()));
+    EXPECT_EQ(game.moves().size(), 3u);
+}
+
+// Lines far longer than the line buffer, tag values and a movetext beyond the
+// movetext buffer: nothing is overrun and no piece of a long line opens a game.
+TEST(PgnFile, OverlongInputStaysWithinTheBuffers) {
+    std::string longTag = "[Event \"" + std::string(9000, 'e') + "\"]\n";
+    // A comment whose text puts "[Event" exactly where the line buffer splits the line.
+    std::string prefix = "1. e4 {";
+    std::string comment = std::string(PgnLineSize - 1 - prefix.size(), 'c') + "[Event \"inside\"]";
+    std::string longMoveLine = prefix + comment + "} e5 2. Nf3 Nc6\n";
+    std::string game1 = longTag + "[White \"" + std::string(6000, 'w') + "\"]\n[Black \"b\"]\n\n" + longMoveLine + "\n";
+    std::string hugeComment = "1. d4 {" + std::string(150000, 'h') + "} d5 *\n";
+    std::string game2 = "[Event \"second\"]\n[White \"w2\"]\n\n" + hugeComment + "\n";
+    std::string game3 = "[Event \"third\"]\n[White \"w3\"]\n\n1. c4 *\n";
+    std::string path = tempPath("long.pgn");
+    writeFile(path, game1 + game2 + game3);
+
+    std::vector<char> movetext(PgnMovetextSize + 16, 'z');
+    PgnHeader header;
+    ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 1), 1);
+    EXPECT_EQ(std::string(header.event), std::string(127, 'e'));
+    EXPECT_EQ(std::string(header.white), std::string(127, 'w'));
+    EXPECT_STREQ(header.black, "b");
+    LocalGame first;
+    EXPECT_TRUE(first.play(movetext.data()));
+    EXPECT_EQ(first.moves(), (std::vector<std::string>{"e2-e4", "e7-e5", "Ng1-f3", "Nb8-c6"}));
+    EXPECT_EQ(first.record->comment[0].size(), 256u);
+
+    ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 2), 2);
+    EXPECT_STREQ(header.white, "w2");
+    EXPECT_EQ(std::strlen(movetext.data()), PgnMovetextSize - 1);
+    for (size_t i = PgnMovetextSize; i < movetext.size(); i++) EXPECT_EQ(movetext[i], 'z');
+    // The cut movetext ends inside the comment: d4 is read, the rest is lost.
+    LocalGame second;
+    EXPECT_TRUE(second.play(movetext.data()));
+    EXPECT_EQ(second.moves(), std::vector<std::string>{"d2-d4"});
+
+    ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 3), 3);
+    EXPECT_STREQ(header.event, "third");
+
+    // A caller's smaller buffer is respected too.
+    char small[32];
+    ASSERT_EQ(readPgnGame(small, openFile(path).get(), header, 2, sizeof small), 2);
+    EXPECT_EQ(std::strlen(small), sizeof small - 1);
+}
+
+TEST(PgnFile, ReadPgnTagsLeavesTheEndingLine) {
+    std::string path = tempPath("tagsonly.pgn");
+    writeFile(path, "[Black \"b\"]\n[Round \"4\"]\n\n1. e4\n");
+    FilePtr file = openFile(path);
+    char line[PgnLineSize] = "[White \"a\"]\n";
+    PgnHeader header{};
+    readPgnTags(header, line, file.get());
+    EXPECT_STREQ(header.white, "a");
+    EXPECT_STREQ(header.black, "b");
+    EXPECT_EQ(header.round, 4);
+    EXPECT_STREQ(line, "\n");
+    // A line that is not a tag line changes nothing.
+    char other[PgnLineSize] = "1. d4\n";
+    PgnHeader untouched{};
+    readPgnTags(untouched, other, file.get());
+    EXPECT_STREQ(other, "1. d4\n");
+    EXPECT_STREQ(untouched.white, "");
+}
+
+// ------------------------------------------------------------------ real files
+
+// The SAN tokens of a movetext, found independently of the reader: comments
+// removed, move numbers and results dropped.
+std::vector<std::string> sanTokens(const std::string& movetext) {
+    std::string plain;
+    int depth = 0;
+    for (char c : movetext) {
+        if (c == '{') depth++;
+        if (depth == 0 && c != '}') plain += c;
+        if (c == '}') depth--;
+    }
+    // The next game's tag line, appended by the reader, is not movetext.
+    size_t tag = plain.find("\n[");
+    if (tag != std::string::npos) plain.resize(tag);
+    std::vector<std::string> tokens;
+    std::istringstream in(plain);
+    std::string token;
+    while (in >> token) {
+        size_t dots = token.find_last_of('.');
+        if (dots != std::string::npos) token = token.substr(dots + 1);
+        if (token.empty() || token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*") continue;
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+
+std::string stripCheckMarks(std::string san) {
+    while (!san.empty() && (san.back() == '+' || san.back() == '#' || san.back() == ' ')) san.pop_back();
+    return san;
+}
+
+// Plays the tokens by matching each with the SAN of a legal move; returns the
+// final position, or fails the test at the first token that matches none.
+Position playBySanMatching(Position pos, const std::vector<std::string>& tokens, const std::string& where) {
+    for (size_t i = 0; i < tokens.size(); i++) {
+        MoveList list;
+        generateLegalMoves(pos, list);
+        Move found = NullMove;
+        for (int m = 0; m < list.count; m++) {
+            char text[MoveTextSize];
+            moveToText(text, list.moves[m], pos, San);
+            if (stripCheckMarks(text) == stripCheckMarks(tokens[i])) found = list.moves[m];
+        }
+        EXPECT_NE(found, NullMove) << where << " token " << i << " " << tokens[i];
+        if (found == NullMove) return pos;
+        makeMove(pos, found);
+        recomputeState(pos);
+    }
+    return pos;
+}
+
+bool sideNotToMoveIsInCheck(const Position& pos) {
+    Color mover = ~pos.us();
+    int king = pos.kingSquare[mover];
+    Bitboard all = ~Bitboard(0);
+    return pos.us() == White ? attackersByWhite(pos, king, all) != 0 : attackersByBlack(pos, king, all) != 0;
+}
+
+struct RealFileCase {
+    const char* file;
+    int games;
+    bool chess960;
+};
+
+class PgnRealFiles : public testing::TestWithParam<RealFileCase> {};
+
+TEST_P(PgnRealFiles, EveryGameReadsCompletely) {
+    const RealFileCase& c = GetParam();
+    std::string path = TestGames + c.file;
+    FilePtr file = openFile(path);
+    ASSERT_TRUE(file) << path;
+    std::vector<char> movetext(PgnMovetextSize);
+    PgnHeader header;
+    int games = 0;
+    for (int n = 1;; n++) {
+        std::rewind(file.get());
+        if (readPgnGame(movetext.data(), file.get(), header, n) < n) break;
+        games++;
+        std::string where = std::string(c.file) + " game " + std::to_string(n);
+        EXPECT_EQ(header.chess960, c.chess960 ? 1 : 0) << where;
+        ASSERT_STRNE(header.fen, "") << where;
+        LocalGame game(header.fen);
+        GuiModeScope gui;
+        ASSERT_TRUE(game.play(movetext.data())) << where << ": " << gui.message();
+
+        std::vector<std::string> tokens = sanTokens(movetext.data());
+        int plies = game.record->plyCount - game.record->startPosition.ply;
+        EXPECT_EQ(plies, int(tokens.size())) << where;
+        EXPECT_EQ(plies, header.plyCount) << where;
+        Position expected = playBySanMatching(game.record->startPosition, tokens, where);
+        EXPECT_EQ(game.pos.hash, expected.hash) << where;
+        EXPECT_FALSE(sideNotToMoveIsInCheck(game.pos)) << where;
+        EXPECT_EQ(popCount(game.pos.pieces[King]), 2) << where;
+
+        // A game won by mate ends in a mated position.
+        if (!tokens.empty() && tokens.back().back() == '#') {
+            MoveList list;
+            generateLegalMoves(game.pos, list);
+            EXPECT_EQ(list.count, 0) << where;
+            EXPECT_NE(game.pos.checkers, 0u) << where;
+            float value;
+            GameResult code;
+            ASSERT_TRUE(parseGameResult(header.result, &value, &code));
+            EXPECT_EQ(code, game.pos.us() == White ? BlackWins : WhiteWins) << where;
+        }
+        // Every move carries the match program's comment.
+        EXPECT_FALSE(game.record->comment[game.record->plyCount - 1].empty()) << where;
+    }
+    EXPECT_EQ(games, c.games);
+}
+
+INSTANTIATE_TEST_SUITE_P(MatchFiles, PgnRealFiles,
+                         testing::Values(RealFileCase{"sf-eth.pgn", 120, false},
+                                         RealFileCase{"sf-eth-frc.pgn", 60, true}));
+
+// ------------------------------------------------------------------ writing
+
+struct WriterScope {
+    EngineSide savedSide = engineSide;
+    uint8_t savedChess960 = chess960;
+    ~WriterScope() {
+        engineSide = savedSide;
+        chess960 = savedChess960;
+        gameResult = Running;
+        initChessOnce();
+        parseFen(currentPosition, StartFen, currentCastling);
+    }
+};
+
+std::string writeCurrentGame(const std::string& name, int round) {
+    std::string path = tempPath(name);
+    std::remove(path.c_str());
+    EXPECT_TRUE(appendGameToPgnFile(path.c_str(), round));
+    return readFile(path);
+}
+
+// Reads game n of the file and plays it from its FEN tag (or the standard start).
+struct ReadBack {
+    PgnHeader header{};
+    std::unique_ptr<LocalGame> game;
+    bool complete = false;
+};
+ReadBack readBack(const std::string& path, int n = 1) {
+    ReadBack r;
+    std::vector<char> movetext(PgnMovetextSize);
+    FilePtr file = openFile(path);
+    EXPECT_EQ(readPgnGame(movetext.data(), file.get(), r.header, n), n);
+    r.game = std::make_unique<LocalGame>(r.header.fen[0] ? std::string(r.header.fen) : std::string(StartFen));
+    r.complete = r.game->play(movetext.data());
+    return r;
+}
+
+TEST(PgnWrite, StandardStartHasNoSetupTags) {
+    WriterScope scope;
+    startCurrentGame(StartFen, {"e4", "e5"});
+    std::string text = writeCurrentGame("standard.pgn", 0);
+    EXPECT_EQ(text.find("[FEN"), std::string::npos);
+    EXPECT_EQ(text.find("[SetUp"), std::string::npos);
+    EXPECT_EQ(text.find("[Variant"), std::string::npos);
+    EXPECT_NE(text.find("[Round \"0\"]\n"), std::string::npos);
+    EXPECT_EQ(text.rfind("[Event \"Velkin Chess Game\"]\n[Date \""), 0u);
+    EXPECT_NE(text.find("[Current Ply \"2\"]\n"), std::string::npos);
+    EXPECT_NE(text.find("[Result \"*\"]\n"), std::string::npos);
+    // The padded long-algebraic texts, a space after each, a newline after Black's.
+    EXPECT_NE(text.find("\n\n1. e2-e4   e7-e5   \n\n\n"), std::string::npos) << text;
+
+    startCurrentGame(StartFen);
+    text = writeCurrentGame("empty.pgn", -1);
+    EXPECT_EQ(text.find("[Round"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 3), "\n\n\n");
+}
+
+TEST(PgnWrite, OtherStartWritesItsFen) {
+    WriterScope scope;
+    const std::string fen = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+    startCurrentGame(fen, {"O-O", "O-O-O"});
+    gameResult = Draw;
+    std::string text = writeCurrentGame("fen.pgn", 3);
+    EXPECT_NE(text.find("[FEN \"" + fen + "\"]\n[SetUp \"1\"]\n\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Result \"1/2-1/2\"]"), std::string::npos);
+    ReadBack r = readBack(tempPath("fen.pgn"));
+    EXPECT_TRUE(r.complete);
+    EXPECT_EQ(r.header.round, 3);
+    EXPECT_EQ(r.game->moves(), currentGameMoves());
+    EXPECT_EQ(r.game->pos.hash, currentPosition.hash);
+}
+
+TEST(PgnWrite, PlayerNamesFollowTheEngineSide) {
+    WriterScope scope;
+    startCurrentGame(StartFen);
+    const std::string banner = engineName;
+    const std::string player = textSetting("Name");
+    struct Case {
+        EngineSide side;
+        std::string white, black;
+    };
+    for (const Case& c : {Case{EngineWhite, banner, player}, Case{EngineBlack, player, banner},
+                          Case{EngineBoth, banner, banner}, Case{EngineNone, player, player}}) {
+        engineSide = c.side;
+        std::string text = writeCurrentGame("names.pgn", -1);
+        EXPECT_NE(text.find("[White \"" + c.white + "\"]\n[Black \"" + c.black + "\"]\n"), std::string::npos)
+            << c.side << text;
+    }
+}
+
+TEST(PgnWrite, UnopenableFileIsReported) {
+    WriterScope scope;
+    GuiModeScope gui;
+    startCurrentGame(StartFen, {"d4"});
+    EXPECT_FALSE(appendGameToPgnFile(tempPath("no/such/dir/x.pgn").c_str(), 1));
+    EXPECT_EQ(gui.message(), "Cannot Open File.");
+}
+
+TEST(PgnWrite, AppendedGamesReadBackInOrder) {
+    WriterScope scope;
+    std::string path = tempPath("appended.pgn");
+    std::remove(path.c_str());
+    const std::vector<std::vector<std::string>> games = {
+        {"e4", "d5", "exd5", "Qxd5", "Nc3", "Qa5"},
+        {"d4", "Nf6", "c4", "e6", "Nc3", "Bb4", "Qc2"},
+    };
+    for (size_t g = 0; g < games.size(); g++) {
+        startCurrentGame(StartFen, games[g]);
+        ASSERT_TRUE(appendGameToPgnFile(path.c_str(), int(g) + 1));
+    }
+    for (size_t g = 0; g < games.size(); g++) {
+        startCurrentGame(StartFen, games[g]);
+        ReadBack r = readBack(path, int(g) + 1);
+        EXPECT_TRUE(r.complete);
+        EXPECT_EQ(r.header.round, int(g) + 1);
+        EXPECT_EQ(r.game->moves(), currentGameMoves());
+    }
+}
+
+// A game with castling both ways, en passant, promotions and checks: what the
+// writer puts out, the reader plays back move for move.
+TEST(PgnWrite, StandardGameRoundTrip) {
+    WriterScope scope;
+    startCurrentGame(StartFen, {"e4", "d5", "e5", "f5", "exf6", "Nc6", "fxg7", "Be6", "gxh8=N", "Qd7", "Nf3",
+                                "O-O-O", "Bc4", "Kb8", "O-O", "Bg4", "d3", "Bxf3", "gxf3", "Qg4+", "fxg4"});
+    std::string text = writeCurrentGame("roundtrip.pgn", 1);
+    ReadBack r = readBack(tempPath("roundtrip.pgn"));
+    EXPECT_TRUE(r.complete) << text;
+    EXPECT_EQ(r.game->moves(), currentGameMoves());
+    EXPECT_EQ(r.game->record->startPosition.hash, currentGame.startPosition.hash);
+    EXPECT_EQ(r.game->pos.hash, currentPosition.hash);
+}
+
+// Games of the Chess960 match file, loaded into the current game, written and
+// read back: same start position, same moves, same final position.
+TEST(PgnWrite, Chess960GameRoundTrip) {
+    WriterScope scope;
+    std::string path = TestGames + "sf-eth-frc.pgn";
+    std::vector<char> movetext(PgnMovetextSize);
+    int castlingGames = 0;
+    for (int n = 1; n <= 60; n += 7) {
+        PgnHeader header;
+        ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, n), n);
+        chess960 = uint8_t(header.chess960);
+        startCurrentGame(header.fen);
+        ASSERT_TRUE(parseMovetext(currentGame, movetext.data(), currentPosition)) << n;
+        std::string written = writeCurrentGame("frc.pgn", n);
+        EXPECT_NE(written.find("[Variant \"fischerandom\"]"), std::string::npos);
+        if (written.find("O-O") != std::string::npos) castlingGames++;
+
+        ReadBack r = readBack(tempPath("frc.pgn"));
+        EXPECT_TRUE(r.complete) << n;
+        EXPECT_EQ(r.header.chess960, 1);
+        EXPECT_EQ(r.game->record->startPosition.hash, currentGame.startPosition.hash) << n;
+        EXPECT_EQ(r.game->moves(), currentGameMoves()) << n;
+        EXPECT_EQ(r.game->pos.hash, currentPosition.hash) << n;
+
+        // The clipboard text reads back the same way.
+        std::vector<char> clip(100000);
+        int length = gameToPgnText(clip.data(), int(clip.size()));
+        EXPECT_EQ(length, int(std::strlen(clip.data())));
+        writeFile(tempPath("clip.pgn"), "[Event \"clip\"]\n" + std::string(clip.data()));
+        ReadBack c = readBack(tempPath("clip.pgn"));
+        EXPECT_TRUE(c.complete) << n;
+        EXPECT_EQ(c.game->moves(), currentGameMoves()) << n;
+    }
+    EXPECT_GT(castlingGames, 0);
+}
+
+TEST(PgnClipboard, StandardStartHasNoTagsAndNumbersFollowTheSide) {
+    WriterScope scope;
+    char buffer[512];
+    startCurrentGame(StartFen, {"e4", "e5", "Nf3"});
+    int length = gameToPgnText(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "1. e2-e4   e7-e5   \n2. Ng1-f3  ");
+    EXPECT_EQ(length, int(std::strlen(buffer)));
+
+    // Started with Black to move: slot 0 is numbered 1, slot 1 is numbered 2.
+    const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+    startCurrentGame(fen, {"c5", "Nf3", "d6"});
+    gameToPgnText(buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, ("[FEN \"" + fen + "\"]\n[SetUp \"1\"]\n\n1. c7-c5   2. Ng1-f3  \nd7-d6   ").c_str());
+}
+
+TEST(PgnClipboard, SmallBufferStaysTerminated) {
+    WriterScope scope;
+    startCurrentGame("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {"Kf1", "Kd8", "Ke1", "Ke8"});
+    for (int size : {1, 8, 40, 90, 120}) {
+        std::vector<char> buffer(size + 8, 'z');
+        int length = gameToPgnText(buffer.data(), size);
+        EXPECT_LT(length, size);
+        EXPECT_EQ(buffer[length], 0);
+        for (int i = size; i < size + 8; i++) EXPECT_EQ(buffer[i], 'z') << size;
+    }
+}
+
+// Black to move first, from a position read with or without clock fields: the
+// written game reads back with every move.
+TEST(PgnWrite, BlackToMoveStartRoundTrip) {
+    WriterScope scope;
+    for (const char* fen : {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                                  "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"}) {
+        startCurrentGame(fen, {"c5", "Nf3", "d6", "d4", "cxd4"});
+        std::string text = writeCurrentGame("black.pgn", -1);
+        ReadBack r = readBack(tempPath("black.pgn"));
+        EXPECT_TRUE(r.complete) << text;
+        EXPECT_EQ(r.game->moves(), currentGameMoves()) << text;
+        EXPECT_EQ(r.game->pos.hash, currentPosition.hash) << text;
+    }
+}
+
+}  // namespace
