@@ -102,6 +102,7 @@ TEST(PositionList, EpdLinesLoadWithTheirResults) {
 }
 
 TEST(PositionList, FileLongerThanTheListFillsItOnly) {
+    initChessOnce();
     std::string file;
     for (int i = 0; i < 250; i++) file += "8/8/8/8/8/8/8/K6k w - - id \"line " + std::to_string(i) + "\";\n";
     std::string path = tempPath("250.epd");

@@ -1,0 +1,141 @@
+// The book builder: reads the games of a PGN file one after another and adds
+// their opening positions to the book as statistics entries.
+#include "book/book_build.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book/opening_book.h"
+#include "chess/fen.h"
+#include "chess/game_record.h"
+#include "chess/make_move.h"
+#include "chess/pgn.h"
+#include "engine/run_mode.h"
+
+BookBuildOptions bookBuildOptions;
+
+namespace {
+
+constexpr const char* StandardStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+constexpr size_t BuildMovetextSize = 100001;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+
+// The castling rook squares of the four rights are the standard corners.
+bool hasStandardCastling(const Position& pos) {
+    constexpr uint8_t corners[4] = {63, 56, 7, 0};  // h1, a1, h8, a8
+    for (int right = 0; right < 4; right++) {
+        if (!(pos.castlingRights & (1 << right))) return false;
+        if (pos.castling->rookSquare[right] != corners[right]) return false;
+    }
+    return true;
+}
+
+// A game whose start position does not read adds nothing: playing its moves
+// from whatever position came before would store positions of no game.
+bool setUpGameStart(const PgnHeader& header) {
+    const char* fen = header.fen[0] ? header.fen : StandardStartFen;
+    if (!parseFen(currentPosition, fen, std::strlen(fen), currentCastling)) return false;
+    chess960 = pgnGameIsChess960(header, currentPosition);
+    return true;
+}
+
+GameResult resultOf(const PgnHeader& header) {
+    if (std::strstr(header.result, "1-0")) return WhiteWins;
+    if (std::strstr(header.result, "0-1")) return BlackWins;
+    if (std::strstr(header.result, "1/2-1/2")) return Draw;
+    return Running;  // unknown: lost by both sides
+}
+
+int16_t codeForMover(GameResult result, int mover) {
+    if (result == Draw) return MoverDrew;
+    if ((result == WhiteWins && mover == White) || (result == BlackWins && mover == Black)) return MoverWon;
+    return MoverLost;
+}
+
+void addGamePositions(OpeningBook& book, GameRecord& record, GameResult result) {
+    const BookBuildOptions& options = bookBuildOptions;
+    for (int i = 0; i < 2 * options.maxMoves && i < record.plyCount && i < GameRecordSlots; i++) {
+        char text[MoveTextSize + 1];
+        std::memcpy(text, record.moveText[i], MoveTextSize);
+        text[MoveTextSize] = 0;
+        if (!applyTextMove(text, currentPosition, false, record)) return;
+        if (i < 2 * options.firstMove - 2) continue;
+        int mover = currentPosition.sideToMove ^ 1;
+        addBookEntry(book, bookKeyOf(currentPosition), codeForMover(result, mover), uint8_t(mover), true);
+    }
+}
+
+void clearWorkRecord(GameRecord& record) {
+    std::memset(record.moveText, 0, sizeof record.moveText);
+    record.plyCount = 0;
+}
+
+// Read one after another, each game's text ends with the first tag line of the
+// game after it, which that game's header then lacks. The builder needs only
+// the Result tag, so a Result tag taken that way is handed on.
+std::string lastLineOf(const char* text) {
+    size_t end = std::strlen(text);
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) end--;
+    size_t start = end;
+    while (start > 0 && text[start - 1] != '\n') start--;
+    return std::string(text + start, end - start);
+}
+
+void takeCarriedResult(PgnHeader& header, const std::string& carriedLine) {
+    constexpr const char* ResultTag = "[Result \"";
+    if (std::strcmp(header.result, "X") != 0 || carriedLine.rfind(ResultTag, 0) != 0) return;
+    std::string value = carriedLine.substr(std::strlen(ResultTag));
+    value = value.substr(0, std::min(value.find('"'), sizeof header.result - 1));
+    std::memcpy(header.result, value.c_str(), value.size() + 1);
+}
+
+// Starting the new game belongs to the engine, which does not exist yet; the
+// builder then leaves the game as it is.
+void startNewGameAfterBuild() {}
+
+}  // namespace
+
+bool pgnGameIsChess960(const PgnHeader& header, const Position& start) {
+    return header.chess960 || !hasStandardCastling(start);
+}
+
+int buildBookFromPgn(const std::string& path) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+    if (!file) return 0;
+    if (!openingBook) createOpeningBook();
+    std::vector<char> movetext(BuildMovetextSize);
+    auto record = std::make_unique<GameRecord>();
+
+    int games = 0;
+    std::string carriedLine;
+    while (bookBuildOptions.maxGames >= 0) {
+        clearWorkRecord(*record);
+        PgnHeader header;
+        // Each call reads the next game; it stops at the next game's first tag
+        // line, or at the end of the file after the last game.
+        if (readPgnGame(movetext.data(), file.get(), header, 1, movetext.size()) < 1) break;
+        bool moreFollow = !std::feof(file.get());
+        takeCarriedResult(header, carriedLine);
+        carriedLine = lastLineOf(movetext.data());
+        if (setUpGameStart(header)) {
+            parseMovetext(*record, movetext.data(), currentPosition);
+            setUpGameStart(header);
+            addGamePositions(*openingBook, *record, resultOf(header));
+        }
+        games++;
+        if (games % 8 == 0) postStatusMessage(std::to_string(games));
+        if (games > bookBuildOptions.maxGames || !moreFollow) break;
+    }
+    file.reset();
+    startNewGameAfterBuild();
+    return games;
+}

@@ -1,0 +1,26 @@
+// Building book statistics from PGN games: every position reached in the first
+// moves of each game counts that game's result for the side that moved into it.
+#pragma once
+
+#include <string>
+
+struct BookBuildOptions {
+    int maxGames = 50000;  // the build stops once more games than this were processed
+    int maxMoves = 10;     // full moves per game taken into the book
+    int firstMove = 1;     // the first full move taken; earlier plies are played only
+};
+// Edited by the book dialog; kept for the whole run.
+extern BookBuildOptions bookBuildOptions;
+
+struct PgnHeader;
+struct Position;
+
+// A game is played as Chess960 when its tags say so or when its castling rights
+// are not exactly the four with rooks in the corners.
+bool pgnGameIsChess960(const PgnHeader& header, const Position& start);
+
+// Adds the games of the file to openingBook (made when there is none yet);
+// returns the number of games processed, 0 when the file cannot be opened.
+// Until the engine can start a new game afterwards, currentPosition and the
+// chess960 flag stay as the last game left them.
+int buildBookFromPgn(const std::string& path);

@@ -1,0 +1,150 @@
+// Loading and saving ".obk" book files, with the messages of the graphical mode
+// and the "info string" lines of the protocols.
+#include "book/book_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "chess/program_directory.h"
+#include "engine/run_mode.h"
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+void printInfoLine(const std::string& text) {
+    std::printf("info string %s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+uint64_t readKey(const unsigned char* bytes) {
+    uint64_t key = 0;
+    for (int i = 7; i >= 0; i--) key = key << 8 | bytes[i];
+    return key;
+}
+
+int16_t readValue(const unsigned char* bytes) { return int16_t(uint16_t(bytes[8] | bytes[9] << 8)); }
+
+void encodeRecord(unsigned char* bytes, uint64_t key, int16_t value) {
+    for (int i = 0; i < 8; i++) bytes[i] = uint8_t(key >> (8 * i));
+    bytes[8] = uint8_t(uint16_t(value));
+    bytes[9] = uint8_t(uint16_t(value) >> 8);
+}
+
+float moverScorePercent(const BookEntry& entry) {
+    int games = entry.wins + entry.draws + entry.losses;
+    if (games == 0) return 0.0f;
+    return (float(entry.wins) + float(entry.draws) * 0.5f) * 100.0f / float(games);
+}
+
+bool passesFilter(const BookEntry& entry, int minGames, float minPercent) {
+    if (!entry.isStatistics()) return true;
+    int games = entry.wins + entry.draws + entry.losses;
+    return games >= minGames && moverScorePercent(entry) >= minPercent;
+}
+
+// Until the interface has its message box, the graphical mode shows the
+// failure as the status message; the protocol modes never wait for a person.
+void reportLoadFailure(const std::string& path) {
+    postStatusMessage("Error Loading Opening Book.\n" + path);
+    printInfoLine("Error Loading Book : " + path);
+}
+
+void reportSaveFailure(const std::string& path) {
+    if (runMode == Gui) postStatusMessage("Error Saving Book : " + path);
+    else printInfoLine("Error Saving Book : " + path);
+}
+
+// Every entry in file order: each bucket's first entry, then its chain.
+template <class Visit>
+void forEachBookEntry(OpeningBook& book, Visit visit) {
+    for (int b = 0; b < BookBucketCount; b++) {
+        if (book.buckets[b].isEmpty()) continue;
+        for (BookEntry* e = &book.buckets[b]; e; e = e->next) visit(*e);
+    }
+}
+
+}  // namespace
+
+std::string bookFilePath(const std::string& fileName) {
+    if (std::filesystem::path(fileName).is_absolute()) return fileName;
+    return programDirectory() + "/" + fileName;
+}
+
+bool isLoadableBookValue(int16_t value) { return value != NoScore && value < StatisticsValue; }
+
+bool loadBook(const std::string& fileName) {
+    if (!openingBook) createOpeningBook();
+    std::string path = bookFilePath(fileName);
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        reportLoadFailure(path);
+        return false;
+    }
+    // A truncated last record fails the read and is left out.
+    int loaded = 0;
+    unsigned char record[BookRecordSize];
+    while (std::fread(record, 1, BookRecordSize, file.get()) == BookRecordSize) {
+        int16_t value = readValue(record);
+        if (!isLoadableBookValue(value)) continue;
+        if (addBookEntry(*openingBook, readKey(record), value, FromFileMover, true)) loaded++;
+    }
+    postStatusMessage(std::to_string(loaded) + " Positions Loaded");
+    printInfoLine(std::to_string(loaded) + " opening positions loaded.");
+    return true;
+}
+
+bool writeBookRecord(std::FILE* file, const BookEntry& entry, int minGames, float minPercent) {
+    if (!passesFilter(entry, minGames, minPercent)) return false;
+    unsigned char record[BookRecordSize];
+    encodeRecord(record, entry.key, entry.isStatistics() ? 0 : entry.value);
+    return std::fwrite(record, 1, BookRecordSize, file) == BookRecordSize;
+}
+
+bool saveBook(OpeningBook& book, const std::string& path, int minGames, float whiteMinPercent,
+              float blackMinPercent) {
+    // Writing beside the old file and renaming keeps the old file whole when
+    // the disk fills or the path cannot be written.
+    std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        reportSaveFailure(path);
+        return false;
+    }
+    int written = 0;
+    bool failed = false;
+    std::vector<BookEntry*> writtenStatistics;
+    forEachBookEntry(book, [&](BookEntry& e) {
+        if (failed) return;
+        float minPercent = e.mover == White ? whiteMinPercent : blackMinPercent;
+        if (!passesFilter(e, minGames, minPercent)) return;
+        if (!writeBookRecord(file, e, minGames, minPercent)) {
+            failed = true;
+            return;
+        }
+        written++;
+        if (e.isStatistics()) writtenStatistics.push_back(&e);
+    });
+    if (std::fflush(file) != 0 || std::ferror(file)) failed = true;
+    if (std::fclose(file) != 0) failed = true;
+    std::error_code error;
+    if (!failed) std::filesystem::rename(temporary, path, error);
+    if (failed || error) {
+        std::filesystem::remove(temporary, error);
+        reportSaveFailure(path);
+        return false;
+    }
+    // Only now that the file holds them do the written statistics become plain
+    // entries in the table too.
+    for (BookEntry* e : writtenStatistics) e->value = 0;
+    postStatusMessage(std::to_string(written) + " Positions Saved");
+    return true;
+}

@@ -1,0 +1,119 @@
+// Reads the bitbase container entry by entry and runs the matching entries
+// through the five decoding stages into the caller's buffer.
+#include "eval/bitbases/bitbase_archive.h"
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <new>
+
+#include "eval/bitbases/bitbase_decoder.h"
+
+namespace {
+
+struct EntryHeader {
+    int kind = 0;
+    int nameLength = 0;
+    int64_t packedSize = 0;
+};
+
+enum class HeaderRead { Ok, EndOfFile, Damaged };
+
+// The file's own limits are upper bounds only; negative lengths and kinds are
+// refused as well, since they can only come from a damaged file.
+bool headerInRange(const EntryHeader& header) {
+    return header.kind >= ArchiveMinKind && header.kind <= ArchiveMaxKind && header.nameLength >= 0 &&
+           header.nameLength <= ArchiveMaxNameLength && header.packedSize >= 0 &&
+           header.packedSize <= ArchiveMaxPackedSize;
+}
+
+// A header cut short by the end of the file counts as damage, not as the end.
+HeaderRead readEntryHeader(std::ifstream& file, EntryHeader& header) {
+    uint8_t raw[ArchiveHeaderSize];
+    file.read(reinterpret_cast<char*>(raw), ArchiveHeaderSize);
+    std::streamsize got = file.gcount();
+    if (got == 0) return HeaderRead::EndOfFile;
+    if (got != std::streamsize(ArchiveHeaderSize)) return HeaderRead::Damaged;
+    header.kind = int8_t(raw[0]);
+    header.nameLength = int16_t(uint16_t(raw[2] | raw[3] << 8));
+    header.packedSize = int32_t(uint32_t(raw[4]) | uint32_t(raw[5]) << 8 | uint32_t(raw[6]) << 16 |
+                                uint32_t(raw[7]) << 24);
+    return headerInRange(header) ? HeaderRead::Ok : HeaderRead::Damaged;
+}
+
+bool readExactly(std::ifstream& file, void* target, int64_t length) {
+    if (length == 0) return true;
+    file.read(static_cast<char*>(target), std::streamsize(length));
+    return file.gcount() == std::streamsize(length);
+}
+
+// A stored terminating zero ends the name.
+bool isBitbaseEntryName(const char* name, int length) {
+    size_t n = 0;
+    while (n < size_t(length) && name[n] != 0) n++;
+    if (n != std::strlen(BitbaseFileName)) return false;
+    for (size_t i = 0; i < n; i++) {
+        int stored = std::tolower(static_cast<unsigned char>(name[i]));
+        if (stored != std::tolower(static_cast<unsigned char>(BitbaseFileName[i]))) return false;
+    }
+    return true;
+}
+
+struct WorkBuffers {
+    std::unique_ptr<uint8_t[]> first;
+    std::unique_ptr<uint8_t[]> second;
+    std::unique_ptr<uint32_t[]> links;
+
+    bool allocate() {
+        first.reset(new (std::nothrow) uint8_t[ArchiveWorkBufferSize]);
+        second.reset(new (std::nothrow) uint8_t[ArchiveWorkBufferSize]);
+        links.reset(new (std::nothrow) uint32_t[ArchiveWorkBufferSize]);
+        return first && second && links;
+    }
+};
+
+// The packed bytes stand in the first buffer; the stages alternate between the
+// two buffers, and the last stage writes into the destination.
+int64_t decodeEntry(WorkBuffers& work, size_t packedSize, uint8_t* destination, size_t room) {
+    int64_t n = arithmeticDecode(work.first.get(), packedSize, work.second.get(), ArchiveWorkBufferSize);
+    if (n < 0) return -1;
+    n = runLengthDecode(work.second.get(), size_t(n), work.first.get(), ArchiveWorkBufferSize);
+    if (n < 0) return -1;
+    moveToFrontDecode(work.first.get(), size_t(n));
+    n = inverseBwt(work.first.get(), size_t(n), work.second.get(), ArchiveWorkBufferSize, work.links.get(),
+                   ArchiveWorkBufferSize);
+    if (n < 0) return -1;
+    return runLengthDecode(work.second.get(), size_t(n), destination, room);
+}
+
+}  // namespace
+
+int64_t loadBitbaseArchive(const std::string& path, uint8_t* destination, size_t capacity) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return -1;
+    EntryHeader header;
+    if (readEntryHeader(file, header) != HeaderRead::Ok) return -1;
+    WorkBuffers work;
+    if (!work.allocate()) return -1;
+
+    int64_t total = 0;
+    char name[ArchiveMaxNameLength + 1];
+    for (;;) {
+        std::memset(name, 0, sizeof name);
+        if (!readExactly(file, name, header.nameLength)) return -1;
+        if (!readExactly(file, work.first.get(), header.packedSize)) return -1;
+        EntryHeader next;
+        HeaderRead nextRead = readEntryHeader(file, next);
+        if (nextRead == HeaderRead::Damaged) return -1;
+
+        if (header.packedSize != 0 && isBitbaseEntryName(name, header.nameLength)) {
+            int64_t n = decodeEntry(work, size_t(header.packedSize), destination + total, capacity - size_t(total));
+            if (n < 0) return -1;
+            total += n;
+        }
+        if (nextRead == HeaderRead::EndOfFile) break;
+        header = next;
+    }
+    return total;
+}

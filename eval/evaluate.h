@@ -1,0 +1,36 @@
+// The static evaluation: one entry point that picks the scorer (stalemate
+// rule, bitbases, pawnless scorer, a network, or the hand-crafted terms) and
+// the per-searcher context that holds its caches.
+#pragma once
+
+#include <memory>
+
+#include "eval/attack_info.h"
+#include "eval/material_table.h"
+#include "eval/nets/pawn_structure_net.h"
+#include "eval/pawn_hash.h"
+#include "eval/term_results.h"
+
+struct EvalContext {
+    PawnNetCache pawnNetCache;
+    const PawnStructureNet* pawnNet = nullptr;
+    PawnHash pawnHash;
+    AttackInfo attackInfo[2] = {};
+    // The current ply's accumulator of the chosen network, or null.
+    int16_t* accumulator = nullptr;
+    MaterialEntry material = {};
+    bool materialValid = false;  // a fresh context holds no material entry
+    int32_t contemptMg = 0;
+    int32_t contemptEg = 0;
+    TermResults termResults = {};
+    uint8_t engineColor = White;
+};
+
+int evaluate(Position& pos, EvalContext& ctx);
+MaterialEntry* getMaterialEntry(EvalContext& ctx, const Position& pos);
+bool isKingAndPawnStalemate(const Position& pos);
+
+// The pieces of the evaluation's arithmetic, exposed for the display and tests.
+int compressNetworkScore(int v);
+int contemptFor(const EvalContext& ctx, const MaterialEntry& entry);
+int roundToMultipleOfFour(int v);

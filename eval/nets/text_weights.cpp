@@ -1,0 +1,82 @@
+// The trainer's text weights: the number reader and the quantisation of float
+// weights to the int16 weight block.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "eval/nets/weights_file.h"
+
+namespace {
+
+// Text is read in pieces of at most this many characters (a longer line is cut).
+constexpr int TextPieceSize = 2048;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool endsNumber(char c) { return c == '\0' || c == ' ' || c == '[' || c == ']' || c == '\n' || c == '\r'; }
+
+// One layer's values in text order (for each input its `outputs` weights, then
+// the biases) stored at their place in the block.
+void storeLayer(NetLayer& layer, const float* values) {
+    int16_t* block = layer.weights + layer.weightOffset;
+    const uint32_t weightCount = layer.inputs * layer.outputs;
+    for (uint32_t r = 0; r < weightCount; r++) {
+        int16_t q = quantizeWeight(values[r]);
+        if (layer.inputMajor) {
+            block[r] = q;
+        } else {
+            uint32_t input = r / layer.outputs, output = r % layer.outputs;
+            block[output * layer.inputs + input] = q;
+        }
+    }
+    for (uint32_t o = 0; o < layer.outputs; o++) block[weightCount + o] = quantizeWeight(values[weightCount + o]);
+}
+
+}  // namespace
+
+void parseTextWeightsLine(const char* text, std::vector<float>& values) {
+    if (std::strstr(text, "Layer")) return;
+    const char* p = text;
+    while (*p) {
+        bool starts = isDigit(*p) || (*p == '-' && isDigit(p[1]));
+        if (!starts) {
+            p++;
+            continue;
+        }
+        const char* end = p;
+        while (!endsNumber(*end)) end++;
+        // The value is the longest prefix that reads as a number, as atof reads it.
+        std::string token(p, end);
+        values.push_back(float(std::strtod(token.c_str(), nullptr)));
+        p = end;
+    }
+}
+
+bool readTextWeights(const std::string& path, std::vector<float>& values) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return false;
+    char piece[TextPieceSize];
+    while (std::fgets(piece, sizeof piece, file)) parseTextWeightsLine(piece, values);
+    std::fclose(file);
+    return true;
+}
+
+int16_t quantizeWeight(float value) {
+    float scaled = value * 256.0f;
+    if (std::isnan(scaled)) return 0;
+    if (scaled >= 32767.0f) return 32767;
+    if (scaled <= -32767.0f) return -32767;
+    return int16_t(scaled);  // truncation toward zero
+}
+
+uint32_t quantizeWeights(LayerStack& stack, const std::vector<float>& values) {
+    if (stack.totalWeights == 0 || values.size() < stack.totalWeights) return 0;
+    const float* next = values.data();
+    for (uint32_t k = 0; k < stack.layerCount; k++) {
+        storeLayer(stack.layers[k], next);
+        next += stack.layers[k].blockSize();
+    }
+    updateLayerBiases(stack);
+    return stack.totalWeights;
+}

@@ -1,0 +1,214 @@
+// Text weights: the number reader, quantisation, the text order of dense layers,
+// and loading with its flags (an exact count only).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "chess/program_directory.h"
+#include "eval/nets/weights_file.h"
+#include "tests/eval/net_test_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<float> numbersOf(const std::string& line) {
+    std::vector<float> values;
+    parseTextWeightsLine(line.c_str(), values);
+    return values;
+}
+
+TEST(NetTextWeights, NumberReader) {
+    struct Case {
+        const char* text;
+        std::vector<float> values;
+    } cases[] = {
+        {"[ 0.5 -0.25 3e-2 ]\n", {0.5f, -0.25f, 0.03f}},
+        {"[0.5 -0.25][3e-2]", {0.5f, -0.25f, 0.03f}},
+        {"Layer 1 2 3\n", {}},
+        {"weights of Layers 0.5\n", {}},
+        {".5", {5.0f}},                  // the dot is skipped
+        {"+3 -+2", {3.0f, 2.0f}},        // '+' is skipped, so is a '-' not followed by a digit
+        {"1,2 3", {1.0f, 3.0f}},         // a comma does not end a number: "1,2" reads as 1
+        {"1\t2 4", {1.0f, 4.0f}},        // nor does a tab
+        {"12abc 7", {12.0f, 7.0f}},      // the longest prefix that reads as a number
+        {"1-2", {1.0f}},
+        {"x-7y", {-7.0f}},
+        {"- 5", {5.0f}},
+        {"3.5e2 -0.001", {350.0f, -0.001f}},
+        {"1e", {1.0f}},
+        {"2.5\r\n", {2.5f}},
+        {"", {}},
+        {"no numbers here", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(numbersOf(c.text), c.values) << '"' << c.text << '"';
+}
+
+TEST(NetTextWeights, Quantisation) {
+    struct Case {
+        float value;
+        int16_t weight;
+    } cases[] = {{0.5f, 128}, {-0.25f, -64}, {0.03f, 7}, {-0.001f, 0}, {0.0039f, 0}, {-1.0f / 256, -1},
+                 {127.99f, 32765}, {128.0f, 32767}, {1e9f, 32767}, {-128.0f, -32767}, {-1e9f, -32767}};
+    for (const Case& c : cases) EXPECT_EQ(quantizeWeight(c.value), c.weight) << c.value;
+}
+
+class TextFile {
+public:
+    explicit TextFile(const std::string& text, std::string path = "") {
+        static int counter = 0;
+        path_ = path.empty() ? (fs::temp_directory_path() / ("velkin_text_" + std::to_string(::getpid()) + "_" +
+                                                            std::to_string(counter++) + ".txt")).string()
+                             : path;
+        std::ofstream(path_, std::ios::binary) << text;
+    }
+    ~TextFile() {
+        std::error_code e;
+        fs::remove(path_, e);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(NetTextWeights, LongLinesAreReadInPieces) {
+    // The number 12345 straddles the 2047-character piece boundary and becomes 12 and 345.
+    std::string line = std::string(2045, ' ') + "12345 6\n";
+    // "Layer" in the second piece of a line skips that piece only.
+    std::string second = std::string(2040, ' ') + "1 2 3  Layer 4\n";
+    TextFile file(line + second);
+    std::vector<float> values;
+    ASSERT_TRUE(readTextWeights(file.path(), values));
+    EXPECT_EQ(values, (std::vector<float>{12, 345, 6, 1, 2, 3}));
+}
+
+TEST(NetTextWeights, MissingFileIsAFailure) {
+    std::vector<float> values;
+    EXPECT_FALSE(readTextWeights("/nonexistent/velkin/Weights.txt", values));
+}
+
+// A feature layer takes the text in storage order; a dense layer's text is
+// input-major and is stored one row per output.
+TEST(NetTextWeights, DenseLayersAreTransposed) {
+    LayerStack stack;
+    ASSERT_TRUE(buildTestStack(stack, {{2, 3, false, true}, {3, 2, true, false}}));
+    std::vector<float> text;
+    for (int i = 1; i <= 9; i++) text.push_back(float(i) / 256);      // feature: 2 rows of 3, then 3 biases
+    for (int i = 11; i <= 18; i++) text.push_back(float(i) / 256);    // dense: 3 inputs x 2 outputs, then 2 biases
+    text.push_back(99.0f);                                             // beyond totalWeights: not used
+    ASSERT_EQ(quantizeWeights(stack, text), 17u);
+    EXPECT_EQ(weightBlockOf(stack), (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 15, 12, 14, 16, 17, 18}));
+    EXPECT_EQ(stack.layers[1].bias[0], 17 * 256);
+    EXPECT_EQ(stack.layers[0].bias[2], 9 * 256);
+}
+
+TEST(NetTextWeights, TooFewValuesChangeNothing) {
+    LayerStack stack;
+    ASSERT_TRUE(buildTestStack(stack, {{2, 3, false, true}}));
+    fillRandomWeights(stack, 0x5EED0030, 100);
+    const std::vector<int16_t> before = weightBlockOf(stack);
+    EXPECT_EQ(quantizeWeights(stack, std::vector<float>(8, 1.0f)), 0u);
+    EXPECT_EQ(weightBlockOf(stack), before);
+}
+
+// The weights as the trainer writes them: for each layer, input-major rows, then the biases.
+std::string textWeightsOf(const LayerStack& stack) {
+    std::string text;
+    char number[32];
+    for (uint32_t k = 0; k < stack.layerCount; k++) {
+        const NetLayer& layer = stack.layers[k];
+        text += "Layer " + std::to_string(k) + "\n";
+        for (uint32_t i = 0; i < layer.inputs; i++) {
+            text += "[";
+            for (uint32_t o = 0; o < layer.outputs; o++) {
+                int16_t w = layer.inputMajor ? layer.featureRow(i)[o] : layer.denseRow(o)[i];
+                std::snprintf(number, sizeof number, " %.9g", double(w) / 256);
+                text += number;
+            }
+            text += " ]\n";
+        }
+        text += "[";
+        for (uint32_t o = 0; o < layer.outputs; o++) {
+            std::snprintf(number, sizeof number, " %.9g", double(layer.biasRow()[o]) / 256);
+            text += number;
+        }
+        text += " ]\n";
+    }
+    return text;
+}
+
+const std::vector<TestLayerShape> TextShape = {{40, 32, false, true}, {32, 16, false, false}, {16, 1, true, false}};
+
+TEST(NetTextWeights, ExactCountLoadsAndRaisesBothFlags) {
+    StackChessNet source(TextShape), net(TextShape);
+    source.setupTopology();
+    net.setupTopology();
+    fillRandomWeights(source.layers, 0x5EED0031, 32767);
+    TextFile file(textWeightsOf(source.layers));
+    EXPECT_TRUE(net.loadTextWeightsFrom(file.path()));
+    EXPECT_EQ(weightBlockOf(net.layers), weightBlockOf(source.layers));
+    EXPECT_EQ(biasesOf(net.layers), biasesOf(source.layers));
+    EXPECT_EQ(net.loaded, 1);
+    EXPECT_EQ(net.loadedFromText, 1);
+}
+
+TEST(NetTextWeights, WrongCountIsRefusedWhole) {
+    StackChessNet source(TextShape);
+    source.setupTopology();
+    fillRandomWeights(source.layers, 0x5EED0032, 30000);
+    const std::string exact = textWeightsOf(source.layers);
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"one value too many", exact + "0.5\n"},
+        {"one value too few", exact.substr(0, exact.rfind(' ', exact.rfind(" ]") - 1)) + " ]\n"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        for (uint8_t loadedBefore : {0, 1}) {
+            StackChessNet net(TextShape);
+            net.setupTopology();
+            fillRandomWeights(net.layers, 0x5EED0033, 1000);
+            net.loaded = loadedBefore;
+            net.loadedFromText = 1;
+            const std::vector<int16_t> before = weightBlockOf(net.layers);
+            const std::vector<int32_t> beforeBias = biasesOf(net.layers);
+            TextFile file(c.text);
+            EXPECT_FALSE(net.loadTextWeightsFrom(file.path())) << c.what;
+            EXPECT_EQ(weightBlockOf(net.layers), before) << c.what;
+            EXPECT_EQ(biasesOf(net.layers), beforeBias) << c.what;
+            EXPECT_EQ(net.loaded, loadedBefore) << c.what;
+            EXPECT_EQ(net.loadedFromText, 0) << c.what;
+        }
+    }
+    StackChessNet net(TextShape);
+    net.setupTopology();
+    EXPECT_FALSE(net.loadTextWeightsFrom("/nonexistent/velkin/Weights.txt"));
+    EXPECT_EQ(net.loaded, 0);
+}
+
+// loadTextWeights looks in the program directory under the net's weightsPath.
+TEST(NetTextWeights, LoadsFromTheProgramDirectory) {
+    StackChessNet source(TextShape), net(TextShape);
+    source.setupTopology();
+    net.setupTopology();
+    fillRandomWeights(source.layers, 0x5EED0034, 20000);
+    const std::string name = "NetTextWeightsTest" + std::to_string(::getpid());
+    net.setName(name);
+    const fs::path dir = fs::path(programDirectory()) / TrainingNetFolder;
+    fs::create_directories(dir);
+    TextFile file(textWeightsOf(source.layers), programDirectory() + "/" + net.weightsPath);
+    EXPECT_TRUE(net.loadTextWeights());
+    EXPECT_EQ(weightBlockOf(net.layers), weightBlockOf(source.layers));
+    EXPECT_EQ(net.loaded, 1);
+}
+
+}  // namespace
