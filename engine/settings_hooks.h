@@ -4,9 +4,7 @@
 
 #include <string>
 
-enum EngineSide : int { EngineWhite = 0, EngineBlack = 1, EngineNone = 2, EngineBoth = 3 };
-
-extern EngineSide engineSide;
+#include "engine/engine_state.h"  // EngineSide and engineSide
 
 // Value texts of the settings in force; a missing key reads as empty or 0.
 std::string textSetting(const std::string& key);

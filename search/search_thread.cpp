@@ -1,0 +1,112 @@
+// Search thread record: construction, the set-up before a search and before each
+// iteration, and the learning-table reset.
+#include "search/search_thread.h"
+
+#include <cstring>
+#include <new>
+
+#include "eval/packed_score.h"
+
+namespace {
+
+constexpr std::align_val_t AccumulatorAlignment{64};
+
+int16_t* allocateAccumulator() {
+    void* memory = ::operator new[](AccumulatorWidth * sizeof(int16_t), AccumulatorAlignment);
+    std::memset(memory, 0, AccumulatorWidth * sizeof(int16_t));
+    return static_cast<int16_t*>(memory);
+}
+
+void resetPlyStates(SearchThread& thread) {
+    for (PlyState& p : thread.plyStack) {
+        p.staticEval = 0;
+        p.killers[0] = p.killers[1] = NullMove;
+        p.mateThreat = NullMove;
+        p.netIndex = NetNeverComputed;
+        p.lastTo = -1;
+        p.contIndex = 0;
+        p.threatLevel = 0;
+        p.pawnPushRank = 0;
+        p.evasionCount = 0;
+        p.extension = 0;
+        p.nullMove = 0;
+        p.usefulCheck = 0;
+    }
+}
+
+void resetPvTable(SearchThread& thread) {
+    for (PvMoves& pv : thread.pvTable) {
+        pv.moves[0] = NullMove;
+        pv.length = 0;
+    }
+}
+
+}  // namespace
+
+SearchThread::SearchThread() {
+    for (PlyState& p : plyStack) {
+        p.accumulator = allocateAccumulator();
+        p.accumulatorWidth = AccumulatorWidth;
+        p.netIndex = NetNeverComputed;
+    }
+    // The evaluation context is built here once the evaluation entry provides it.
+}
+
+SearchThread::~SearchThread() {
+    for (PlyState& p : plyStack) ::operator delete[](p.accumulator, AccumulatorAlignment);
+    // The evaluation context (with its pawn hash and pawn-net cache) is freed here once it exists.
+}
+
+ContemptHalves splitContempt(PackedScore contempt) {
+    return ContemptHalves{int16_t(mgOf(contempt)), int16_t(egOf(contempt))};
+}
+
+void prepareSearch(SearchThread& thread, const Position& root, TranspositionTable& table,
+                   const RepetitionTable& repetitions, PackedScore contempt) {
+    thread.tt = &table;
+    thread.rootPosition = root;
+    thread.repetitions = repetitions;
+    recomputeState(thread.rootPosition);
+    thread.searchStartMs = thread.lastGuiUpdateMs = nowMs();
+    thread.rootPly = thread.rootPosition.ply;
+    resetPlyStates(thread);
+    resetPvTable(thread);
+    thread.nodes = thread.qsearchNodes = 0;
+    thread.nextTimeCheck = 1000;
+    thread.bestMoveChanges = thread.instability = 0;
+    thread.depth = thread.selDepth = 0;
+    thread.tbHits = 0;
+    resetPvLines(thread);
+    // The evaluation context takes splitContempt(contempt), a null accumulator,
+    // the root's side to move and the first pawn-structure net here once it exists.
+    (void)contempt;
+}
+
+void resetPvLines(SearchThread& thread) {
+    for (PvLine& line : thread.pvLines) {
+        line.bestMove = NullMove;
+        line.score = 0;
+        line.pv.moves[0] = NullMove;
+        line.pv.length = 0;
+        line.depth = 1;
+    }
+}
+
+void beginIteration(SearchThread& thread, int depth, int pvIndex) {
+    thread.depth = depth;
+    thread.pvIndex = pvIndex;
+    thread.windowAtMateBound = 0;
+    thread.currMoveNumber = thread.replyMoveNumber = 1;
+    if (pvIndex != 0) return;
+    thread.bestMoveTime = 0;
+    thread.iterationStartMs = nowMs();
+    resetPlyStates(thread);
+    resetPvTable(thread);
+}
+
+void clearHistoryTables(SearchThread& thread) {
+    std::memset(thread.quietHistory, 0, sizeof thread.quietHistory);
+    std::memset(thread.captureHistory, 0, sizeof thread.captureHistory);
+    std::memset(thread.continuationHistory, 0, sizeof thread.continuationHistory);
+    std::memset(thread.counterMoves, 0, sizeof thread.counterMoves);
+}

@@ -1,0 +1,122 @@
+// Everything one searcher owns: the root, the result lines, the learning tables,
+// the per-ply stack, the evaluation context, counters, timers and flags. Records
+// are never shared; only the transposition table is.
+#pragma once
+
+#include <cstdint>
+
+#include "chess/movegen.h"
+#include "chess/position.h"
+#include "engine/engine_state.h"
+#include "search/search_clock.h"
+#include "search/transposition_table.h"
+
+// The evaluation's per-searcher state; built by the evaluation entry.
+struct EvalContext;
+
+constexpr int MaxPvLines = 20;
+constexpr int MaxSearchPly = 128;
+constexpr int PlyStackSize = 136;
+// Search ply p uses plyStack[p + 4], so that plies -1 to -4 exist at the root.
+constexpr int PlyStackOffset = 4;
+constexpr int PvTableSize = 137;
+constexpr int MaxPvMoves = 134;
+constexpr int AccumulatorWidth = 640;
+// netIndex of a ply whose accumulator was never computed (-1: no network).
+constexpr int NetNeverComputed = -2;
+
+struct PvMoves {
+    Move moves[MaxPvMoves];
+    uint32_t length;
+};
+
+struct PvLine {
+    Move bestMove;
+    int32_t score;
+    PvMoves pv;
+    int32_t depth;
+};
+
+struct PlyState {
+    int32_t staticEval;
+    Move killers[2];
+    Move mateThreat;
+    int16_t* accumulator;  // AccumulatorWidth values, 64-byte aligned, owned by the record
+    int32_t accumulatorWidth;
+    int32_t netIndex;
+    int32_t lastTo;
+    int32_t contIndex;
+    int32_t threatLevel;
+    int32_t pawnPushRank;
+    int32_t evasionCount;
+    int32_t extension;
+    uint8_t nullMove;
+    uint8_t usefulCheck;
+};
+
+struct SearchThread {
+    TranspositionTable* tt{};
+    Position rootPosition{};
+    PvLine pvLines[MaxPvLines]{};
+    RepetitionTable repetitions{};
+    int16_t quietHistory[8][4096]{};
+    int16_t captureHistory[7][768]{};
+    int16_t continuationHistory[768][1536]{};
+    Move counterMoves[768]{};
+    // Slot for the evaluation context. Until the evaluation entry provides the
+    // type it stays null; then the record owns one, built in the constructor and
+    // freed in the destructor.
+    EvalContext* evalContext{};
+    MoveList rootMoves{};
+    int32_t pvIndex{};
+    int32_t bestMoveChanges{};
+    int32_t instability{};
+    uint8_t failLow{};
+    float bestMoveTime{};
+    int32_t depth{};
+    int32_t currMoveNumber{1};
+    int32_t replyMoveNumber{1};
+    Move currMove{};
+    uint64_t nodes{};
+    uint64_t qsearchNodes{};
+    uint64_t tbHits{};
+    uint64_t nextTimeCheck{};
+    uint32_t rootPly{};
+    uint32_t ttGeneration{};
+    int32_t previousScore{};
+    int32_t lastSearchScore{};
+    int32_t selDepth{};
+    uint64_t searchStartMs{};
+    uint64_t iterationStartMs{};
+    uint64_t lastGuiUpdateMs{};
+    PlyState plyStack[PlyStackSize]{};
+    PvMoves pvTable[PvTableSize]{};
+    uint8_t nullMoveAllowed{1};
+    uint8_t standardThread{1};
+    uint8_t windowAtMateBound{};
+    uint8_t isMainThread{};
+    uint8_t timedSearch{1};
+    uint8_t useTT{1};
+
+    SearchThread();
+    ~SearchThread();
+    SearchThread(const SearchThread&) = delete;
+    SearchThread& operator=(const SearchThread&) = delete;
+
+    PlyState& plyState(int ply) { return plyStack[ply + PlyStackOffset]; }
+    const PlyState& plyState(int ply) const { return plyStack[ply + PlyStackOffset]; }
+};
+
+// The contempt halves that the evaluation context takes from a packed score.
+struct ContemptHalves {
+    int16_t mg;
+    int16_t eg;
+};
+ContemptHalves splitContempt(PackedScore contempt);
+
+void prepareSearch(SearchThread& thread, const Position& root, TranspositionTable& table,
+                   const RepetitionTable& repetitions, PackedScore contempt);
+void resetPvLines(SearchThread& thread);
+void beginIteration(SearchThread& thread, int depth, int pvIndex);
+// Quiet, capture and continuation history and the counter moves.
+void clearHistoryTables(SearchThread& thread);

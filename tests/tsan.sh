@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds build/tsan with ThreadSanitizer and runs the unit tests whose names
+# contain "Concurrent": the ones where several threads share data without locks.
+# Any race report makes the run fail.
+set -uo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/../cmake/steps.sh"
+cd "$VELKIN_ROOT"
+
+ensure_packages "${BUILD_PACKAGES[@]}" || exit 1
+dir=build/tsan
+# Optimised, so that the hammering finishes, with line numbers for the reports.
+configure_build "$dir" -DVELKIN_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+cmake --build "$dir" -j "$VELKIN_JOBS" --target velkin_tests || exit 1
+
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+run=("$dir/tests/velkin_tests" --gtest_filter='*Concurrent*')
+# ThreadSanitizer needs the fixed memory layout that high address randomisation breaks.
+if command -v setarch >/dev/null 2>&1 && setarch "$(uname -m)" -R true 2>/dev/null; then
+    run=(setarch "$(uname -m)" -R "${run[@]}")
+fi
+"${run[@]}"
