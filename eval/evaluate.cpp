@@ -77,6 +77,17 @@ int handCraftedScore(const Position& pos, EvalContext& ctx, const MaterialEntry&
 
 }  // namespace
 
+const char* evalPathName(EvalPath path) {
+    switch (path) {
+    case EvalPath::Stalemate: return "king and pawn stalemate";
+    case EvalPath::Bitbase: return "bitbase";
+    case EvalPath::Pawnless: return "pawnless";
+    case EvalPath::Network: return "network";
+    case EvalPath::HandCrafted: return "hand-crafted";
+    default: return "none";
+    }
+}
+
 int compressNetworkScore(int v) {
     int a = std::abs(v);
     if (a <= 950) return v;
@@ -131,14 +142,23 @@ bool isKingAndPawnStalemate(const Position& pos) {
 
 int evaluate(Position& pos, EvalContext& ctx) {
     Color s = pos.us();
-    if (hasOnlyKingAndPawns(pos, s) && isKingAndPawnStalemate(pos)) return 0;
+    if (hasOnlyKingAndPawns(pos, s) && isKingAndPawnStalemate(pos)) {
+        ctx.lastPath = EvalPath::Stalemate;
+        return 0;
+    }
 
     int pawnCount = popCount(pos.pieces[Pawn]);
     if (pawnCount < 4) {
         bool onlyPawns = hasOnlyKingAndPawns(pos, White) && hasOnlyKingAndPawns(pos, Black);
         int score;
-        if ((onlyPawns || menOnBoard(pos) <= 4) && probeBitbases(pos, s, score)) return score;
-        if (pawnCount == 0) return evaluatePawnless(pos, s);
+        if ((onlyPawns || menOnBoard(pos) <= 4) && probeBitbases(pos, s, score)) {
+            ctx.lastPath = EvalPath::Bitbase;
+            return score;
+        }
+        if (pawnCount == 0) {
+            ctx.lastPath = EvalPath::Pawnless;
+            return evaluatePawnless(pos, s);
+        }
     }
 
     MaterialEntry& entry = *getMaterialEntry(ctx, pos);
@@ -147,10 +167,13 @@ int evaluate(Position& pos, EvalContext& ctx) {
     const ChessBaseNet* net = entry.netIndex >= 0 && entry.netIndex < int(positionNets.size())
                                   ? positionNets[size_t(entry.netIndex)]
                                   : nullptr;
-    if (net && std::abs(difference) < net->maxImbalance)
+    if (net && std::abs(difference) < net->maxImbalance) {
+        ctx.lastPath = EvalPath::Network;
         v = networkScore(pos, ctx, *net, difference);
-    else
+    } else {
+        ctx.lastPath = EvalPath::HandCrafted;
         v = handCraftedScore(pos, ctx, entry);
+    }
 
     int c = contemptFor(ctx, entry);
     v += s == ctx.engineColor ? c : -c;

@@ -11,6 +11,9 @@
 #include "eval/pawn_hash.h"
 #include "eval/term_results.h"
 
+// Which scorer answered an evaluation, for the displays and the developer tool.
+enum class EvalPath : uint8_t { None, Stalemate, Bitbase, Pawnless, Network, HandCrafted };
+
 struct EvalContext {
     PawnNetCache pawnNetCache;
     const PawnStructureNet* pawnNet = nullptr;
@@ -24,6 +27,7 @@ struct EvalContext {
     int32_t contemptEg = 0;
     TermResults termResults = {};
     uint8_t engineColor = White;
+    EvalPath lastPath = EvalPath::None;
 };
 
 int evaluate(Position& pos, EvalContext& ctx);
@@ -31,6 +35,7 @@ MaterialEntry* getMaterialEntry(EvalContext& ctx, const Position& pos);
 bool isKingAndPawnStalemate(const Position& pos);
 
 // The pieces of the evaluation's arithmetic, exposed for the display and tests.
+const char* evalPathName(EvalPath path);
 int compressNetworkScore(int v);
 int contemptFor(const EvalContext& ctx, const MaterialEntry& entry);
 int roundToMultipleOfFour(int v);

@@ -14,4 +14,37 @@ bool changeDirectory(const std::string& path);
 // Milliseconds of a monotonic clock.
 int64_t monotonicMs();
 
+// Separator between a directory and a file name in paths.
+#ifdef _WIN32
+constexpr char PathSeparator = '\\';
+#else
+constexpr char PathSeparator = '/';
+#endif
+
+// A failed system call: its name as messages show it and its error code.
+struct SystemError {
+    const char* call = nullptr;
+    unsigned long code = 0;
+};
+
+enum class FileCheck { Missing, SizeUnknown, Found };
+// Opens an existing regular file for reading (others may read it too), reads
+// its size and closes it again.
+FileCheck checkFile(const std::string& path, uint64_t& size);
+
+// A whole file mapped read-only; the mapping handle is kept where the system has one.
+struct MappedFile {
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+    uintptr_t handle = 0;
+};
+
+enum class MapStatus { Mapped, NotFound, Failed };
+// Maps all of an existing file read-only and closes the file itself; on Failed
+// the error names the call that refused.
+MapStatus mapFileReadOnly(const std::string& path, MappedFile& out, SystemError& error);
+// Unmaps the view and closes the mapping. Both steps are tried; the error names
+// the first that failed ("unmap" or "CloseHandle").
+bool unmapFile(MappedFile& file, SystemError& error);
+
 }  // namespace platform

@@ -1,5 +1,9 @@
 #ifndef _WIN32
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,6 +38,71 @@ int64_t monotonicMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+namespace {
+
+// A directory opens for reading on POSIX systems; only regular files count.
+int openRegularFile(const std::string& path, struct stat& info, bool& statFailed) {
+    statFailed = false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &info) != 0) {
+        statFailed = true;
+        return fd;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+FileCheck checkFile(const std::string& path, uint64_t& size) {
+    struct stat info;
+    bool statFailed;
+    int fd = openRegularFile(path, info, statFailed);
+    if (fd < 0) return FileCheck::Missing;
+    close(fd);
+    if (statFailed) return FileCheck::SizeUnknown;
+    size = uint64_t(info.st_size);
+    return FileCheck::Found;
+}
+
+MapStatus mapFileReadOnly(const std::string& path, MappedFile& out, SystemError& error) {
+    struct stat info;
+    bool statFailed;
+    int fd = openRegularFile(path, info, statFailed);
+    if (fd < 0) return MapStatus::NotFound;
+    if (statFailed) {
+        error = {"fstat()", (unsigned long)errno};
+        close(fd);
+        return MapStatus::Failed;
+    }
+    // An empty file cannot be mapped: mmap refuses a length of 0.
+    void* view = mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    int mapErrno = errno;
+    close(fd);
+    if (view == MAP_FAILED) {
+        error = {"mmap()", (unsigned long)mapErrno};
+        return MapStatus::Failed;
+    }
+    out.data = static_cast<const uint8_t*>(view);
+    out.size = uint64_t(info.st_size);
+    out.handle = 0;
+    return MapStatus::Mapped;
+}
+
+bool unmapFile(MappedFile& file, SystemError& error) {
+    bool ok = true;
+    if (file.data && munmap(const_cast<uint8_t*>(file.data), size_t(file.size)) != 0) {
+        error = {"unmap", (unsigned long)errno};
+        ok = false;
+    }
+    file = {};
+    return ok;
 }
 
 }  // namespace platform

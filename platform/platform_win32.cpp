@@ -29,5 +29,81 @@ bool changeDirectory(const std::string& path) { return SetCurrentDirectoryA(path
 
 int64_t monotonicMs() { return int64_t(GetTickCount64()); }
 
+namespace {
+
+// Paths as the ANSI functions take them, but without their length limit: a long
+// absolute path goes through the wide function with the "\\?\" prefix.
+HANDLE openForReading(const std::string& path) {
+    int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (n <= 0) return INVALID_HANDLE_VALUE;
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
+    wide.resize(size_t(n - 1));
+    bool absolute = wide.size() > 2 && wide[1] == L':' && (wide[2] == L'\\' || wide[2] == L'/');
+    if (wide.size() >= MAX_PATH && absolute) {
+        for (wchar_t& c : wide)
+            if (c == L'/') c = L'\\';
+        wide.insert(0, L"\\\\?\\");
+    }
+    return CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+}  // namespace
+
+FileCheck checkFile(const std::string& path, uint64_t& size) {
+    HANDLE file = openForReading(path);
+    if (file == INVALID_HANDLE_VALUE) return FileCheck::Missing;
+    LARGE_INTEGER length;
+    bool known = GetFileSizeEx(file, &length) != 0;
+    CloseHandle(file);
+    if (!known) return FileCheck::SizeUnknown;
+    size = uint64_t(length.QuadPart);
+    return FileCheck::Found;
+}
+
+MapStatus mapFileReadOnly(const std::string& path, MappedFile& out, SystemError& error) {
+    HANDLE file = openForReading(path);
+    if (file == INVALID_HANDLE_VALUE) return MapStatus::NotFound;
+    LARGE_INTEGER length;
+    if (!GetFileSizeEx(file, &length)) {
+        error = {"GetFileSizeEx()", GetLastError()};
+        CloseHandle(file);
+        return MapStatus::Failed;
+    }
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping) {
+        error = {"CreateFileMapping()", GetLastError()};
+        CloseHandle(file);
+        return MapStatus::Failed;
+    }
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    if (!view) {
+        error = {"MapViewOfFile()", GetLastError()};
+        CloseHandle(mapping);
+        CloseHandle(file);
+        return MapStatus::Failed;
+    }
+    CloseHandle(file);
+    out.data = static_cast<const uint8_t*>(view);
+    out.size = uint64_t(length.QuadPart);
+    out.handle = reinterpret_cast<uintptr_t>(mapping);
+    return MapStatus::Mapped;
+}
+
+bool unmapFile(MappedFile& file, SystemError& error) {
+    bool ok = true;
+    if (file.data && !UnmapViewOfFile(file.data)) {
+        error = {"unmap", GetLastError()};
+        ok = false;
+    }
+    if (file.handle && !CloseHandle(reinterpret_cast<HANDLE>(file.handle))) {
+        if (ok) error = {"CloseHandle", GetLastError()};
+        ok = false;
+    }
+    file = {};
+    return ok;
+}
+
 }  // namespace platform
 #endif

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "chess/fen.h"
@@ -11,7 +12,14 @@
 #include "chess/move_text.h"
 #include "chess/movegen.h"
 #include "chess/perft.h"
+#include "chess/program_directory.h"
 #include "chess/zobrist.h"
+#include "eval/bitbases/bitbase.h"
+#include "eval/eval_params.h"
+#include "eval/evaluate.h"
+#include "eval/nets/net_registry.h"
+#include "tablebase/tablebase_gates.h"
+#include "tablebase/tablebase_registry.h"
 
 namespace {
 
@@ -62,6 +70,50 @@ int hashCommand(int argc, char** argv) {
     return 0;
 }
 
+// Loads the tables of DIR and prints the root probe: the move when there is
+// one, then "wdl W dtz D" with D signed from the side to move's view.
+int probeCommand(int argc, char** argv) {
+    Position pos;
+    if (argc < 4) return 2;
+    initTablebases(argv[2]);
+    if (!readPosition(argv[3], pos)) return 2;
+    Move move;
+    WdlResult wdl;
+    uint32_t dtz = 0;
+    probeTablebaseRoot(move, pos, wdl, dtz);
+    if (wdl == WdlResult::NoResult) {
+        std::printf("no result\n");
+        return 0;
+    }
+    if (isRealMove(move)) {
+        char text[MoveTextSize];
+        moveToCoordinateText(text, move, pos, chess960 != 0);
+        std::printf("move %s\n", text);
+    }
+    int signedDtz = int(wdl) < 0 ? -int(dtz) : int(dtz);
+    std::printf("wdl %d dtz %d\n", int(wdl), signedDtz);
+    return 0;
+}
+
+int evalCommand(int argc, char** argv) {
+    if (argc < 3) return 2;
+    initEvalParams();  // before the position is read: it keeps piece-square sums
+    int fromText = 0;
+    initNeuralNets(&fromText);
+    loadEndgameBitbases(programDirectory());
+    Position pos;
+    if (!readPosition(argv[2], pos)) return 2;
+    auto ctx = std::make_unique<EvalContext>();
+    int score = evaluate(pos, *ctx);
+    const char* path = evalPathName(ctx->lastPath);
+    if (ctx->lastPath == EvalPath::Network && ctx->material.netIndex >= 0)
+        std::printf("path %s %s\n", path, positionNets[size_t(ctx->material.netIndex)]->name.c_str());
+    else
+        std::printf("path %s\n", path);
+    std::printf("%d\n", score);
+    return 0;
+}
+
 struct Command {
     const char* name;
     int (*run)(int, char**);
@@ -72,6 +124,8 @@ constexpr Command Commands[] = {
     {"perft", perftCommand, "perft DEPTH \"FEN\""},
     {"divide", divideCommand, "divide DEPTH \"FEN\""},
     {"hash", hashCommand, "hash \"FEN\""},
+    {"eval", evalCommand, "eval \"FEN\""},
+    {"probe", probeCommand, "probe DIR \"FEN\""},
 };
 
 }  // namespace
