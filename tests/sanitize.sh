@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds build/asan with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# the whole unit-test suite there. The first report stops the test that made it.
+set -uo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/../cmake/steps.sh"
+cd "$VELKIN_ROOT"
+
+ensure_packages "${BUILD_PACKAGES[@]}" || exit 1
+dir=build/asan
+# Optimised, so that the deep tests finish, with line numbers for the reports.
+configure_build "$dir" -DVELKIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+cmake --build "$dir" -j "$VELKIN_JOBS" || exit 1
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --test-dir "$dir" --output-on-failure -j "$VELKIN_JOBS" --no-tests=error --timeout 1800

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Smoke test of the Windows programs: each .exe is checked as a file (a static
+# 64-bit GUI program with the instruction set its name promises) and then run
+# under Wine in UCI mode, where it must identify itself, answer "uci" with
+# "uciok" and "isready" with "readyok", and leave on "quit".
+#
+# Usage: tests/windows/smoke.sh [avx2|sse ...]   (default: both)
+set -uo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/../../cmake/steps.sh"
+
+simds=("$@")
+[ ${#simds[@]} -gt 0 ] || simds=("${WINDOWS_SIMDS[@]}")
+passed=0
+failed=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+pass() {
+    echo "PASS $1"
+    passed=$((passed + 1))
+}
+
+fail() {
+    echo "FAIL $1: $2"
+    failed=$((failed + 1))
+}
+
+# The runtime libraries must be linked in: the program ships as a single file.
+# The SSE build must run on processors without AVX and popcount.
+check_exe_file() {
+    local simd=$1 exe=$2 name=velkin-$1.exe
+    local headers=$work/$simd.headers code=$work/$simd.asm
+    if ! x86_64-w64-mingw32-objdump -p "$exe" >"$headers" 2>&1; then
+        fail "$name file" "objdump cannot read it"
+        return
+    fi
+    if ! grep -q '^Magic.*PE32+' "$headers"; then
+        fail "$name file" "not a 64-bit Windows executable"
+        return
+    fi
+    if ! grep -q 'Subsystem.*(Windows GUI)' "$headers"; then
+        fail "$name file" "not linked as a Windows GUI program (-mwindows)"
+        return
+    fi
+    local runtime_dlls
+    runtime_dlls=$(grep -io 'DLL Name: .*\(libstdc++\|libgcc\|libwinpthread\)[^ ]*' "$headers")
+    if [ -n "$runtime_dlls" ]; then
+        fail "$name file" "not statically linked: $runtime_dlls"
+        return
+    fi
+    x86_64-w64-mingw32-objdump -d --no-show-raw-insn "$exe" >"$code" 2>/dev/null
+    local popcounts avx
+    popcounts=$(grep -c $'\tpopcnt' "$code")
+    avx=$(grep -cE $'\tv[a-z0-9]+ .*%[xyz]mm' "$code")
+    case $simd in
+        sse)
+            if [ "$popcounts" -ne 0 ] || [ "$avx" -ne 0 ]; then
+                fail "$name file" "uses $popcounts popcnt and $avx AVX instructions"
+                return
+            fi
+            ;;
+        avx2)
+            if [ "$popcounts" -eq 0 ] || [ "$avx" -eq 0 ]; then
+                fail "$name file" "uses $popcounts popcnt and $avx AVX instructions; expected both"
+                return
+            fi
+            ;;
+    esac
+    pass "$name file: static 64-bit GUI program, $popcounts popcnt and $avx AVX instructions"
+}
+
+# Standard input stays open until the program has gone, so only "quit" can end it.
+check_uci_handshake() {
+    local simd=$1 exe=$2 name=velkin-$1.exe
+    local input=$work/$simd.in output=$work/$simd.out errors=$work/$simd.err
+    mkfifo "$input"
+    (cd "$work" && exec timeout -k 5 60 "$WINE" "$exe" <"$input" >"$output" 2>"$errors") &
+    local program=$! writer
+    exec {writer}>"$input"
+    printf 'uci\nisready\nquit\n' >&"$writer"
+    wait "$program"
+    local status=$?
+    exec {writer}>&-
+    local lines
+    lines=$(tr -d '\r' <"$output")
+    local banner="id name VelkinChess Sable 2.9 $simd"
+    local order
+    order=$(printf '%s\n' "$lines" | grep -nxE "$banner|uciok|readyok" | cut -d: -f2 | tr '\n' '|')
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        fail "$name under Wine" "still running 60 s after quit"
+    elif [ "$order" != "$banner|uciok|readyok|" ]; then
+        fail "$name under Wine" "expected \"$banner\", \"uciok\", \"readyok\" in that order"
+    elif [ "$status" -ne 0 ]; then
+        fail "$name under Wine" "exit status $status after quit"
+    else
+        pass "$name under Wine: \"$banner\", uciok, readyok, quit"
+        return
+    fi
+    echo "--- its output:"
+    printf '%s\n' "$lines" | head -n 40
+    echo "--- its error output:"
+    head -n 20 "$errors"
+}
+
+# The protocol mode needs no display; a desktop's would only invite dialogs.
+unset DISPLAY WAYLAND_DISPLAY
+if ! use_wine_prefix; then
+    echo "smoke: 0 passed, ${#simds[@]} failed"
+    exit 1
+fi
+echo "Wine: $WINE ($("$WINE" --version 2>/dev/null)), prefix $WINEPREFIX"
+
+for simd in "${simds[@]}"; do
+    exe=$(windows_exe "$simd")
+    if [ ! -f "$exe" ]; then
+        fail "velkin-$simd.exe" "$exe is missing"
+        continue
+    fi
+    check_exe_file "$simd" "$exe"
+    check_uci_handshake "$simd" "$exe"
+done
+stop_wineserver
+
+echo "smoke: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
