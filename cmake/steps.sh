@@ -11,7 +11,7 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64)
 # Tests that check the engine against an independent implementation: the
 # networks against a numpy model, the tablebase probes against Fathom. CMake
 # leaves such a test out when its package is missing, so CI must install it.
-TEST_PACKAGES=(python3-numpy libfathom-dev)
+TEST_PACKAGES=(python3-numpy libfathom-dev fairymax polyglot)
 WINDOWS_SIMDS=(avx2 sse)
 
 log() { printf '==> %s\n' "$*" >&2; }

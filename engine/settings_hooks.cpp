@@ -1,10 +1,27 @@
-// Until the settings store exists every key reads as missing.
+// Read access to the settings in force for code that only needs a value text:
+// lookups that never add a key, a missing key reading as empty or 0.
 #include "engine/settings_hooks.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/settings.h"
 
 EngineSide engineSide = EngineNone;
 
-std::string textSetting(const std::string&) { return std::string(); }
+std::string textSetting(const std::string& key) {
+    std::string value;
+    findSetting(activeSettings, key, value);
+    return value;
+}
 
-int intSetting(const std::string&) { return 0; }
+int intSetting(const std::string& key) { return settingToInt(textSetting(key)); }
 
-double floatSetting(const std::string&) { return 0.0; }
+// Clock settings are turned into whole seconds by their readers; values beyond
+// any clock, and texts such as "nan", would make that conversion undefined.
+double floatSetting(const std::string& key) {
+    constexpr double Limit = 1.0e7;
+    double value = std::strtod(textSetting(key).c_str(), nullptr);
+    if (!std::isfinite(value)) return 0.0;
+    return value > Limit ? Limit : value < -Limit ? -Limit : value;
+}

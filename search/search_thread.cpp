@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "eval/evaluate.h"
+#include "eval/nets/net_registry.h"
 #include "eval/packed_score.h"
 
 namespace {
@@ -49,12 +51,12 @@ SearchThread::SearchThread() {
         p.accumulatorWidth = AccumulatorWidth;
         p.netIndex = NetNeverComputed;
     }
-    // The evaluation context is built here once the evaluation entry provides it.
+    evalContext = new EvalContext();
 }
 
 SearchThread::~SearchThread() {
     for (PlyState& p : plyStack) ::operator delete[](p.accumulator, AccumulatorAlignment);
-    // The evaluation context (with its pawn hash and pawn-net cache) is freed here once it exists.
+    delete evalContext;
 }
 
 ContemptHalves splitContempt(PackedScore contempt) {
@@ -77,9 +79,13 @@ void prepareSearch(SearchThread& thread, const Position& root, TranspositionTabl
     thread.depth = thread.selDepth = 0;
     thread.tbHits = 0;
     resetPvLines(thread);
-    // The evaluation context takes splitContempt(contempt), a null accumulator,
-    // the root's side to move and the first pawn-structure net here once it exists.
-    (void)contempt;
+    ContemptHalves halves = splitContempt(contempt);
+    EvalContext& ctx = *thread.evalContext;
+    ctx.contemptMg = halves.mg;
+    ctx.contemptEg = halves.eg;
+    ctx.accumulator = nullptr;
+    ctx.engineColor = thread.rootPosition.sideToMove;
+    ctx.pawnNet = registeredPawnNet();
 }
 
 void resetPvLines(SearchThread& thread) {

@@ -63,9 +63,8 @@ struct SearchThread {
     int16_t captureHistory[7][768]{};
     int16_t continuationHistory[768][1536]{};
     Move counterMoves[768]{};
-    // Slot for the evaluation context. Until the evaluation entry provides the
-    // type it stays null; then the record owns one, built in the constructor and
-    // freed in the destructor.
+    // The record's own evaluation context, built in the constructor and freed in
+    // the destructor (the type is large and only forward-declared here).
     EvalContext* evalContext{};
     MoveList rootMoves{};
     int32_t pvIndex{};

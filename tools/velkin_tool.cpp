@@ -15,9 +15,15 @@
 #include "chess/program_directory.h"
 #include "chess/zobrist.h"
 #include "eval/bitbases/bitbase.h"
+#include "engine/bench.h"
+#include "engine/engine_threads.h"
+#include "engine/settings.h"
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
 #include "eval/nets/net_registry.h"
+#include "search/iterative_deepening.h"
+#include "search/reduction_tables.h"
+#include "search/search_thread.h"
 #include "tablebase/tablebase_gates.h"
 #include "tablebase/tablebase_registry.h"
 
@@ -114,6 +120,74 @@ int evalCommand(int argc, char** argv) {
     return 0;
 }
 
+// Searches one position to DEPTH on one thread with a cleared table and prints
+// "bestmove M score cp|mate N nodes N pv M ...".
+int searchCommand(int argc, char** argv) {
+    if (argc < 4) return 2;
+    char* end = nullptr;
+    long requested = std::strtol(argv[2], &end, 10);
+    if (*end || requested < 1) return 2;
+    int depth = clampSearchDepth(requested);
+    initEvalParams();  // before the position is read: it keeps piece-square sums
+    int fromText = 0;
+    initNeuralNets(&fromText);
+    loadEndgameBitbases(programDirectory());
+    initReductionTables();
+    Position pos;
+    if (!readPosition(argv[3], pos)) return 2;
+
+    TranspositionTable table;
+    if (!resizeTT(table, uint64_t(16) << 20)) return 1;
+    auto thread = std::make_unique<SearchThread>();
+    auto context = std::make_unique<EvalContext>();
+    bool ownContext = thread->evalContext == nullptr;
+    if (ownContext) thread->evalContext = context.get();
+    RepetitionTable repetitions;
+    clearRepetitions(repetitions);
+    prepareSearch(*thread, pos, table, repetitions, 0);
+    thread->evalContext->engineColor = pos.sideToMove;
+    thread->evalContext->pawnNet = registeredPawnNet();
+    thread->isMainThread = 1;  // a single thread: no helpers to wait for
+    thread->timedSearch = 0;   // a fixed depth, no clock
+    Move best;
+    iterativeDeepening(best, depth, *thread);
+
+    const PvLine& line = thread->pvLines[0];
+    char bestText[MoveTextSize] = "none";
+    if (isRealMove(best)) moveToCoordinateText(bestText, best, pos, chess960 != 0);
+    int score = line.score;
+    int mateDistance = (MateScore + 1 - std::abs(score)) / 2;  // moves, as "info score mate" counts them
+    std::string scoreText = std::abs(score) > MateRangeScore
+                                ? "mate " + std::to_string(score > 0 ? mateDistance : -mateDistance)
+                                : "cp " + std::to_string(score);
+    std::string pvText;
+    Position replay = pos;
+    for (uint32_t i = 0; i < line.pv.length && isRealMove(line.pv.moves[i]); i++) {
+        Move m = line.pv.moves[i];
+        if (!isMoveLegal(replay, m, true, KindAny)) break;
+        char text[MoveTextSize];
+        moveToCoordinateText(text, m, replay, chess960 != 0);
+        pvText += (pvText.empty() ? "" : " ") + std::string(text);
+        makeMove(replay, m);
+    }
+    std::printf("bestmove %s score %s nodes %" PRIu64 " pv %s\n", bestText, scoreText.c_str(), uint64_t(thread->nodes),
+                pvText.c_str());
+    if (ownContext) thread->evalContext = nullptr;
+    return 0;
+}
+
+// The engine's own benchmark: the engine is started as the program starts it
+// (settings defaults, one search thread) and its report is printed.
+int benchCommand(int, char**) {
+    setWbDefaults();
+    setGuiDefaults();
+    activateSettings(wbSettings);
+    initEngine(engine, getIntSetting(activeSettings, "HashMB"), 1);
+    std::fputs(runBench().c_str(), stdout);
+    stopThreads(engine, 0);
+    return 0;
+}
+
 struct Command {
     const char* name;
     int (*run)(int, char**);
@@ -126,6 +200,8 @@ constexpr Command Commands[] = {
     {"hash", hashCommand, "hash \"FEN\""},
     {"eval", evalCommand, "eval \"FEN\""},
     {"probe", probeCommand, "probe DIR \"FEN\""},
+    {"search", searchCommand, "search DEPTH \"FEN\""},
+    {"bench", benchCommand, "bench"},
 };
 
 }  // namespace

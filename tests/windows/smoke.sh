@@ -2,7 +2,8 @@
 # Smoke test of the Windows programs: each .exe is checked as a file (a static
 # 64-bit GUI program with the instruction set its name promises) and then run
 # under Wine in UCI mode, where it must identify itself, answer "uci" with
-# "uciok" and "isready" with "readyok", and leave on "quit".
+# "uciok" and "isready" with "readyok", leave on "quit", and answer
+# "go depth 6" with a legal "bestmove".
 #
 # Usage: tests/windows/smoke.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -103,6 +104,40 @@ check_uci_handshake() {
     head -n 20 "$errors"
 }
 
+# A search in UCI mode: "go depth 6" from the start position must end in one
+# legal "bestmove" (checked by the test referee's move generator).
+check_uci_search() {
+    local simd=$1 exe=$2 name=velkin-$1.exe
+    local input=$work/$simd.search.in output=$work/$simd.search.out
+    mkfifo "$input"
+    (cd "$work" && exec timeout -k 5 120 "$WINE" "$exe" <"$input" >"$output" 2>/dev/null) &
+    local program=$! writer
+    exec {writer}>"$input"
+    printf 'uci\nisready\nposition startpos\ngo depth 6\n' >&"$writer"
+    local waited=0
+    while [ "$waited" -lt 100 ] && ! grep -q '^bestmove' "$output" 2>/dev/null; do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    printf 'quit\n' >&"$writer"
+    wait "$program"
+    exec {writer}>&-
+    local best move
+    best=$(tr -d '\r' <"$output" | grep '^bestmove' | head -n 1)
+    move=$(printf '%s\n' "$best" | awk '{print $2}')
+    if [ -z "$best" ]; then
+        fail "$name search under Wine" "no bestmove for go depth 6"
+    elif ! python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); from chess_referee import Board; sys.exit(0 if Board().normalise(sys.argv[2]) else 1)' \
+        "$VELKIN_ROOT/tests/engine" "$move"; then
+        fail "$name search under Wine" "\"$best\" is not a legal move of the start position"
+    else
+        pass "$name search under Wine: go depth 6 gives \"$best\""
+        return
+    fi
+    echo "--- its output:"
+    tr -d '\r' <"$output" | tail -n 20
+}
+
 # The protocol mode needs no display; a desktop's would only invite dialogs.
 unset DISPLAY WAYLAND_DISPLAY
 if ! use_wine_prefix; then
@@ -119,6 +154,7 @@ for simd in "${simds[@]}"; do
     fi
     check_exe_file "$simd" "$exe"
     check_uci_handshake "$simd" "$exe"
+    check_uci_search "$simd" "$exe"
 done
 stop_wineserver
 

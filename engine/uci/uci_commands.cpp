@@ -1,0 +1,180 @@
+// The UCI command loop: reading lines, recognising each command by its first
+// word, setting up positions and limits, and posting searches.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "chess/fen.h"
+#include "chess/game_record.h"
+#include "chess/make_move.h"
+#include "chess/move_text.h"
+#include "engine/command_words.h"
+#include "engine/engine_state.h"
+#include "engine/engine_threads.h"
+#include "engine/new_game.h"
+#include "engine/position_eval.h"
+#include "engine/protocol_output.h"
+#include "engine/time_allocation.h"
+#include "engine/uci/uci.h"
+
+namespace {
+
+constexpr const char* StartPositionFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+// Without any clock the depth and node limits decide, as in bench.
+constexpr float UnlimitedSeconds = 10000.0f;
+constexpr float MoveTimeShare = 0.00098f;  // 98 % of "movetime", in seconds
+constexpr double DefaultRemainingMs = 1.0;
+
+bool isGoKeyword(std::string_view word) {
+    static constexpr std::string_view keywords[] = {"searchmoves", "ponder", "wtime",    "btime", "winc", "binc",
+                                                    "movestogo",   "depth",  "nodes",    "mate",  "movetime",
+                                                    "infinite"};
+    for (std::string_view k : keywords)
+        if (word == k) return true;
+    return false;
+}
+
+void readSearchMoves(const Words& words) {
+    searchLimits.searchMoveCount = 0;
+    int i = findWord(words, "searchmoves");
+    if (i < 0) return;
+    for (i++; i < int(words.size()) && !isGoKeyword(words[i]); i++) {
+        Move move = parseCoordinateMove(std::string(words[i]).c_str());
+        if (isRealMove(move) && searchLimits.searchMoveCount < MaxSearchMoves)
+            searchLimits.searchMoves[searchLimits.searchMoveCount++] = move;
+    }
+}
+
+void goInfinite(const Words& words) {
+    readSearchMoves(words);
+    engineSide = EngineNone;
+    startSearch(engine, currentPosition, SearchMode::Analyze);
+}
+
+void setTimeLimits(const Words& words) {
+    bool whiteToMove = currentPosition.sideToMove == White;
+    double whiteMs = DefaultRemainingMs, blackMs = DefaultRemainingMs;
+    readDoubleAfter(words, "wtime", whiteMs);
+    readDoubleAfter(words, "btime", blackMs);
+    float remaining = float(whiteToMove ? whiteMs : blackMs) * 0.001f;
+
+    float increment = 0.0f;
+    int32_t incrementMs = 0;
+    if (readIntAfter(words, whiteToMove ? "winc" : "binc", incrementMs)) increment = float(incrementMs) * 0.001f;
+
+    if (hasWord(words, "movestogo")) {
+        int32_t movesToGo = 0;
+        if (readIntAfter(words, "movestogo", movesToGo)) allocateTimeForMoves(movesToGo, remaining, increment);
+    } else {
+        allocateTime(engine, remaining, 0, increment);
+    }
+    if (!hasWord(words, "wtime") && !hasWord(words, "btime") && !hasWord(words, "movetime")) {
+        searchLimits.targetTime = UnlimitedSeconds;
+        searchLimits.extraTime = 0.0f;
+    }
+    if (hasWord(words, "movetime")) {
+        searchLimits.extraTime = 0.0f;
+        int32_t moveTimeMs = 0;
+        if (readIntAfter(words, "movetime", moveTimeMs)) searchLimits.targetTime = float(moveTimeMs) * MoveTimeShare;
+    }
+}
+
+void goTimed(const Words& words) {
+    searchLimits.searchMoveCount = 0;
+    int32_t depth = MaxSearchDepth;
+    searchLimits.maxDepth = readIntAfter(words, "depth", depth) ? clampSearchDepth(depth) : MaxSearchDepth;
+    int64_t nodes = 0;
+    searchLimits.maxNodes = readInt64After(words, "nodes", nodes) && nodes > 0 ? uint64_t(nodes) : 0;
+    setTimeLimits(words);
+    engineSide = EngineSide(currentPosition.sideToMove);
+    if (hasWord(words, "ponder")) {
+        startSearch(engine, currentPosition, SearchMode::Ponder);
+        debugLog("Start Ponder...\n");
+    } else {
+        startSearch(engine, currentPosition, SearchMode::Think);
+        debugLog("Start Thinking...\n");
+    }
+}
+
+void uciGo(std::string_view line) {
+    stopSearch(engine, StopAbort);
+    Words words = splitWords(line);
+    if (hasWord(words, "infinite"))
+        goInfinite(words);
+    else
+        goTimed(words);
+}
+
+void uciIsReady() {
+    waitUntilRequestTaken(engine);
+    debugLog("readyok\n");
+    writeProtocolText("readyok\n");
+}
+
+// The engine thread marks a Ponder request as pondering when it takes it, so
+// the hit must come after that; a hit while nothing is pondered means nothing.
+void uciPonderHit() {
+    waitUntilRequestTaken(engine);
+    std::lock_guard<std::mutex> lock(engine.mutex);
+    if (engine.current.pending && engine.current.mode == SearchMode::Ponder) engine.ponderState.exchange(PonderHit);
+}
+
+void uciEval() {
+    char text[64];
+    std::snprintf(text, sizeof text, "info string %d eval\n", evaluatePositionForDisplay(currentPosition));
+    writeProtocolText(text);
+}
+
+void startGameRecordAt(const Position& start) {
+    currentGame.startPosition = start;
+    currentGame.plyCount = 0;
+}
+
+}  // namespace
+
+bool applyUciMoveToken(std::string_view token, Position& position) {
+    std::string text(token);
+    return applyTextMove(text.c_str(), position, true, currentGame);
+}
+
+void uciPosition(std::string_view line) {
+    Words words = splitWords(line);
+    int movesIndex = findWord(words, "moves");
+    if (words.size() >= 2 && words[1] == "startpos") {
+        parseFen(currentPosition, StartPositionFen, currentCastling);
+        startGameRecordAt(currentPosition);
+    } else if (words.size() >= 2 && words[1] == "fen") {
+        std::string fen = joinWords(words, 2, movesIndex < 0 ? int(words.size()) : movesIndex);
+        // A text that does not read leaves the game as it was: its moves would
+        // belong to another position.
+        if (!parseFen(currentPosition, fen, currentCastling)) return;
+        startGameRecordAt(currentPosition);
+    }
+    if (movesIndex < 0) return;
+    for (int i = movesIndex + 1; i < int(words.size()); i++) applyUciMoveToken(words[i], currentPosition);
+}
+
+bool uciCommand(std::string_view rawLine) {
+    std::string_view line = withoutLineEnd(rawLine);
+    if (!line.empty()) debugLog("Received : " + std::string(line) + "\n");
+    std::string_view command = firstWord(line);
+    if (command == "isready") uciIsReady();
+    else if (command == "go") uciGo(line);
+    else if (command == "ponderhit") uciPonderHit();
+    else if (command == "stop") stopSearch(engine, StopAndReport);
+    else if (command == "eval") uciEval();
+    else if (command == "quit") return false;
+    else if (command == "ucinewgame") newGame(0, nullptr);
+    else if (command == "position") uciPosition(line);
+    else if (command == "setoption") uciSetOption(line);
+    return true;
+}
+
+void uciLoop() {
+    std::string line;
+    while (readWholeLine(stdin, line))
+        if (!uciCommand(line)) break;
+    stopThreads(engine, 0);
+    std::fflush(stdout);
+    std::exit(0);
+}

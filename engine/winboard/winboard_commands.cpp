@@ -1,0 +1,323 @@
+// The WinBoard command loop: each line is recognised by its first word (or as
+// a move), keeps the game in currentPosition and currentGame, and posts searches.
+#include <algorithm>
+#include <cstdio>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "book/book_learning.h"
+#include "chess/fen.h"
+#include "chess/game_record.h"
+#include "chess/make_move.h"
+#include "chess/movegen.h"
+#include "chess/move_text.h"
+#include "chess/pgn.h"
+#include "engine/command_words.h"
+#include "engine/engine_state.h"
+#include "engine/engine_threads.h"
+#include "engine/game_end.h"
+#include "engine/new_game.h"
+#include "engine/position_eval.h"
+#include "engine/protocol_output.h"
+#include "engine/settings.h"
+#include "engine/startup.h"
+#include "engine/time_allocation.h"
+#include "engine/winboard/winboard.h"
+#include "search/draw_tests.h"
+
+uint8_t wbQuit = 0;
+int32_t wbAnalyzing = 0;
+std::atomic<uint8_t> postThinking{0};
+float wbTimeLeft = 0.0f;
+float wbOpponentTimeLeft = 0.0f;
+int32_t movesPerPeriod = 0;
+int32_t pgnGameCounter = 0;
+std::mutex resultQueueMutex;
+WinBoardClock wbClock;
+
+namespace {
+
+constexpr float SecondsAsMinutes = 0.016666668f;
+constexpr int LoggedGameMinPly = 2;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool enginePlaysColour() { return engineSide == EngineWhite || engineSide == EngineBlack; }
+
+void sendFeatures() {
+    char line[4200];
+    std::snprintf(line, sizeof line, "feature myname=\"%s\" name=1 setboard=1 ping=1 smp=1\n", engineName);
+    writeProtocolText(line);
+    writeProtocolText("feature variants=\"normal,fischerandom\"\n");
+    writeProtocolText("feature done=1\n");
+}
+
+// The clock's used time of a side, from the time left that the interface sends.
+void noteTimeLeft(float centiseconds, Color side) {
+    double used = double(wbClock.gameMinutes) * 60000.0 - double(centiseconds) * 10.0;
+    guiClock.elapsedMs[side] = int32_t(std::clamp(used, double(INT32_MIN), double(INT32_MAX)));
+}
+
+void wbTime(const Words& words) {
+    double value = 0;
+    if (words.size() >= 2 && readDouble(words[1], value)) wbTimeLeft = float(value);
+    if (enginePlaysColour()) noteTimeLeft(wbTimeLeft, Color(engineSide));
+}
+
+void wbOtim(const Words& words) {
+    double value = 0;
+    if (words.size() >= 2 && readDouble(words[1], value)) wbOpponentTimeLeft = float(value);
+    if (enginePlaysColour()) noteTimeLeft(wbOpponentTimeLeft, ~Color(engineSide));
+}
+
+void allocateMoveTime() { allocateTime(engine, wbTimeLeft * 0.01f, movesPerPeriod, wbClock.incrementSeconds); }
+
+void wbForce() {
+    wbAnalyzing = 0;
+    engineSide = EngineNone;
+    stopSearch(engine, StopAbort);
+}
+
+void wbGo() {
+    engineSide = EngineSide(currentPosition.sideToMove);
+    wbAnalyzing = 0;
+    stopSearch(engine, StopAbort);
+    allocateMoveTime();
+    gameResult = Running;
+    startSearch(engine, currentPosition, SearchMode::Think);
+    debugLog("Start Thinking...\n");
+}
+
+void wbSetboard(std::string_view line) {
+    if (wbAnalyzing) engine.stop.exchange(StopAbort);
+    if (parseFen(currentPosition, textAfterFirstWord(line), currentCastling)) {
+        currentGame.startPosition = currentPosition;
+        currentGame.plyCount = 0;
+    }
+    if (wbAnalyzing) startSearch(engine, currentPosition, SearchMode::Analyze);
+}
+
+void wbLevel(std::string_view line) {
+    LevelSetting level = parseLevel(textAfterFirstWord(line));
+    movesPerPeriod = level.movesPerPeriod;
+    wbClock.gameMinutes = level.minutes;
+    wbClock.incrementSeconds = level.incrementSeconds;
+}
+
+void wbCores(const Words& words) {
+    int32_t cores = 0;
+    if (words.size() >= 2 && readInt(words[1], cores))
+        engine.requestedThreads = cores < 1 ? 1 : cores > MaxSearchThreads ? MaxSearchThreads : cores;
+}
+
+void wbNew() {
+    chess960 = 0;
+    wbAnalyzing = 0;
+    wbNewGame();
+}
+
+void takeBack(int plies) {
+    if (wbAnalyzing) engine.stop.exchange(StopAbort);
+    replayRecordToPly(currentGame, currentPosition, currentPosition.ply - plies);
+    if (wbAnalyzing) startSearch(engine, currentPosition, SearchMode::Analyze);
+}
+
+void wbEvaluate() {
+    char text[64];
+    std::snprintf(text, sizeof text, "Evaluation: %d\n", evaluatePositionForDisplay(currentPosition));
+    writeProtocolText(text);
+}
+
+bool engineLost() {
+    return (gameResult == WhiteWins && engineSide == EngineBlack) ||
+           (gameResult == BlackWins && engineSide == EngineWhite);
+}
+
+// The search is stopped before the game is written: the engine thread records
+// its own moves in the same game.
+void wbResult(std::string_view line) {
+    std::string_view result = textAfterFirstWord(line);
+    Words words = splitWords(result);
+    std::string_view code = words.empty() ? std::string_view() : words[0];
+    gameResult = code == "1-0" ? WhiteWins : code == "0-1" ? BlackWins : Draw;
+    stopSearch(engine, StopAbort);
+    if (currentPosition.ply > LoggedGameMinPly && getBoolSetting(activeSettings, "LogGames")) {
+        pgnGameCounter++;
+        appendGameToPgnFile(WinBoardGamesFile, pgnGameCounter);
+    }
+    if (engineLost()) learnBook();
+}
+
+void wbDraw() {
+    if (acceptsDrawOffer(engine)) writeProtocolText("offer draw\n");
+}
+
+void wbAnalyze() {
+    engineSide = EngineNone;
+    wbAnalyzing = 1;
+    startSearch(engine, currentPosition, SearchMode::Analyze);
+}
+
+// Leaves the analysis that "analyze" started; the engine waits for the next command.
+void wbExit() {
+    if (!wbAnalyzing) return;
+    wbAnalyzing = 0;
+    stopSearch(engine, StopAbort);
+}
+
+void wbDepth(const Words& words) {
+    int32_t depth = 0;
+    if (words.size() >= 2 && readInt(words[1], depth)) searchLimits.maxDepth = clampSearchDepth(depth);
+}
+
+// A move asked for before the ping is sent before the pong: the request is
+// first left to the engine thread, whose stopped search then reports.
+void wbPing(const Words& words) {
+    waitUntilRequestTaken(engine);
+    stopSearch(engine, StopAndReport);
+    int32_t n = 0;
+    if (words.size() < 2 || !readInt(words[1], n)) n = 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "pong %d\n", n);
+    writeProtocolText(text);
+}
+
+bool isMated(const Position& pos) {
+    if (!pos.checkers) return false;
+    MoveList list;
+    generateLegalMoves(pos, list);
+    return list.count == 0;
+}
+
+void announceGameEnd(const Position& pos) {
+    const char* result = nullptr;
+    const char* comment = nullptr;
+    if (isMated(pos)) {
+        bool blackMated = pos.sideToMove == Black;
+        result = blackMated ? "1-0" : "0-1";
+        comment = blackMated ? "White Mates" : "Black Mates";
+    } else if (pos.halfMoveClock >= 100) {
+        result = "1/2-1/2";
+        comment = "Draw by 50 Move Rule";
+    } else if (repetitionCount(pos, currentGame.keyHistory, pos.ply) >= 2) {
+        result = "1/2-1/2";
+        comment = "Draw by Repetition";
+    }
+    if (!result) return;
+    writeProtocolText(std::string(result) + " {" + comment + "}\n");
+}
+
+// Ponder hit or miss, decided on the board alone.
+void resolvePonder(const Position& pos) {
+    std::lock_guard<std::mutex> lock(engine.mutex);
+    if (!(engine.current.pending && engine.current.mode == SearchMode::Ponder)) return;
+    bool same = std::equal(std::begin(pos.board), std::end(pos.board), std::begin(engine.current.position.board));
+    engine.ponderState.exchange(same ? PonderHit : PonderMiss);
+}
+
+}  // namespace
+
+LevelSetting parseLevel(std::string_view arguments) {
+    LevelSetting level;
+    Words words = splitWords(arguments);
+    if (words.size() >= 1) readInt(words[0], level.movesPerPeriod);
+    if (words.size() >= 2) {
+        std::string_view time = words[1];
+        size_t colon = time.find(':');
+        int32_t minutes = 0, seconds = 0;
+        if (colon != std::string_view::npos) {
+            readInt(time.substr(0, colon), minutes);
+            readInt(time.substr(colon + 1), seconds);
+            level.minutes = float(minutes) + float(seconds) * SecondsAsMinutes;
+        } else {
+            readInt(time, minutes);
+            level.minutes = float(minutes);
+        }
+    }
+    double increment = 0;
+    if (words.size() >= 3 && readDouble(words[2], increment)) level.incrementSeconds = float(increment);
+    return level;
+}
+
+bool looksLikeMove(std::string_view line) {
+    if (line.size() >= 4 && isDigit(line[1]) && isDigit(line[3])) return true;
+    return line.find("O-O") != std::string_view::npos;
+}
+
+void wbNewGame() {
+    newGame(1, nullptr);
+    searchLimits.maxDepth = MaxSearchDepth;
+    searchLimits.maxNodes = 0;
+    engineSide = EngineBlack;
+}
+
+void wbOpponentMove(std::string_view line, Position& position) {
+    std::string text(firstWord(line));
+    if (!applyTextMove(text.c_str(), position, true, currentGame)) return;
+    if (wbAnalyzing) engine.stop.exchange(StopAbort);
+    gameResult = Running;
+    announceGameEnd(position);
+    debugLog(engineWorksOn(engine, SearchMode::Ponder) ? "SS=PONDER\n" : "SS=NOT PONDER\n");
+    if (wbAnalyzing) {
+        startSearch(engine, position, SearchMode::Analyze);
+        return;
+    }
+    resolvePonder(position);
+    if (engineSide == EngineSide(position.sideToMove) && engine.ponderState.load() != PonderHit)
+        startSearch(engine, position, SearchMode::Think);
+}
+
+void wbCommand(std::string_view rawLine) {
+    std::string_view line = withoutLineEnd(rawLine);
+    if (!line.empty()) debugLog("Received : " + std::string(line) + "\n");
+    Words words = splitWords(line);
+    if (words.empty()) return;
+    std::string_view command = words[0];
+    if (command == "accepted") return;
+    if (command == "name") {
+        setPlayerName(activeSettings, std::string(textAfterFirstWord(line)));
+        return;
+    }
+    if (command == "protover") sendFeatures();
+    else if (command == "time") wbTime(words);
+    else if (command == "otim") wbOtim(words);
+    else if (command == "force") wbForce();
+    else if (command == "go") wbGo();
+    else if (command == "setboard") wbSetboard(line);
+    else if (command == "level") wbLevel(line);
+    else if (command == "post") postThinking = 1;
+    else if (command == "nopost") postThinking = 0;
+    else if (command == "hard") engine.ponderEnabled = 1;
+    else if (command == "easy") engine.ponderEnabled = 0;
+    else if (command == "cores") wbCores(words);
+    else if (command == "new") wbNew();
+    else if (command == "variant") {
+        if (words.size() >= 2 && words[1] == "fischerandom") chess960 = 1;
+    } else if (command == "quit") wbQuit = 1;
+    else if (command == "undo") takeBack(1);
+    else if (command == "evaluate") wbEvaluate();
+    else if (command == "remove") takeBack(2);
+    else if (command == "result") wbResult(line);
+    else if (command == "draw") wbDraw();
+    else if (command == "analyze") wbAnalyze();
+    else if (command == "exit") wbExit();
+    else if (command == "sd") wbDepth(words);
+    else if (line == "?") engine.stop.exchange(StopAndReport);
+    else if (command == "ping") wbPing(words);
+    else if (looksLikeMove(line)) {
+        allocateMoveTime();
+        wbOpponentMove(line, currentPosition);
+    }
+}
+
+void wbLoop(const std::string& firstLine) {
+    wbNewGame();
+    engine.debugLog = getBoolSetting(wbSettings, "DebugLog");
+    wbCommand(firstLine);
+    std::string line;
+    while (!wbQuit && readWholeLine(stdin, line)) wbCommand(line);
+    stopThreads(engine, 0);
+    std::fflush(stdout);
+    std::exit(0);
+}

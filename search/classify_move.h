@@ -1,0 +1,11 @@
+// What the main search learns about a move before playing it (see MoveInfo).
+#pragma once
+
+#include "chess/attacks.h"
+#include "search/move_info.h"
+
+// checkSquares: the squares from which the mover's pieces would check the enemy
+// king. forceGoodCheck counts every check as good; skipThreatTest leaves
+// escapesThreat clear without testing.
+MoveInfo& classifyMove(MoveInfo& out, Move move, const Position& pos, Color mover, const CheckSquares& checkSquares,
+                       bool forceGoodCheck, bool skipThreatTest);
