@@ -46,16 +46,6 @@ const char* const Positions[] = {
 
 struct Worker {
     std::unique_ptr<SearchThread> record = std::make_unique<SearchThread>();
-    std::unique_ptr<EvalContext> context;
-    Worker() {
-        if (!record->evalContext) {
-            context = std::make_unique<EvalContext>();
-            record->evalContext = context.get();
-        }
-    }
-    ~Worker() {
-        if (context) record->evalContext = nullptr;
-    }
 };
 
 struct RunResult {

@@ -1,17 +1,35 @@
-// The searches of the book check. The search thread record, the engine object
-// and the search itself are not part of the program yet, so these do nothing
-// and every position reads as not searched.
+// The searches of the book check: a shallow search of each book position on a
+// record of its own, sharing only the engine's transposition table.
 #include "book/book_check_search.h"
 
-#include "chess/types.h"
+#include <memory>
 
-// To come: prepareSearch(bookCheckThread, root, the engine's table, an empty
-// repetition table, zero contempt), then the engine's searching flag set.
-void beginBookCheckSearches(const Position&) {}
+#include "engine/engine_state.h"
+#include "search/iterative_deepening.h"
+#include "search/search.h"
+#include "search/search_thread.h"
 
-// To come: search(copy of pos, -10000, 10000, depth 3, bookCheckThread, as a
-// principal-variation node) and its score.
-int bookCheckSearchScore(const Position&) { return NoScore; }
+namespace {
 
-// To come: the engine's searching flag cleared.
-void endBookCheckSearches() {}
+// Built on first use and kept until the process ends.
+SearchThread& bookCheckThread() {
+    static std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
+    return *thread;
+}
+
+}  // namespace
+
+void beginBookCheckSearches(const Position& root) {
+    RepetitionTable noRepetitions;
+    clearRepetitions(noRepetitions);
+    prepareSearch(bookCheckThread(), root, engine.tt, noRepetitions, 0);
+    buildRootMoves(bookCheckThread());  // a search of the root itself walks these
+    engine.searching.store(1);
+}
+
+int bookCheckSearchScore(const Position& pos) {
+    Position copy = pos;
+    return search(copy, -10000, 10000, 3, bookCheckThread(), OrdinaryChild, PvNode, NullMove);
+}
+
+void endBookCheckSearches() { engine.searching.store(0); }

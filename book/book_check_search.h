@@ -1,6 +1,5 @@
 // The shallow searches of the book check, on the book check's own search
-// thread with the engine's transposition table. Until the search exists they
-// answer no result, and the check then flags nothing.
+// thread with the engine's transposition table.
 #pragma once
 
 #include "chess/position.h"

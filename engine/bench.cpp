@@ -8,9 +8,11 @@
 #include "chess/fen.h"
 #include "chess/make_move.h"
 #include "chess/position_list.h"
+#include "engine/engine_threads.h"
 #include "engine/hash_size.h"
 #include "engine/run_mode.h"
 #include "search/search_clock.h"
+#include "search/thread_counters.h"
 
 namespace {
 
@@ -28,9 +30,16 @@ uint64_t nodesPerSecond(uint64_t nodes, float seconds) {
 
 }  // namespace
 
-uint64_t searchBenchPosition(EngineState&, const Position&) {
-    // The search is not in place yet: no search runs and no nodes are counted.
-    return 0;
+uint64_t searchBenchPosition(EngineState& e, const Position& pos) {
+    // Without an engine thread the request would never be taken.
+    if (!e.threads[0].searchThread) return 0;
+    startSearch(e, pos, SearchMode::Think);
+    waitUntilRequestTaken(e);
+    waitUntilIdle(e);
+    uint64_t nodes = 0;
+    for (int i = 0; i < e.threadCount && i < MaxSearchThreads; i++)
+        if (const SearchThread* t = e.threads[i].searchThread) nodes += nodesOf(*t);
+    return nodes;
 }
 
 std::string formatBenchReport(int positions, uint64_t nodes, float seconds) {

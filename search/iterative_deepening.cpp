@@ -14,7 +14,7 @@
 #include "search/node_eval.h"
 #include "search/search.h"
 #include "search/search_reports.h"
-#include "search/tablebase_hooks.h"
+#include "tablebase/tablebase_gates.h"
 #include "search/thread_counters.h"
 
 namespace {
@@ -171,7 +171,7 @@ bool rootTablebaseMove(const Position& pos, PvLine& out) {
     Move move;
     WdlResult wdl;
     uint32_t dtz = 0;
-    searchProbeTablebaseRoot(move, pos, wdl, dtz);
+    probeTablebaseRoot(move, pos, wdl, dtz);
     if (!isRealMove(move) || wdl == WdlResult::NoResult || wdl == WdlResult::Draw) return false;
     int base;
     if (trivialTablebaseMaterial(pos)) {
@@ -230,7 +230,7 @@ void buildRootMoves(SearchThread& t) {
         Move reply;
         WdlResult wdl;
         uint32_t dtz = 0;
-        searchProbeTablebaseRoot(reply, after, wdl, dtz);
+        probeTablebaseRoot(reply, after, wdl, dtz);
         results[i] = wdl == WdlResult::NoResult ? NoTableResult : -int(wdl);
         best = std::max(best, results[i]);
     }

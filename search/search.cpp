@@ -26,7 +26,7 @@
 #include "search/search_reports.h"
 #include "search/search_switches.h"
 #include "search/staged_moves.h"
-#include "search/tablebase_hooks.h"
+#include "tablebase/tablebase_gates.h"
 #include "search/thread_counters.h"
 #include "search/threat_level.h"
 
@@ -133,7 +133,7 @@ constexpr int NoDecision = NoScore - 1;
 int probeTablebases(Node& n) {
     const Position& pos = n.pos;
     if (n.ply == 0 || pos.halfMoveClock != 0 || popCount(pos.pieces[Pawn]) >= 6 || n.excluded) return NoDecision;
-    WdlResult wdl = searchProbeTablebaseWdl(pos, n.depth);
+    WdlResult wdl = probeTablebaseWdl(pos, n.depth);
     if (wdl == WdlResult::NoResult) return NoDecision;
     countTbHit(n.t);
     setPv(pvOf(n.t, n.ply), TablebaseMarker);

@@ -139,9 +139,6 @@ int searchCommand(int argc, char** argv) {
     TranspositionTable table;
     if (!resizeTT(table, uint64_t(16) << 20)) return 1;
     auto thread = std::make_unique<SearchThread>();
-    auto context = std::make_unique<EvalContext>();
-    bool ownContext = thread->evalContext == nullptr;
-    if (ownContext) thread->evalContext = context.get();
     RepetitionTable repetitions;
     clearRepetitions(repetitions);
     prepareSearch(*thread, pos, table, repetitions, 0);
@@ -172,7 +169,6 @@ int searchCommand(int argc, char** argv) {
     }
     std::printf("bestmove %s score %s nodes %" PRIu64 " pv %s\n", bestText, scoreText.c_str(), uint64_t(thread->nodes),
                 pvText.c_str());
-    if (ownContext) thread->evalContext = nullptr;
     return 0;
 }
 
@@ -183,8 +179,12 @@ int benchCommand(int, char**) {
     setGuiDefaults();
     activateSettings(wbSettings);
     initEngine(engine, getIntSetting(activeSettings, "HashMB"), 1);
-    std::fputs(runBench().c_str(), stdout);
+    std::string report = runBench();
     stopThreads(engine, 0);
+    uint64_t nodes = 0, nps = 0;
+    std::sscanf(report.c_str(), "BENCH\nposCount %*d\nnodes %" SCNu64 "\nnps %" SCNu64, &nodes, &nps);
+    std::fputs(report.c_str(), stdout);
+    std::printf("%" PRIu64 " nodes %" PRIu64 " nps\n", nodes, nps);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "chess/movegen.h"
 #include "chess/zobrist.h"
 #include "platform/platform.h"
+#include "search/search_fixture.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ class BookCheckTest : public BookTest {
 protected:
     void SetUp() override {
         BookTest::SetUp();
+        initSearchOnce();  // the check searches its positions
+        if (!engine.tt.buckets) resizeTT(engine.tt, uint64_t(8) << 20);
         savedDirectory = platform::currentDirectory();
         // One directory per test: ctest runs the tests in parallel processes.
         workDirectory = tempPath(std::string("check_dir_") + testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -35,20 +35,12 @@ inline Position searchPosition(const std::string& fen) {
     return positionFromFen(fen);
 }
 
-// One search thread with its own table. The record gets an evaluation context
-// here when it does not build one itself.
+// One search thread with its own table.
 class Searcher {
 public:
     explicit Searcher(uint64_t tableMegabytes = 8) : thread_(std::make_unique<SearchThread>()) {
         initSearchOnce();
         resizeTT(table_, tableMegabytes << 20);
-        if (!thread_->evalContext) {
-            context_ = std::make_unique<EvalContext>();
-            thread_->evalContext = context_.get();
-        }
-    }
-    ~Searcher() {
-        if (context_) thread_->evalContext = nullptr;
     }
     Searcher(const Searcher&) = delete;
     Searcher& operator=(const Searcher&) = delete;
@@ -80,7 +72,6 @@ public:
 private:
     TranspositionTable table_;
     std::unique_ptr<SearchThread> thread_;
-    std::unique_ptr<EvalContext> context_;
 };
 
 // The switches restored when the test ends.
@@ -109,19 +100,7 @@ public:
     SearchTeam(int threads, uint64_t tableMegabytes) {
         initSearchOnce();
         resizeTT(table_, tableMegabytes << 20);
-        for (int i = 0; i < threads; i++) {
-            records_.push_back(std::make_unique<SearchThread>());
-            if (!records_.back()->evalContext) {
-                contexts_.push_back(std::make_unique<EvalContext>());
-                records_.back()->evalContext = contexts_.back().get();
-            } else {
-                contexts_.push_back(nullptr);
-            }
-        }
-    }
-    ~SearchTeam() {
-        for (size_t i = 0; i < records_.size(); i++)
-            if (contexts_[i]) records_[i]->evalContext = nullptr;
+        for (int i = 0; i < threads; i++) records_.push_back(std::make_unique<SearchThread>());
     }
     SearchTeam(const SearchTeam&) = delete;
     SearchTeam& operator=(const SearchTeam&) = delete;
@@ -136,7 +115,6 @@ public:
 private:
     TranspositionTable table_;
     std::vector<std::unique_ptr<SearchThread>> records_;
-    std::vector<std::unique_ptr<EvalContext>> contexts_;
 };
 
 inline Move SearchTeam::search(const Position& root, int depth) {
