@@ -23,6 +23,15 @@ template <Color Us>
 constexpr int pushOffset() {
     return Us == White ? -8 : 8;
 }
+// The row a side's pawns promote on, and the row they reach with a first single push.
+template <Color Us>
+constexpr Bitboard lastRow() {
+    return Us == White ? 0xFFULL : 0xFFULL << 56;
+}
+template <Color Us>
+constexpr Bitboard thirdRow() {
+    return Us == White ? 0xFFULL << 40 : 0xFFULL << 16;
+}
 
 template <Color By>
 inline Bitboard attackersBy(const Position& pos, int square, Bitboard mask) {

@@ -7,20 +7,6 @@ namespace {
 constexpr Bitboard FileA = 0x0101010101010101ULL;
 constexpr Bitboard FileH = FileA << 7;
 
-template <Color Us>
-constexpr Bitboard lastRow() {
-    return Us == White ? 0xFFULL : 0xFFULL << 56;
-}
-// The row a pawn reaches with its first single push (rank 3 for White).
-template <Color Us>
-constexpr Bitboard thirdRow() {
-    return Us == White ? 0xFFULL << 40 : 0xFFULL << 16;
-}
-template <Color Us>
-constexpr Bitboard secondRow() {
-    return Us == White ? 0xFFULL << 48 : 0xFFULL << 8;
-}
-
 // Capture steps seen from the target: the pawn that reaches `to` toward file a
 // stands on to + towardA, toward file h on to + towardH.
 template <Color Us>

@@ -5,15 +5,6 @@
 namespace {
 
 template <Color Us>
-constexpr Bitboard lastRow() {
-    return Us == White ? 0xFFULL : 0xFFULL << 56;
-}
-template <Color Us>
-constexpr Bitboard thirdRow() {
-    return Us == White ? 0xFFULL << 40 : 0xFFULL << 16;
-}
-
-template <Color Us>
 void addPieceMoves(const Position& pos, MoveList& list, Bitboard own, Bitboard targets) {
     addKnightMoves(list, own & pos.pieces[Knight], targets);
     addBishopMoves(pos, list, own & pos.pieces[Bishop], targets);
