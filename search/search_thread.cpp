@@ -8,6 +8,7 @@
 #include "eval/evaluate.h"
 #include "eval/nets/net_registry.h"
 #include "eval/packed_score.h"
+#include "search/thread_counters.h"
 
 namespace {
 
@@ -73,11 +74,14 @@ void prepareSearch(SearchThread& thread, const Position& root, TranspositionTabl
     thread.rootPly = thread.rootPosition.ply;
     resetPlyStates(thread);
     resetPvTable(thread);
-    thread.nodes = thread.qsearchNodes = 0;
+    // Other threads read these while this one may already be searching.
+    threadcounters::store(thread.nodes, uint64_t(0));
+    threadcounters::store(thread.qsearchNodes, uint64_t(0));
+    threadcounters::store(thread.tbHits, uint64_t(0));
+    setIterationDepth(thread, 0);
     thread.nextTimeCheck = 1000;
     thread.bestMoveChanges = thread.instability = 0;
-    thread.depth = thread.selDepth = 0;
-    thread.tbHits = 0;
+    thread.selDepth = 0;
     resetPvLines(thread);
     ContemptHalves halves = splitContempt(contempt);
     EvalContext& ctx = *thread.evalContext;

@@ -11,7 +11,7 @@ ensure_packages "${BUILD_PACKAGES[@]}" || exit 1
 dir=build/tsan
 # Optimised, so that the hammering finishes, with line numbers for the reports.
 configure_build "$dir" -DVELKIN_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
-cmake --build "$dir" -j "$VELKIN_JOBS" --target velkin_tests || exit 1
+cmake --build "$dir" -j "$VELKIN_JOBS" --target velkin_tests velkin || exit 1
 
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 run=("$dir/tests/velkin_tests" --gtest_filter='*Concurrent*')
@@ -19,4 +19,20 @@ run=("$dir/tests/velkin_tests" --gtest_filter='*Concurrent*')
 if command -v setarch >/dev/null 2>&1 && setarch "$(uname -m)" -R true 2>/dev/null; then
     run=(setarch "$(uname -m)" -R "${run[@]}")
 fi
-"${run[@]}"
+"${run[@]}" || exit 1
+
+# The whole engine with four search threads: searches, stops, pondering and a new game.
+session() {
+    printf 'uci\nsetoption name Threads value 4\nisready\nposition startpos moves e2e4 e7e5\ngo depth 12\nisready\ngo infinite\n'
+    sleep 3; echo stop; sleep 1; echo "go ponder"; sleep 1; echo stop; sleep 1
+    printf 'ucinewgame\nposition startpos\ngo depth 9\n'; sleep 4; echo quit
+}
+prefix=()
+[ "${run[0]}" = setarch ] && prefix=(setarch "$(uname -m)" -R)
+output=$(session | "${prefix[@]}" "$dir/velkin" 2>&1)
+if grep -q "WARNING: ThreadSanitizer" <<<"$output"; then
+    echo "$output"
+    echo "tsan: the engine session has data races"
+    exit 1
+fi
+echo "tsan: engine session with four threads: $(grep -c '^bestmove' <<<"$output") bestmove lines, no race reported"
