@@ -13,7 +13,7 @@
 #include "chess/make_move.h"
 #include "chess/move_text.h"
 #include "engine/run_mode.h"
-#include "engine/settings_hooks.h"
+#include "engine/active_setting_values.h"
 #include "engine/startup.h"
 
 namespace {

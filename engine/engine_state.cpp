@@ -5,6 +5,7 @@
 #include <cstring>
 
 EngineState engine;
+EngineSide engineSide = EngineNone;
 SearchLimits searchLimits{};
 
 EngineState::EngineState()

@@ -17,7 +17,7 @@
 #include "chess/pgn.h"
 #include "chess/test_setup.h"
 #include "engine/run_mode.h"
-#include "engine/settings_hooks.h"
+#include "engine/active_setting_values.h"
 #include "engine/startup.h"
 
 namespace {

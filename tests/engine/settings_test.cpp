@@ -15,7 +15,7 @@
 #include "chess/program_directory.h"
 #include "engine/engine_state.h"
 #include "engine/settings.h"
-#include "engine/settings_hooks.h"
+#include "engine/active_setting_values.h"
 
 namespace {
 

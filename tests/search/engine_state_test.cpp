@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/engine_state.h"
-#include "engine/settings_hooks.h"
+#include "engine/active_setting_values.h"
 
 namespace {
 

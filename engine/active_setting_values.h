@@ -1,5 +1,5 @@
-// The side the engine plays and read access to the user settings, for code that
-// needs them before the engine object and the settings store are in place.
+// Read access to the settings in force for code outside engine control (the PGN
+// writer): lookups that never add a key.
 #pragma once
 
 #include <string>

@@ -1,13 +1,11 @@
 // Read access to the settings in force for code that only needs a value text:
 // lookups that never add a key, a missing key reading as empty or 0.
-#include "engine/settings_hooks.h"
+#include "engine/active_setting_values.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "engine/settings.h"
-
-EngineSide engineSide = EngineNone;
 
 std::string textSetting(const std::string& key) {
     std::string value;
