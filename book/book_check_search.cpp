@@ -29,7 +29,11 @@ void beginBookCheckSearches(const Position& root) {
 
 int bookCheckSearchScore(const Position& pos) {
     Position copy = pos;
-    return search(copy, -10000, 10000, 3, bookCheckThread(), OrdinaryChild, PvNode, NullMove);
+    SearchThread& thread = bookCheckThread();
+    // Book lines run far from the check's start: the searched position counts as
+    // one ply below a root, so the per-ply stack is never outrun.
+    thread.rootPly = uint32_t(pos.ply > 0 ? pos.ply - 1 : 0);
+    return search(copy, -10000, 10000, 3, thread, OrdinaryChild, PvNode, NullMove);
 }
 
 void endBookCheckSearches() { engine.searching.store(0); }

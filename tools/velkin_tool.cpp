@@ -4,9 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "book/book_build.h"
+#include "book/book_file.h"
+#include "book/book_probe.h"
+#include "book/opening_book.h"
 #include "chess/fen.h"
 #include "chess/make_move.h"
 #include "chess/move_text.h"
@@ -188,6 +193,47 @@ int benchCommand(int, char**) {
     return 0;
 }
 
+// Builds a book from the games of the PGN files with the builder's default
+// options and saves every position (no filter on games or score).
+int bookBuildCommand(int argc, char** argv) {
+    if (argc < 4) return 2;
+    createOpeningBook();
+    int games = 0;
+    for (int i = 3; i < argc; i++) {
+        int read = buildBookFromPgn(argv[i]);
+        if (read == 0) {
+            std::fprintf(stderr, "cannot read games from %s\n", argv[i]);
+            return 1;
+        }
+        games += read;
+    }
+    int positions = openingBook->positionCount;
+    if (!saveBook(*openingBook, argv[2], 0, 0.0f, 0.0f)) return 1;
+    std::printf("%d games %d positions\n", games, positions);
+    return 0;
+}
+
+// Lists the book moves of a position, one "MOVE VALUE" line each, in generator
+// order; the last line counts them.
+int bookMovesCommand(int argc, char** argv) {
+    Position pos;
+    if (argc < 4) return 2;
+    createOpeningBook();
+    // A relative name would be looked for beside the tool.
+    if (!loadBook(std::filesystem::absolute(argv[2]).string())) return 1;
+    if (!readPosition(argv[3], pos)) return 2;
+    Move moves[MaxMoves];
+    int16_t values[MaxMoves];
+    int count = probeBook(*openingBook, pos, moves, values, MaxMoves);
+    for (int i = 0; i < count; i++) {
+        char text[MoveTextSize];
+        moveToCoordinateText(text, moves[i], pos, chess960 != 0);
+        std::printf("%s %d\n", text, int(values[i]));
+    }
+    std::printf("%d book moves\n", count);
+    return 0;
+}
+
 struct Command {
     const char* name;
     int (*run)(int, char**);
@@ -202,6 +248,8 @@ constexpr Command Commands[] = {
     {"probe", probeCommand, "probe DIR \"FEN\""},
     {"search", searchCommand, "search DEPTH \"FEN\""},
     {"bench", benchCommand, "bench"},
+    {"book-build", bookBuildCommand, "book-build OUT.obk PGN..."},
+    {"book-moves", bookMovesCommand, "book-moves BOOK \"FEN\""},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@ directory), a session on its pipes, and a small check list that reports
 "N passed, N failed"."""
 
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -84,4 +85,45 @@ def board_after(fen, moves):
     return board
 
 
-__all__ = ["Board", "EngineProcess", "Checks", "private_copy", "lines_until", "quiet_for", "board_after"]
+def write_wb_settings(directory, entries):
+    """Writes the protocol modes' settings file into the program's directory."""
+    with open(os.path.join(directory, "engineWB.dft"), "w") as f:
+        for key, value in sorted(entries.items()):
+            f.write("%s=%s\n" % (key, value))
+
+
+WB_THINKING = re.compile(r"^(-?\d+) (-?\d+) (\d+) (\d+) ?(.*)$")
+
+
+def thinking_line(line):
+    """A WinBoard thinking line as (depth, score, centiseconds, nodes, move
+    texts), or None for any other line."""
+    match = WB_THINKING.match(line)
+    if not match:
+        return None
+    depth, score, time_cs, nodes = (int(match.group(i)) for i in range(1, 5))
+    return depth, score, time_cs, nodes, match.group(5).split()
+
+
+def start_xboard(engine, timeout=30):
+    """The xboard greeting and the feature negotiation; answers every line
+    up to "feature done=1" and whether it came."""
+    engine.send("xboard")
+    engine.send("protover 2")
+    return lines_until(engine, lambda l: l == "feature done=1", timeout)
+
+
+def start_uci(engine, timeout=30):
+    """The UCI handshake, then "isready": answers the lines after "uciok" (the
+    start-up's info strings) and whether "readyok" came."""
+    engine.send("uci")
+    _, ok = lines_until(engine, lambda l: l == "uciok", timeout)
+    if not ok:
+        return [], False
+    engine.send("isready")
+    lines, ok = lines_until(engine, lambda l: l == "readyok", timeout)
+    return lines[:-1] if ok else lines, ok
+
+
+__all__ = ["Board", "EngineProcess", "Checks", "private_copy", "lines_until", "quiet_for", "board_after",
+           "write_wb_settings", "thinking_line", "start_xboard", "start_uci"]
