@@ -14,6 +14,7 @@
 #include "chess/game_record.h"
 #include "chess/make_move.h"
 #include "chess/pgn.h"
+#include "engine/new_game.h"
 #include "engine/run_mode.h"
 
 BookBuildOptions bookBuildOptions;
@@ -100,7 +101,7 @@ void takeCarriedResult(PgnHeader& header, const std::string& carriedLine) {
 
 // Starting the new game belongs to the engine, which does not exist yet; the
 // builder then leaves the game as it is.
-void startNewGameAfterBuild() {}
+void startNewGameAfterBuild() { newGame(1, nullptr); }
 
 }  // namespace
 

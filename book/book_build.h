@@ -21,6 +21,5 @@ bool pgnGameIsChess960(const PgnHeader& header, const Position& start);
 
 // Adds the games of the file to openingBook (made when there is none yet);
 // returns the number of games processed, 0 when the file cannot be opened.
-// Until the engine can start a new game afterwards, currentPosition and the
-// chess960 flag stay as the last game left them.
+// A new game from the standard start follows.
 int buildBookFromPgn(const std::string& path);
