@@ -522,7 +522,10 @@ TEST_P(PgnRealFiles, EveryGameReadsCompletely) {
 
 INSTANTIATE_TEST_SUITE_P(MatchFiles, PgnRealFiles,
                          testing::Values(RealFileCase{"sf-eth.pgn", 120, false},
-                                         RealFileCase{"sf-eth-frc.pgn", 60, true}));
+                                         RealFileCase{"sf-eth-frc.pgn", 60, true}),
+                         [](const testing::TestParamInfo<RealFileCase>& info) {
+                             return std::string(info.param.chess960 ? "Chess960" : "Standard");
+                         });
 
 // ------------------------------------------------------------------ writing
 
