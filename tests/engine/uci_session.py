@@ -171,11 +171,7 @@ def run(program, suffix):
         s.send("go depth 4")
         s.bestmove("go after ucinewgame", board_after(None, ["e2e4"]))
 
-        s.send("quit")
-        try:
-            code = s.engine.proc.wait(timeout=20)
-        except Exception:
-            code = None
+        code = s.engine.close(timeout=20)
         checks.check("quit ends the program with status 0", code == 0, "status %r" % code)
     except EOFError as e:
         checks.check("the program keeps running", False, str(e))

@@ -192,11 +192,7 @@ def run(program, suffix):
         text = open(pgn).read() if os.path.exists(pgn) else ""
         checks.check("result logs the game with round 1", '[Round "1"]' in text and "1-0" in text, text[:300])
 
-        s.send("quit")
-        try:
-            code = s.engine.proc.wait(timeout=20)
-        except Exception:
-            code = None
+        code = s.engine.close(timeout=20)
         checks.check("quit ends the program with status 0", code == 0, "status %r" % code)
     except EOFError as e:
         checks.check("the program keeps running", False, str(e))
