@@ -69,8 +69,15 @@ void accumulatorLayerForward(const NetLayer& layer, const int16_t* accumulator, 
 }
 #endif
 
-// The set the program runs with, fixed when it is compiled.
-#if defined(VELKIN_HAS_AVX2_KERNELS)
+// The set the program runs with, fixed when it is compiled. The benchmark builds
+// can force a narrower set to compare whole evaluations across the sets.
+#if defined(VELKIN_FORCE_SCALAR_KERNELS)
+namespace active = scalar;
+constexpr const char* ActiveKernelName = "scalar";
+#elif defined(VELKIN_FORCE_SSE_KERNELS) && defined(VELKIN_HAS_SSE_KERNELS)
+namespace active = sse;
+constexpr const char* ActiveKernelName = "sse";
+#elif defined(VELKIN_HAS_AVX2_KERNELS)
 namespace active = avx2;
 constexpr const char* ActiveKernelName = "avx2";
 #elif defined(VELKIN_HAS_SSE_KERNELS)
