@@ -67,8 +67,6 @@ RunResult searchOnThreads(std::vector<Worker>& workers, int count, Transposition
     for (int i = 0; i < count; i++) {
         SearchThread& t = *workers[size_t(i)].record;
         prepareSearch(t, root, table, empty, 0);
-        t.evalContext->engineColor = root.sideToMove;
-        t.evalContext->pawnNet = registeredPawnNet();
         t.isMainThread = i == 0;
         t.timedSearch = 1;
         t.standardThread = i != 6;

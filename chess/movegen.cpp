@@ -91,6 +91,17 @@ void addQueenMoves(const Position& pos, MoveList& list, Bitboard pieces, Bitboar
     }
 }
 
+void addPieceMoves(const Position& pos, MoveList& list, Bitboard own, Bitboard targets) {
+    addKnightMoves(list, own & pos.pieces[Knight], targets);
+    addBishopMoves(pos, list, own & pos.pieces[Bishop], targets);
+    addRookMoves(pos, list, own & pos.pieces[Rook], targets);
+    addQueenMoves(pos, list, own & pos.pieces[Queen], targets);
+    for (Bitboard king = own & pos.pieces[King]; king;) {
+        int s = popLowest(king);
+        addTargets(list, s, kingAttacks[s] & targets);
+    }
+}
+
 template <Color Us>
 void addPawnCaptures(const Position& pos, MoveList& list, Bitboard pawns, Bitboard targets, Bitboard mask) {
     Bitboard captureTargets = pos.colors[~Us] & targets;
@@ -107,15 +118,7 @@ void generateMoves(const Position& pos, MoveList& list, Bitboard fromMask, Bitbo
     Bitboard pawns = own & pos.pieces[Pawn];
     addPawnCaptures<Us>(pos, list, pawns, targetMask, ~Bitboard(0));
     addPushes<Us>(pos, list, pawns, targetMask);
-    addKnightMoves(list, own & pos.pieces[Knight], targetMask);
-    addBishopMoves(pos, list, own & pos.pieces[Bishop], targetMask);
-    addRookMoves(pos, list, own & pos.pieces[Rook], targetMask);
-    addQueenMoves(pos, list, own & pos.pieces[Queen], targetMask);
-    Bitboard king = own & pos.pieces[King];
-    while (king) {
-        int s = popLowest(king);
-        addTargets(list, s, kingAttacks[s] & targetMask);
-    }
+    addPieceMoves(pos, list, own, targetMask);
 }
 
 template <Color Us>

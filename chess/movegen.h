@@ -30,6 +30,8 @@ void addKnightMoves(MoveList& list, Bitboard knights, Bitboard targets);
 void addBishopMoves(const Position& pos, MoveList& list, Bitboard pieces, Bitboard targets);
 void addRookMoves(const Position& pos, MoveList& list, Bitboard pieces, Bitboard targets);
 void addQueenMoves(const Position& pos, MoveList& list, Bitboard pieces, Bitboard targets);
+// Knights, bishops, rooks, queens and then the king of `own`, onto targets.
+void addPieceMoves(const Position& pos, MoveList& list, Bitboard own, Bitboard targets);
 
 template <Color Us>
 void addPawnCaptures(const Position& pos, MoveList& list, Bitboard pawns, Bitboard targets, Bitboard mask);

@@ -5,19 +5,6 @@
 namespace {
 
 template <Color Us>
-void addPieceMoves(const Position& pos, MoveList& list, Bitboard own, Bitboard targets) {
-    addKnightMoves(list, own & pos.pieces[Knight], targets);
-    addBishopMoves(pos, list, own & pos.pieces[Bishop], targets);
-    addRookMoves(pos, list, own & pos.pieces[Rook], targets);
-    addQueenMoves(pos, list, own & pos.pieces[Queen], targets);
-    Bitboard king = own & pos.pieces[King];
-    if (king) {
-        int s = lowestSquare(king);
-        for (Bitboard t = kingAttacks[s] & targets; t;) list.add(s, popLowest(t));
-    }
-}
-
-template <Color Us>
 void addPromotionPushes(const Position& pos, MoveList& list) {
     Bitboard pawns = pos.colors[Us] & pos.pieces[Pawn];
     addPawnMoves(shiftForward<Us>(pawns) & ~pos.occupied & lastRow<Us>(), list, -pushOffset<Us>());
@@ -29,7 +16,7 @@ template <Color Us>
 void generateCaptures(const Position& pos, MoveList& list, Bitboard fromMask, Bitboard targets) {
     Bitboard own = pos.colors[Us] & fromMask;
     addPawnCaptures<Us>(pos, list, own & pos.pieces[Pawn], targets, ~Bitboard(0));
-    addPieceMoves<Us>(pos, list, own, targets);
+    addPieceMoves(pos, list, own, targets);
 }
 
 template <Color Us>
@@ -40,7 +27,7 @@ void generateQuiets(const Position& pos, MoveList& list, Bitboard fromMask, Bitb
     Bitboard dbl = shiftForward<Us>(single & thirdRow<Us>()) & empty;
     addPawnMoves(single & targets & ~lastRow<Us>(), list, -pushOffset<Us>());
     addPawnMoves(dbl & targets, list, -2 * pushOffset<Us>());
-    addPieceMoves<Us>(pos, list, own, targets);
+    addPieceMoves(pos, list, own, targets);
 }
 
 template <Color Us>

@@ -147,8 +147,6 @@ int searchCommand(int argc, char** argv) {
     RepetitionTable repetitions;
     clearRepetitions(repetitions);
     prepareSearch(*thread, pos, table, repetitions, 0);
-    thread->evalContext->engineColor = pos.sideToMove;
-    thread->evalContext->pawnNet = registeredPawnNet();
     thread->isMainThread = 1;  // a single thread: no helpers to wait for
     thread->timedSearch = 0;   // a fixed depth, no clock
     Move best;
@@ -169,7 +167,8 @@ int searchCommand(int argc, char** argv) {
         if (!isMoveLegal(replay, m, true, KindAny)) break;
         char text[MoveTextSize];
         moveToCoordinateText(text, m, replay, chess960 != 0);
-        pvText += (pvText.empty() ? "" : " ") + std::string(text);
+        if (!pvText.empty()) pvText += ' ';
+        pvText += text;
         makeMove(replay, m);
     }
     std::printf("bestmove %s score %s nodes %" PRIu64 " pv %s\n", bestText, scoreText.c_str(), uint64_t(thread->nodes),

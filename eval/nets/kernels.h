@@ -34,38 +34,20 @@ constexpr uint32_t laneRangeEnd(LaneRange r) {
 namespace kernels {
 
 namespace scalar {
-void sumFeatureRows(const uint32_t* list, uint32_t count, const NetLayer& layer, int16_t* out, LaneRange range);
-void addFeatureRow(const NetLayer& layer, uint32_t input, int16_t* acc);
-void subtractFeatureRow(const NetLayer& layer, uint32_t input, int16_t* acc);
-void addFeaturePair(const NetLayer& layer, const uint16_t* pair, int16_t* acc, uint32_t halfOffset);
-void subtractFeaturePair(const NetLayer& layer, const uint16_t* pair, int16_t* acc, uint32_t halfOffset);
-void denseLayerForward(const NetLayer& layer, const int16_t* in, int16_t* out);
-void accumulatorLayerForward(const NetLayer& layer, const int16_t* accumulator, int16_t* out);
+#include "eval/nets/kernel_set.inc"
 }
 
 #if defined(__SSE2__)
 #define VELKIN_HAS_SSE_KERNELS 1
 namespace sse {
-void sumFeatureRows(const uint32_t* list, uint32_t count, const NetLayer& layer, int16_t* out, LaneRange range);
-void addFeatureRow(const NetLayer& layer, uint32_t input, int16_t* acc);
-void subtractFeatureRow(const NetLayer& layer, uint32_t input, int16_t* acc);
-void addFeaturePair(const NetLayer& layer, const uint16_t* pair, int16_t* acc, uint32_t halfOffset);
-void subtractFeaturePair(const NetLayer& layer, const uint16_t* pair, int16_t* acc, uint32_t halfOffset);
-void denseLayerForward(const NetLayer& layer, const int16_t* in, int16_t* out);
-void accumulatorLayerForward(const NetLayer& layer, const int16_t* accumulator, int16_t* out);
+#include "eval/nets/kernel_set.inc"
 }
 #endif
 
 #if defined(__AVX2__)
 #define VELKIN_HAS_AVX2_KERNELS 1
 namespace avx2 {
-void sumFeatureRows(const uint32_t* list, uint32_t count, const NetLayer& layer, int16_t* out, LaneRange range);
-void addFeatureRow(const NetLayer& layer, uint32_t input, int16_t* acc);
-void subtractFeatureRow(const NetLayer& layer, uint32_t input, int16_t* acc);
-void addFeaturePair(const NetLayer& layer, const uint16_t* pair, int16_t* acc, uint32_t halfOffset);
-void subtractFeaturePair(const NetLayer& layer, const uint16_t* pair, int16_t* acc, uint32_t halfOffset);
-void denseLayerForward(const NetLayer& layer, const int16_t* in, int16_t* out);
-void accumulatorLayerForward(const NetLayer& layer, const int16_t* accumulator, int16_t* out);
+#include "eval/nets/kernel_set.inc"
 }
 #endif
 

@@ -141,35 +141,7 @@ void forwardLayer(const NetLayer& layer, const int16_t* in, int16_t* out) {
 
 }  // namespace
 
-void sumFeatureRows(const uint32_t* list, uint32_t count, const NetLayer& layer, int16_t* out, LaneRange range) {
-    uint32_t begin = laneRangeBegin(range), end = laneRangeEnd(range);
-    for (; begin + TileLanes <= end; begin += TileLanes) sumTile<TileLanes / Lanes>(list, count, layer, out, begin);
-    if (begin < end) sumTile<64 / Lanes>(list, count, layer, out, begin);  // the 64 lanes of 256-319
-}
-
-void addFeatureRow(const NetLayer& layer, uint32_t input, int16_t* acc) {
-    updateRow<true>(layer.featureRow(input), acc, layer.outputs);
-}
-
-void subtractFeatureRow(const NetLayer& layer, uint32_t input, int16_t* acc) {
-    updateRow<false>(layer.featureRow(input), acc, layer.outputs);
-}
-
-void addFeaturePair(const NetLayer& layer, const uint16_t* pair, int16_t* acc, uint32_t halfOffset) {
-    updateRow<true>(layer.featureRow(pair[0]), acc, layer.outputs);
-    updateRow<true>(layer.featureRow(pair[1]), acc + halfOffset, layer.outputs);
-}
-
-void subtractFeaturePair(const NetLayer& layer, const uint16_t* pair, int16_t* acc, uint32_t halfOffset) {
-    updateRow<false>(layer.featureRow(pair[0]), acc, layer.outputs);
-    updateRow<false>(layer.featureRow(pair[1]), acc + halfOffset, layer.outputs);
-}
-
-void denseLayerForward(const NetLayer& layer, const int16_t* in, int16_t* out) { forwardLayer<false>(layer, in, out); }
-
-void accumulatorLayerForward(const NetLayer& layer, const int16_t* accumulator, int16_t* out) {
-    forwardLayer<true>(layer, accumulator, out);
-}
+#include "eval/nets/kernel_entry_points.inc"
 
 }  // namespace kernels::avx2
 

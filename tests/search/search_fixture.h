@@ -53,8 +53,6 @@ public:
         RepetitionTable empty;
         clearRepetitions(empty);
         prepareSearch(*thread_, root, table_, history ? *history : empty, 0);
-        thread_->evalContext->engineColor = root.sideToMove;
-        thread_->evalContext->pawnNet = registeredPawnNet();
     }
 
     // A fixed-depth search on one thread: no clock, no helpers.
@@ -128,8 +126,6 @@ inline Move SearchTeam::search(const Position& root, int depth) {
     for (int i = 0; i < n; i++) {
         SearchThread& t = record(i);
         prepareSearch(t, root, table_, empty, 0);
-        t.evalContext->engineColor = root.sideToMove;
-        t.evalContext->pawnNet = registeredPawnNet();
         t.isMainThread = i == 0;
         t.timedSearch = 1;
         t.standardThread = i != 6;
