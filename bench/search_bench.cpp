@@ -18,7 +18,7 @@
 #include "chess/fen.h"
 #include "chess/make_move.h"
 #include "chess/zobrist.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
 #include "eval/nets/net_registry.h"

@@ -15,7 +15,7 @@
 #include "chess/make_move.h"
 #include "chess/pgn.h"
 #include "engine/new_game.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 BookBuildOptions bookBuildOptions;
 
@@ -99,8 +99,9 @@ void takeCarriedResult(PgnHeader& header, const std::string& carriedLine) {
     std::memcpy(header.result, value.c_str(), value.size() + 1);
 }
 
-// Starting the new game belongs to the engine, which does not exist yet; the
-// builder then leaves the game as it is.
+// The one call up into engine control: the builder replays every game on the
+// current game record, and only engine control knows how to start a new game
+// (table, clocks, the interface's panel) afterwards.
 void startNewGameAfterBuild() { newGame(1, nullptr); }
 
 }  // namespace

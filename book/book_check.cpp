@@ -15,7 +15,7 @@
 #include "chess/make_move.h"
 #include "chess/movegen.h"
 #include "chess/zobrist.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 namespace {
 

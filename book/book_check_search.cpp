@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "search/iterative_deepening.h"
 #include "search/search.h"
 #include "search/search_thread.h"

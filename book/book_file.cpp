@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "chess/program_directory.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "chess/zobrist.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 OpeningBook* openingBook = nullptr;
 

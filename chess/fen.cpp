@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "chess/make_move.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 namespace {
 

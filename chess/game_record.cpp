@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "platform/platform.h"
 
 // Allocated zero-filled before main and never freed, so threads still running at

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "chess/zobrist.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 CastlingInfo currentCastling = {{0, 0, 0, 0}, 0, {NoSquare, NoSquare, NoSquare, NoSquare}};
 uint8_t chess960 = 0;

@@ -9,7 +9,7 @@
 #include "chess/game_record.h"
 #include "chess/make_move.h"
 #include "chess/movegen.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 namespace {
 

@@ -12,9 +12,7 @@
 #include "chess/fen.h"
 #include "chess/make_move.h"
 #include "chess/move_text.h"
-#include "engine/run_mode.h"
-#include "engine/active_setting_values.h"
-#include "engine/startup.h"
+#include "common/run_mode.h"
 
 namespace {
 
@@ -78,15 +76,9 @@ void appendMovetext(std::string& out, const GameRecord& game, size_t limit) {
     }
 }
 
-std::string playerName(bool playedByEngine) { return playedByEngine ? std::string(engineName) : textSetting("Name"); }
-
 }  // namespace
 
-bool appendGameToPgnFile(const char* path, int round) {
-    bool engineWhite = engineSide == EngineWhite || engineSide == EngineBoth;
-    bool engineBlack = engineSide == EngineBlack || engineSide == EngineBoth;
-    std::string white = playerName(engineWhite), black = playerName(engineBlack);
-
+bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags) {
     std::FILE* file = std::fopen(path, "a");
     if (!file) {
         postStatusMessage("Cannot Open File.");
@@ -104,12 +96,12 @@ bool appendGameToPgnFile(const char* path, int round) {
     if (chess960) out += "[Variant \"fischerandom\"]\n";
     std::snprintf(line, sizeof line, "[Time \"%.2d:%.2d:%.2d\"]\n", local.tm_hour, local.tm_min, local.tm_sec);
     out += line;
-    std::snprintf(line, sizeof line, "[TimeControl \"%d+%.1f\"]\n", int(floatSetting("Minutes") * 60.0),
-                  floatSetting("Seconds"));
+    std::snprintf(line, sizeof line, "[TimeControl \"%d+%.1f\"]\n", int(tags.minutes * 60.0),
+                  tags.incrementSeconds);
     out += line;
     appendFormatted(out, "[Current Ply \"%d\"]\n", currentPosition.ply);
-    out += "[White \"" + white + "\"]\n";
-    out += "[Black \"" + black + "\"]\n";
+    out += "[White \"" + tags.white + "\"]\n";
+    out += "[Black \"" + tags.black + "\"]\n";
     out += std::string("[Result \"") + resultText(gameResult) + "\"]\n";
     if (!startsFromStandardPosition(currentGame)) out += "[FEN \"" + startFenOf(currentGame) + "\"]\n[SetUp \"1\"]\n";
     out += "\n";

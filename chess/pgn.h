@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "chess/game_record.h"
 #include "chess/position.h"
@@ -31,7 +32,16 @@ struct PgnHeader {
 };
 
 // Appends currentGame with its tags; a negative round writes no Round tag.
-bool appendGameToPgnFile(const char* path, int round);
+// What a game file's header takes from outside the game: the players' names
+// and the time control in force. The caller knows who played which side.
+struct PgnGameTags {
+    std::string white;
+    std::string black;
+    double minutes = 0;
+    double incrementSeconds = 0;
+};
+
+bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags);
 // currentGame as movetext (with set-up tags when it starts elsewhere than the
 // standard position); the text is zero-terminated within size bytes.
 int gameToPgnText(char* buffer, int size);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "engine/settings.h"
+#include "engine/startup.h"
+#include "search/engine_state.h"
 
 std::string textSetting(const std::string& key) {
     std::string value;
@@ -22,4 +24,14 @@ double floatSetting(const std::string& key) {
     double value = std::strtod(textSetting(key).c_str(), nullptr);
     if (!std::isfinite(value)) return 0.0;
     return value > Limit ? Limit : value < -Limit ? -Limit : value;
+}
+
+PgnGameTags pgnTagsInForce() {
+    auto playerName = [](bool playedByEngine) { return playedByEngine ? std::string(engineName) : textSetting("Name"); };
+    PgnGameTags tags;
+    tags.white = playerName(engineSide == EngineWhite || engineSide == EngineBoth);
+    tags.black = playerName(engineSide == EngineBlack || engineSide == EngineBoth);
+    tags.minutes = floatSetting("Minutes");
+    tags.incrementSeconds = floatSetting("Seconds");
+    return tags;
 }

@@ -1,12 +1,16 @@
-// Read access to the settings in force for code outside engine control (the PGN
-// writer): lookups that never add a key.
+// Read access to the settings in force for code that only needs a value text:
+// lookups that never add a key; and the game file tags that follow from them.
 #pragma once
 
 #include <string>
 
-#include "engine/engine_state.h"  // EngineSide and engineSide
+#include "chess/pgn.h"
 
 // Value texts of the settings in force; a missing key reads as empty or 0.
 std::string textSetting(const std::string& key);
 int intSetting(const std::string& key);
 double floatSetting(const std::string& key);
+
+// The players' names (the engine's banner on its side, the "Name" setting on
+// the other) and the time control of the settings in force, for the game file.
+PgnGameTags pgnTagsInForce();

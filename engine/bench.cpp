@@ -10,7 +10,7 @@
 #include "chess/position_list.h"
 #include "engine/engine_threads.h"
 #include "engine/hash_size.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "search/search_clock.h"
 #include "search/thread_counters.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "chess/position.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 
 struct BenchPosition {
     const char* fen;

@@ -27,7 +27,7 @@
 #include "engine/game_end.h"
 #include "engine/position_eval.h"
 #include "engine/protocol_output.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "engine/settings.h"
 #include "engine/winboard/winboard.h"
 #include "eval/bitbases/bitbase.h"

@@ -10,7 +10,7 @@
 
 #include "chess/position.h"
 #include "chess/position_list.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 
 struct SearchThread;
 

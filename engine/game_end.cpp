@@ -9,7 +9,7 @@
 #include "chess/game_record.h"
 #include "chess/movegen.h"
 #include "engine/protocol_output.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "engine/settings.h"
 #include "search/search_thread.h"
 

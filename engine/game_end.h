@@ -7,7 +7,7 @@
 #include <span>
 
 #include "chess/position.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 
 // Consecutive engine moves in a dead-level position; −3 after an offer, so that
 // the next offer needs eight more such moves.

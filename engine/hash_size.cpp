@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/protocol_output.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "engine/settings.h"
 #include "eval/evaluate.h"
 #include "search/search_clock.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 
 // Resizes to MB megabytes and clears every search thread's history tables.
 // False when the memory could not be had: the old table stays and the user is told.

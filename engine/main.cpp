@@ -2,7 +2,7 @@
 // the graphical mode.
 #include <cstdio>
 
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "engine/startup.h"
 
 #ifdef _WIN32

@@ -7,7 +7,7 @@
 #include "chess/fen.h"
 #include "chess/game_record.h"
 #include "chess/make_move.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/engine_threads.h"
 #include "engine/hash_size.h"
 #include "tablebase/tablebase_registry.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 
 namespace {
 

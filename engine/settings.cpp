@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "chess/program_directory.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 
 Settings guiSettings;
 Settings wbSettings;

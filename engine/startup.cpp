@@ -9,11 +9,11 @@
 
 #include "chess/program_directory.h"
 #include "engine/command_words.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/engine_threads.h"
 #include "engine/hash_size.h"
 #include "engine/protocol_output.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "engine/settings.h"
 #include "engine/uci/uci.h"
 #include "engine/winboard/winboard.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 
 // movesToGo of 1 or more is the length of a time-control period in moves; below
 // 1 the remaining time is for the whole game. Times are in seconds.

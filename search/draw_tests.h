@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "chess/position.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 
 struct SearchThread;
 

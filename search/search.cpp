@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "chess/zobrist.h"
-#include "engine/engine_state.h"
-#include "engine/run_mode.h"
+#include "search/engine_state.h"
+#include "common/run_mode.h"
 #include "eval/material_table.h"
 #include "search/classify_move.h"
 #include "search/draw_tests.h"

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "engine/engine_state.h"
-#include "engine/run_mode.h"
+#include "search/engine_state.h"
+#include "common/run_mode.h"
 #include "search/search_output.h"
 #include "search/thread_counters.h"
 

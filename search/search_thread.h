@@ -7,7 +7,7 @@
 
 #include "chess/movegen.h"
 #include "chess/position.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "search/search_clock.h"
 #include "search/transposition_table.h"
 

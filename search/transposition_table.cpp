@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 namespace {
 

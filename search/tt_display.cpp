@@ -3,7 +3,7 @@
 
 #include "chess/move_text.h"
 #include "chess/zobrist.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "search/transposition_table.h"
 
 namespace {

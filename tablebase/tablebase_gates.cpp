@@ -2,7 +2,7 @@
 #include "tablebase/tablebase_gates.h"
 
 #include "chess/movegen.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "tablebase/tablebase_probe.h"
 #include "tablebase/tablebase_registry.h"
 

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 int32_t tablebaseMaxPieces = 0;
 std::mutex tablebaseMutex;

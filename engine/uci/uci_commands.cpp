@@ -9,7 +9,7 @@
 #include "chess/make_move.h"
 #include "chess/move_text.h"
 #include "engine/command_words.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/engine_threads.h"
 #include "engine/new_game.h"
 #include "engine/position_eval.h"

@@ -9,7 +9,7 @@
 #include "chess/attacks.h"
 #include "chess/make_move.h"
 #include "chess/move_text.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/hash_size.h"
 #include "engine/protocol_output.h"
 #include "engine/uci/uci.h"

@@ -4,7 +4,7 @@
 
 #include "chess/make_move.h"
 #include "engine/command_words.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/engine_threads.h"
 #include "engine/hash_size.h"
 #include "engine/protocol_output.h"

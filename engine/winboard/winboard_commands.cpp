@@ -14,12 +14,13 @@
 #include "chess/move_text.h"
 #include "chess/pgn.h"
 #include "engine/command_words.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/engine_threads.h"
 #include "engine/game_end.h"
 #include "engine/new_game.h"
 #include "engine/position_eval.h"
 #include "engine/protocol_output.h"
+#include "engine/active_setting_values.h"
 #include "engine/settings.h"
 #include "engine/startup.h"
 #include "engine/time_allocation.h"
@@ -144,7 +145,7 @@ void wbResult(std::string_view line) {
     stopSearch(engine, StopAbort);
     if (currentPosition.ply > LoggedGameMinPly && getBoolSetting(activeSettings, "LogGames")) {
         pgnGameCounter++;
-        appendGameToPgnFile(WinBoardGamesFile, pgnGameCounter);
+        appendGameToPgnFile(WinBoardGamesFile, pgnGameCounter, pgnTagsInForce());
     }
     if (engineLost()) learnBook();
 }

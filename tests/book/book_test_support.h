@@ -17,7 +17,7 @@
 #include "chess/make_move.h"
 #include "chess/move_text.h"
 #include "chess/test_setup.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 namespace booktest {
 

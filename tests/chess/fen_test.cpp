@@ -4,7 +4,7 @@
 #include <string>
 
 #include "chess/test_setup.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "chess/move_text.h"
 #include "chess/movegen.h"
 #include "chess/test_setup.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "platform/platform.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "chess/movegen.h"
 #include "chess/test_setup.h"
 #include "chess/zobrist.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 namespace {
 

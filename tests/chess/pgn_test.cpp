@@ -16,8 +16,9 @@
 #include "chess/movegen.h"
 #include "chess/pgn.h"
 #include "chess/test_setup.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "engine/active_setting_values.h"
+#include "search/engine_state.h"
 #include "engine/startup.h"
 
 namespace {
@@ -544,7 +545,7 @@ struct WriterScope {
 std::string writeCurrentGame(const std::string& name, int round) {
     std::string path = tempPath(name);
     std::remove(path.c_str());
-    EXPECT_TRUE(appendGameToPgnFile(path.c_str(), round));
+    EXPECT_TRUE(appendGameToPgnFile(path.c_str(), round, pgnTagsInForce()));
     return readFile(path);
 }
 
@@ -621,7 +622,7 @@ TEST(PgnWrite, UnopenableFileIsReported) {
     WriterScope scope;
     GuiModeScope gui;
     startCurrentGame(StartFen, {"d4"});
-    EXPECT_FALSE(appendGameToPgnFile(tempPath("no/such/dir/x.pgn").c_str(), 1));
+    EXPECT_FALSE(appendGameToPgnFile(tempPath("no/such/dir/x.pgn").c_str(), 1, pgnTagsInForce()));
     EXPECT_EQ(gui.message(), "Cannot Open File.");
 }
 
@@ -635,7 +636,7 @@ TEST(PgnWrite, AppendedGamesReadBackInOrder) {
     };
     for (size_t g = 0; g < games.size(); g++) {
         startCurrentGame(StartFen, games[g]);
-        ASSERT_TRUE(appendGameToPgnFile(path.c_str(), int(g) + 1));
+        ASSERT_TRUE(appendGameToPgnFile(path.c_str(), int(g) + 1, pgnTagsInForce()));
     }
     for (size_t g = 0; g < games.size(); g++) {
         startCurrentGame(StartFen, games[g]);

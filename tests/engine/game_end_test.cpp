@@ -8,7 +8,7 @@
 #include "chess/game_record.h"
 #include "chess/make_move.h"
 #include "engine/game_end.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "engine/settings.h"
 #include "search/search_thread.h"
 #include "tests/chess/test_setup.h"

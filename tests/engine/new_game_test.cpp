@@ -12,7 +12,7 @@
 #include "engine/game_end.h"
 #include "engine/hash_size.h"
 #include "engine/new_game.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "search/search_thread.h"
 #include "tests/chess/test_setup.h"
 

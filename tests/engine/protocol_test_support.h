@@ -11,8 +11,8 @@
 
 #include "chess/game_record.h"
 #include "chess/make_move.h"
-#include "engine/engine_state.h"
-#include "engine/run_mode.h"
+#include "search/engine_state.h"
+#include "common/run_mode.h"
 #include "engine/settings.h"
 #include "engine/winboard/winboard.h"
 #include "tests/chess/test_setup.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "chess/program_directory.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/settings.h"
 #include "engine/active_setting_values.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "chess/make_move.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/time_allocation.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/active_setting_values.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "chess/test_setup.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
 #include "eval/nets/net_registry.h"

@@ -2,7 +2,7 @@
 // engine's threads, and silence outside the graphical mode.
 #include <gtest/gtest.h>
 
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "search/search_reports.h"
 #include "search/thread_counters.h"
 #include "search_fixture.h"

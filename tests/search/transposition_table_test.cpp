@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "search/transposition_table.h"
 #include "search_test_helpers.h"
 

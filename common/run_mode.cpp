@@ -1,4 +1,4 @@
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 RunMode runMode = Gui;
 std::mutex statusMutex;

@@ -1,6 +1,6 @@
 // The engine record's initial values, the per-search limits and the repetition
 // table's operations.
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 
 #include <cstring>
 
