@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "chess/fen.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 
 bool readFenWithReason(Position& out, std::string_view text, CastlingInfo& castling, std::string& reason) {
     std::string message;
