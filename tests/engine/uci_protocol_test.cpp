@@ -1,6 +1,7 @@
 // The UCI protocol without engine threads: score, pv and info formats, the
 // bestmove line, the position command and its move words, the options, and
 // the dispatch of commands by their first word.
+#include <regex>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -125,12 +126,13 @@ TEST_F(UciProtocol, BookChoiceIsAnnouncedInTheRunModesOwnLines) {
     runMode = Uci;
     EXPECT_EQ(output([&] { reportBookChoice(*thread, 3); }), "info pv e2e4\ninfo string book move\n");
     runMode = WinBoard;
-    EXPECT_EQ(output([&] { reportBookChoice(*thread, 3); }), "0 12 0 3 e4  \n");
+    // The time field counts from the search's start, which a loaded machine may pass.
+    EXPECT_TRUE(std::regex_match(output([&] { reportBookChoice(*thread, 3); }), std::regex("0 12 [0-9]+ 3 e4  \n")));
     thread->pvLines[0].pv.length = 0;
     runMode = Uci;
     EXPECT_EQ(output([&] { reportBookChoice(*thread, 0); }), "");
     runMode = WinBoard;
-    EXPECT_EQ(output([&] { reportBookChoice(*thread, 0); }), "0 12 0 0 \n");
+    EXPECT_TRUE(std::regex_match(output([&] { reportBookChoice(*thread, 0); }), std::regex("0 12 [0-9]+ 0 \n")));
 }
 
 TEST_F(UciProtocol, PositionWithMovesBuildsTheGame) {
