@@ -1,11 +1,11 @@
 // The UCI protocol without engine threads: score, pv and info formats, the
 // bestmove line, the position command and its move words, the options, and
 // the dispatch of commands by their first word.
-#include <regex>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <regex>
 
 #include "chess/fen.h"
 #include "chess/move_text.h"
