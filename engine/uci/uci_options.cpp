@@ -73,21 +73,12 @@ bool readCheckValue(const OptionRequest& option, bool& value) {
     return true;
 }
 
-// Resizing or clearing the table and remapping the tablebases must not happen
-// under a running search; a search still running is stopped (and reports).
-void stopEngineForTables() {
-    if (engineWorksOn(engine, SearchMode::Think) || engineWorksOn(engine, SearchMode::Analyze) ||
-        engineWorksOn(engine, SearchMode::Ponder))
-        stopSearch(engine, StopAndReport);
-}
-
 void applySpinOption(const OptionRequest& option) {
     int32_t value = settingToInt(option.value);
     if (option.name == "Threads") {
-        engine.requestedThreads = clampTo(value, 1, MaxSearchThreads);
+        changeThreadCount(engine, clampTo(value, 1, MaxSearchThreads));
     } else if (option.name == "Hash") {
         if (value < MinHashOptionMB) return;
-        stopEngineForTables();
         setHashSize(engine, value);
     } else if (option.name == "MultiPV") {
         engine.multiPv = clampTo(value, 1, MaxMultiPv);
@@ -126,15 +117,17 @@ void sendUciHandshake() {
 void uciSetOption(std::string_view line) {
     OptionRequest option;
     if (!parseOptionRequest(line, option)) return;
+    // Every option changes something that a search reads (the table, the
+    // threads, the tablebases, the limits and switches): a search that still
+    // runs, or was posted and not yet taken, is stopped first and reports.
+    stopSearch(engine, StopAndReport);
     if (option.name == "Clear Hash") {
-        stopEngineForTables();
         clearHash(engine);
         return;
     }
     if (!option.hasValue) return;
     if (option.name == "SyzygyPath") {
         if (option.value.empty()) return;
-        stopEngineForTables();
         engine.syzygyPath = option.value;
         initTablebases(engine.syzygyPath);
         return;
