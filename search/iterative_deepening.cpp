@@ -342,6 +342,10 @@ Move iterativeDeepening(Move& best, int maxDepth, SearchThread& t) {
         if (!aborted && !severalLines && score != AbortScore &&
             (score - 8 >= MateScore - d || score + 8 < d - MateScore))
             stop = true;
+        // So does a mate within the moves that the search was asked to find.
+        if (!aborted && !severalLines && searchLimits.mateMoves > 0 && score != AbortScore &&
+            score >= MateScore - matePlies(searchLimits.mateMoves))
+            stop = true;
 
         // g. Reports.
         if (runMode == Gui && !aborted) showSearchInfo(t);
