@@ -44,7 +44,9 @@ KINDS = {
     "moves-while-thinking": "WinBoard moves, undo, remove, go and analyze while the engine thinks",
     "analysis-changes": "WinBoard setboard, undo and moves during analysis",
     "remove-while-pondering": "WinBoard remove while the engine ponders",
-    "settings-during-search": "WinBoard sd, level and cores while the engine thinks",
+    "settings-during-search": "WinBoard sd and level while the engine thinks",
+    "threads-during-search": "UCI Threads and WinBoard cores while a search is posted or runs",
+    "commands-after-move": "WinBoard commands right after the engine's move, with no ping between",
     "ping-while-pondering": "WinBoard ping with pondering on while the engine thinks or ponders",
     "long-games": "games of more than 1000 plies",
     "nul-bytes": "NUL bytes inside lines",
@@ -62,6 +64,7 @@ SYNC_SECONDS = 20.0    # isready and ping answers
 MOVE_SECONDS = 30.0    # a search with a small limit
 QUIT_SECONDS = 20.0
 START_SECONDS = 60.0   # start-up reads the networks and bitbases
+SHORT_GAME_PLIES = 900  # the longest game when long games are left out
 
 LEGAL_FENS = [
     START_FEN,
@@ -304,7 +307,8 @@ class Stress:
             self.send("".join(self.rng.choice(JUNK_CHARS) for _ in range(self.rng.randrange(1, 80))))
         elif r < 0.8 and self.allowed("nul-bytes"):
             word = self.rng.choice(["hello", "junk", "xyz"])
-            self.send(word + "\x00" + self.rng.choice(["junk", "", "go depth 1", "quit"]))
+            # What follows the NUL is junk too: whether it counts as text of its own is open.
+            self.send(word + "\x00" + self.rng.choice(["junk", "", "xyzzy", "\x00"]))
             self.after_nul()
         elif r < 0.9:
             length = self.rng.choice([4095, 4096, 8191, 8192, 8193, 20000, 100000])
@@ -332,10 +336,11 @@ class Stress:
             return self.rng.choice(MANY_PIECES_FENS)
         return self.rng.choice(LEGAL_FENS)
 
-    def long_game_plies(self):
+    def long_game_plies(self, played):
+        """Plies to add to a game of the given length."""
         if self.allowed("long-games") and self.chance(0.5):
             return self.rng.choice([1001, 1200, 1500, 2052, 2100, 2600])
-        return self.rng.choice([60, 150, 400, 900])
+        return max(0, min(self.rng.choice([60, 150, 400, 900]), SHORT_GAME_PLIES - played))
 
     def check_move(self, board, move, what, searchmoves=None):
         """The move must be legal on the board (or 0000 when nothing is)."""
@@ -369,6 +374,7 @@ class UciStress(Stress):
         self.game = (Board(), [])       # the last accepted position as start and moves
         self.gos = []
         self.answered = 0
+        self.synced_gos = 0
         self.positioned = False
         self.chess960 = False
         self.ponder_option = False
@@ -405,6 +411,12 @@ class UciStress(Stress):
     def searching(self):
         return self.answered < len(self.gos)
 
+    def unsynced(self):
+        """A go was sent since the last stop and readyok. Its bestmove does not
+        order the search's memory accesses before the next command: only
+        the engine's own wait on the stop does (what ThreadSanitizer sees)."""
+        return self.synced_gos < len(self.gos)
+
     def settle(self):
         """stop, then isready: every go sent so far has its bestmove by readyok."""
         self.send("stop")
@@ -412,6 +424,7 @@ class UciStress(Stress):
         self.wait_awaited()
         if self.searching():
             self.fail('go at line %d has no bestmove after "stop" and "readyok"' % self.gos[self.answered].line_index)
+        self.synced_gos = len(self.gos)
 
     def isready(self):
         self.send("isready")
@@ -436,11 +449,12 @@ class UciStress(Stress):
         return texts
 
     def send_position(self):
-        if not self.allowed("position-during-search") and self.searching():
+        if not self.allowed("position-during-search") and self.unsynced():
             self.settle()
         r = self.rng.random()
         start_text, start = "startpos", Board()
-        if r < 0.35 and self.game is not None:
+        if r < 0.35 and self.game is not None and (len(self.game[1]) < SHORT_GAME_PLIES or
+                                                   self.allowed("long-games")):
             start, moves = self.game
             board = board_from(start, moves)
             extra = ([self.last_best] if self.last_best and self.board is not None else [])
@@ -458,7 +472,7 @@ class UciStress(Stress):
             board, moves = self.random_game(start, self.rng.choice([0, 0, 1, 3, 8, 20, 40]))
         elif r < 0.8:
             cycle = knight_cycle(start)
-            plies = min(self.long_game_plies(), 1600)
+            plies = min(self.long_game_plies(0), 1600)
             moves = [cycle[i % 4] for i in range(plies)]
             board = board_from(start, moves)
         else:
@@ -564,7 +578,7 @@ class UciStress(Stress):
                                            "setoption name SyzygyPath value " + SYZYGY_DIR]))
             elif r < 0.5 and self.allowed("position-during-search"):
                 self.send_position()
-            elif r < 0.6:
+            elif r < 0.6 and self.allowed("threads-during-search"):
                 self.send("setoption name Threads value %d" % self.rng.randrange(1, 5))
             elif r < 0.7:
                 self.send("setoption name MultiPV value %d" % self.rng.randrange(1, 4))
@@ -610,7 +624,7 @@ class UciStress(Stress):
     def setoption(self):
         r = self.rng.random()
         if r < 0.3:
-            if not self.allowed("tables-during-search") and self.searching():
+            if not self.allowed("tables-during-search") and self.unsynced():
                 self.settle()
             choice = self.rng.random()
             if choice < 0.45:
@@ -624,6 +638,8 @@ class UciStress(Stress):
                                         SYZYGY_DIR + ";/tmp", "/tmp/go depth 3"])
                 self.send("setoption name SyzygyPath value " + path)
         elif r < 0.5:
+            if not self.allowed("threads-during-search") and self.unsynced():
+                self.settle()
             self.send("setoption name Threads value " + self.rng.choice(["1", "1", "2", "3", "4", "4", "0", "-3",
                                                                        "abc", ""]))
         elif r < 0.62:
@@ -709,6 +725,7 @@ class WinBoardStress(Stress):
         self.ping_number = 0
         self.stale = None               # the board of a search that a setboard overtook
         self.legal_sent = {}            # recent moves sent while the game was certain and the engine idle
+        self.moved_unsynced = False     # the engine moved and no pong came since
 
     def handle(self, line):
         words = line.split()
@@ -730,6 +747,7 @@ class WinBoardStress(Stress):
         if not self.thinking:
             self.fail("move %s when no move was asked for, in %s" % (move, self.board.fen()))
         self.thinking = False
+        self.moved_unsynced = True
         normal = self.check_move(self.board, move, "move %s" % move)
         if normal:
             self.board.apply(normal)
@@ -784,6 +802,7 @@ class WinBoardStress(Stress):
         self.thinking = False
 
     def ping(self):
+        self.moved_unsynced = False
         self.ping_number += 1
         self.send("ping %d" % self.ping_number)
         self.expect("pong %d" % self.ping_number)
@@ -816,6 +835,17 @@ class WinBoardStress(Stress):
     def await_move(self):
         self.wait_for(lambda: not self.thinking, MOVE_SECONDS,
                       "no move for the position %s" % (self.board.fen() if self.board else "?"))
+
+    def send(self, text):
+        """With commands-after-move left out, a ping comes between the
+        engine's move and the next command: the move's pipe round trip does
+        not order the engine thread's report before that command (what
+        ThreadSanitizer sees), the ping's wait does."""
+        if (self.moved_unsynced and not self.allowed("commands-after-move") and not text.startswith("ping") and
+                not self.pondering_risk_blocked()):
+            self.ping()
+            self.wait_awaited()
+        super().send(text)
 
     def clocks(self):
         value = self.rng.choice([20, 100, 300, 1000, 3000])
@@ -853,7 +883,7 @@ class WinBoardStress(Stress):
         cycle = knight_cycle(self.board)
         if cycle is None:
             return
-        plies = self.long_game_plies()
+        plies = self.long_game_plies(len(self.moves))
         if not self.analyzing and self.side is not None:
             self.send("force")
             self.side = None
@@ -918,6 +948,8 @@ class WinBoardStress(Stress):
             self.send("level %s" % self.rng.choice(["40 5 0", "0 1 0", "0 0:30 1", "0 2 0.5", "40 0:10 0",
                                                     "0 0 0", "-1 -1 -1", "x y z", "", "0 2:xx 1"]))
         elif r < 0.75:
+            if self.pondering_risk() and not self.allowed("threads-during-search"):
+                self.settle()
             self.send("cores %s" % self.rng.choice(["1", "2", "3", "4", "0", "-1", "abc", ""]))
         elif r < 0.82:
             self.send("memory %s" % self.rng.choice(["16", "64", "0", "-5", "abc"]))
@@ -1019,7 +1051,9 @@ class WinBoardStress(Stress):
                 self.hard = self.p.sent[-1][1] == "hard"
         elif r < 0.85:
             if self.allowed("settings-during-search"):
-                self.send(self.rng.choice(["sd 3", "level 0 1 0", "cores 2", "cores 1"]))
+                self.send(self.rng.choice(["sd 3", "level 0 1 0"]))
+            if self.allowed("threads-during-search") and self.chance(0.5):
+                self.send(self.rng.choice(["cores 2", "cores 1", "cores 3"]))
             if self.allowed("tables-during-search") and self.chance(0.3):
                 self.send("memory 16")
         elif r < 0.9:
@@ -1214,6 +1248,11 @@ def replay(binary, path, scale):
             program.proc.kill()
         program.wait_exit(10)
         report = program.sanitizer_report()
+        try:
+            while program.line(1.0) is not None:
+                pass
+        except Ended:
+            pass
     finally:
         program.kill()
     for line in program.received[-20:]:
