@@ -43,6 +43,10 @@ KINDS = {
     "setboard-while-thinking": "WinBoard setboard while the engine thinks or ponders",
     "moves-while-thinking": "WinBoard moves, undo, remove, go and analyze while the engine thinks",
     "analysis-changes": "WinBoard setboard, undo and moves during analysis",
+    "pondering": "WinBoard hard (pondering on) at all",
+    "options-during-search": "UCI MultiPV, OwnBook, UCI_Chess960, Ponder, SyzygyProbeDepth and contempt while a "
+                             "search is posted or runs",
+    "queries-during-search": "UCI eval, WinBoard evaluate, draw, time and otim while the engine thinks",
     "remove-while-pondering": "WinBoard remove while the engine ponders",
     "settings-during-search": "WinBoard sd and level while the engine thinks",
     "threads-during-search": "UCI Threads and WinBoard cores while a search is posted or runs",
@@ -580,7 +584,7 @@ class UciStress(Stress):
                 self.send_position()
             elif r < 0.6 and self.allowed("threads-during-search"):
                 self.send("setoption name Threads value %d" % self.rng.randrange(1, 5))
-            elif r < 0.7:
+            elif r < 0.7 and self.allowed("options-during-search"):
                 self.send("setoption name MultiPV value %d" % self.rng.randrange(1, 4))
             elif r < 0.8:
                 self.isready()
@@ -640,9 +644,18 @@ class UciStress(Stress):
         elif r < 0.5:
             if not self.allowed("threads-during-search") and self.unsynced():
                 self.settle()
-            self.send("setoption name Threads value " + self.rng.choice(["1", "1", "2", "3", "4", "4", "0", "-3",
-                                                                       "abc", ""]))
-        elif r < 0.62:
+            self.send_threads()
+        else:
+            if not self.allowed("options-during-search") and self.unsynced():
+                self.settle()
+            self.other_option(r)
+
+    def send_threads(self):
+        self.send("setoption name Threads value " + self.rng.choice(["1", "1", "2", "3", "4", "4", "0", "-3", "abc",
+                                                                   ""]))
+
+    def other_option(self, r):
+        if r < 0.62:
             self.send("setoption name MultiPV value " + self.rng.choice(["1", "2", "3", "5", "50", "0", "-1", "x"]))
         elif r < 0.72:
             value = self.rng.choice(["true", "false", "false", "maybe", ""])
@@ -691,6 +704,8 @@ class UciStress(Stress):
             self.board = None
             self.game = None
         elif r < 0.69:
+            if not self.allowed("queries-during-search") and self.unsynced():
+                self.settle()
             self.send("eval")
         elif r < 0.75:
             self.junk()
@@ -938,7 +953,7 @@ class WinBoardStress(Stress):
     def option_line(self):
         r = self.rng.random()
         if r < 0.2:
-            self.send(self.rng.choice(["hard", "easy", "easy"]))
+            self.send(self.rng.choice(["hard", "easy", "easy"] if self.allowed("pondering") else ["easy"]))
             self.hard = self.p.sent[-1][1] == "hard"
         elif r < 0.35:
             self.send(self.rng.choice(["post", "nopost"]))
@@ -1045,8 +1060,9 @@ class WinBoardStress(Stress):
             if not self.overlap():
                 self.pause()
         elif r < 0.8:
-            self.send(self.rng.choice(["post", "nopost", "hard", "easy", "evaluate", "draw", "time 500",
-                                       "otim 500"]))
+            queries = ["evaluate", "draw", "time 500", "otim 500"] if self.allowed("queries-during-search") else []
+            self.send(self.rng.choice(["post", "nopost", "hard" if self.allowed("pondering") else "easy", "easy"] +
+                                      queries))
             if self.p.sent[-1][1] in ("hard", "easy"):
                 self.hard = self.p.sent[-1][1] == "hard"
         elif r < 0.85:
@@ -1081,7 +1097,8 @@ class WinBoardStress(Stress):
     def step_analyzing(self):
         r = self.rng.random()
         if r < 0.3:
-            self.user_move()
+            if self.allowed("analysis-changes"):
+                self.user_move()
         elif r < 0.4 and self.allowed("analysis-changes"):
             self.take_back(1)
         elif r < 0.5 and self.allowed("analysis-changes"):
