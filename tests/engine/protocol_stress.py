@@ -46,9 +46,10 @@ KINDS = {
     "pondering": "WinBoard hard (pondering on) at all",
     "options-during-search": "UCI MultiPV, OwnBook, UCI_Chess960, Ponder, SyzygyProbeDepth and contempt while a "
                              "search is posted or runs",
+    "result-during-search": "WinBoard result while the engine thinks",
     "queries-during-search": "UCI eval, WinBoard evaluate, draw, time and otim while the engine thinks",
     "remove-while-pondering": "WinBoard remove while the engine ponders",
-    "settings-during-search": "WinBoard sd and level while the engine thinks",
+    "settings-during-search": "WinBoard sd, level, hard and easy while the engine thinks",
     "threads-during-search": "UCI Threads and WinBoard cores while a search is posted or runs",
     "commands-after-move": "WinBoard commands right after the engine's move, with no ping between",
     "ping-while-pondering": "WinBoard ping with pondering on while the engine thinks or ponders",
@@ -1053,6 +1054,8 @@ class WinBoardStress(Stress):
         elif r < 0.45:
             self.settle()
         elif r < 0.49:
+            if not self.allowed("result-during-search"):
+                self.settle()
             self.result()
         elif r < 0.53:
             self.new()
@@ -1061,8 +1064,9 @@ class WinBoardStress(Stress):
                 self.pause()
         elif r < 0.8:
             queries = ["evaluate", "draw", "time 500", "otim 500"] if self.allowed("queries-during-search") else []
-            self.send(self.rng.choice(["post", "nopost", "hard" if self.allowed("pondering") else "easy", "easy"] +
-                                      queries))
+            settings = ["easy", "hard" if self.allowed("pondering") else "easy"]
+            self.send(self.rng.choice(["post", "nopost"] + queries +
+                                      (settings if self.allowed("settings-during-search") else [])))
             if self.p.sent[-1][1] in ("hard", "easy"):
                 self.hard = self.p.sent[-1][1] == "hard"
         elif r < 0.85:
