@@ -46,7 +46,7 @@ KINDS = {
     "pondering": "WinBoard hard (pondering on) at all",
     "options-during-search": "UCI MultiPV, OwnBook, UCI_Chess960, Ponder, SyzygyProbeDepth and contempt while a "
                              "search is posted or runs",
-    "result-during-search": "WinBoard result while the engine thinks",
+    "interrupts-while-thinking": "WinBoard force, new and result while the engine thinks",
     "queries-during-search": "UCI eval, WinBoard evaluate, draw, time and otim while the engine thinks",
     "remove-while-pondering": "WinBoard remove while the engine ponders",
     "settings-during-search": "WinBoard sd, level, hard and easy while the engine thinks",
@@ -757,6 +757,7 @@ class WinBoardStress(Stress):
             self.fail('"%s": the move is legal in the game the interface holds' % line)
 
     def engine_move(self, move):
+        self.moved_unsynced = True
         if self.unsettled or self.board is None:
             self.thinking = False
             return
@@ -826,8 +827,16 @@ class WinBoardStress(Stress):
     def pondering_risk(self):
         return self.hard and self.side is not None and not self.analyzing
 
+    def quiet_interrupt(self):
+        """With interrupts-while-thinking left out, a ping ends the search
+        (and orders it before what follows) before force, new or result."""
+        if not self.allowed("interrupts-while-thinking") and not self.pondering_risk_blocked():
+            self.ping()
+            self.wait_awaited()
+
     def settle(self):
         """force, then ping: no move can come after the pong."""
+        self.quiet_interrupt()
         self.send("force")
         self.side = None
         self.analyzing = False
@@ -977,6 +986,7 @@ class WinBoardStress(Stress):
             self.send(self.rng.choice(["evaluate", "draw", "random", "computer", "variant normal"]))
 
     def result(self):
+        self.quiet_interrupt()
         self.send("result %s" % self.rng.choice(["1-0 {White mates}", "0-1 {Black resigns}", "1/2-1/2 {Draw}",
                                                  "*", "junk"]))
         self.ping()
@@ -984,6 +994,7 @@ class WinBoardStress(Stress):
         self.thinking = False
 
     def new(self):
+        self.quiet_interrupt()
         self.send("new")
         self.ping()
         self.wait_awaited()
@@ -1054,8 +1065,6 @@ class WinBoardStress(Stress):
         elif r < 0.45:
             self.settle()
         elif r < 0.49:
-            if not self.allowed("result-during-search"):
-                self.settle()
             self.result()
         elif r < 0.53:
             self.new()
