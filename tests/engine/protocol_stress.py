@@ -742,6 +742,7 @@ class WinBoardStress(Stress):
         self.stale = None               # the board of a search that a setboard overtook
         self.legal_sent = {}            # recent moves sent while the game was certain and the engine idle
         self.moved_unsynced = False     # the engine moved and no pong came since
+        self.maybe_thinking = False     # a go or a move was sent while the game was uncertain
 
     def handle(self, line):
         words = line.split()
@@ -844,6 +845,7 @@ class WinBoardStress(Stress):
         self.wait_awaited()
         self.thinking = False
         self.unsettled = False
+        self.maybe_thinking = False
 
     def engine_to_move(self):
         return self.board is not None and self.side == self.board.turn and not self.analyzing
@@ -892,6 +894,7 @@ class WinBoardStress(Stress):
         if move:
             self.legal_sent.pop(move, None)
             self.send(move)
+            self.maybe_thinking = self.maybe_thinking or self.board is None
             return
         legal = self.board.legal_moves()
         move = self.rng.choice(legal)
@@ -956,6 +959,7 @@ class WinBoardStress(Stress):
         if self.board is None:
             self.side = None
             self.unsettled = True
+            self.maybe_thinking = True
             return
         self.side = self.board.turn
         self.start_thinking()
@@ -1092,7 +1096,8 @@ class WinBoardStress(Stress):
 
     def step_uncertain(self):
         r = self.rng.random()
-        if r < 0.5:
+        # With an uncertain game the engine may be thinking after a go or a move.
+        if r < 0.5 or (self.maybe_thinking and not self.allowed("moves-while-thinking")):
             self.settle()
             if self.chance(0.5):
                 self.new()
