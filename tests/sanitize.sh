@@ -21,6 +21,7 @@ status=$?
 # The long random protocol sessions: thousands of UCI and WinBoard lines with
 # commands overlapping running searches, option changes, long games and junk.
 # A failing session's lines are kept in $dir/stress for --replay.
+# VELKIN_STRESS_LEAVE_OUT names command kinds to leave out (protocol_stress.py --help).
 stress=(python3 tests/engine/protocol_stress.py "$dir/velkin" --first-seed "${VELKIN_STRESS_FIRST_SEED:-1}"
         --seed-count "${VELKIN_STRESS_SEEDS:-4}" --lines "${VELKIN_STRESS_LINES:-2500}" --timeout-scale 4
         --keep "$dir/stress")

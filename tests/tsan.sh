@@ -40,6 +40,7 @@ echo "tsan: engine session with four threads: $(grep -c '^bestmove' <<<"$output"
 
 # The long random protocol sessions, UCI and WinBoard, with commands overlapping
 # running searches; the first race report ends a session and fails the run.
+# VELKIN_STRESS_LEAVE_OUT names command kinds to leave out (protocol_stress.py --help).
 stress=(python3 tests/engine/protocol_stress.py "$dir/velkin" --first-seed "${VELKIN_STRESS_FIRST_SEED:-1}"
         --seed-count "${VELKIN_STRESS_SEEDS:-2}" --lines "${VELKIN_STRESS_LINES:-1500}" --timeout-scale 10
         --keep "$dir/stress")
