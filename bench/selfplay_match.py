@@ -7,9 +7,7 @@ played with both colours.
 
 Reports the games, the results, how every game ended, the losses on time
 (cutechess's "loses on time" terminations), other faults (illegal moves,
-disconnections, stalls), and for each side the smallest clock left after one of
-its moves (before the increment is added), from the move times in the PGN.
-Exits with 1 when a game was lost on time or by a fault.
+disconnections, stalls). Exits with 1 when a game was lost on time or by a fault.
 
 A measurement, not a test: a busy machine is the harsh case; say how busy it
 was (the load average is printed) when reporting the figures.
@@ -36,9 +34,6 @@ OPENINGS_DIR = os.path.join(HERE, "..", "..", "shared", "testdata", "games")
 DATA_FILES = ("NeuralNets.nwt", "EndgameBitbases.egb", "TestBook.obk")
 
 FINISHED = re.compile(r"^Finished game (\d+) \((.+) vs (.+)\): (\S+) \{(.*)\}")
-COMMENT = re.compile(r"\{([^}]*)\}")
-MOVE_TIME = re.compile(r"(\d+(?:\.\d+)?)s$")
-TAG = re.compile(r'^\[(\w+) "(.*)"\]')
 
 
 def private_copy(program, name):
@@ -65,42 +60,8 @@ def merged_openings(directory):
     return path
 
 
-def parse_time_control(text):
-    base, _, increment = text.partition("+")
-    return float(base), float(increment or 0)
-
-
 def engine_arguments(name, program, protocol, directory):
     return ["-engine", "name=%s" % name, "cmd=%s" % program, "dir=%s" % directory, "proto=%s" % protocol]
-
-
-def smallest_clocks(pgn_path, base, increment):
-    """For each player, the smallest clock left after one of its moves (before
-    the increment), replaying the move times of every game."""
-    smallest = {}
-    if not os.path.exists(pgn_path):
-        return smallest
-    with open(pgn_path) as f:
-        text = f.read()
-    for game in re.split(r"\n(?=\[Event )", text):
-        tags = {m.group(1): m.group(2) for m in (TAG.match(l) for l in game.splitlines()) if m}
-        if "White" not in tags:
-            continue
-        fen = tags.get("FEN", "")
-        black_first = len(fen.split()) > 1 and fen.split()[1] == "b"
-        players = [tags["Black"], tags["White"]] if black_first else [tags["White"], tags["Black"]]
-        clocks = {tags["White"]: base, tags["Black"]: base}
-        body = "\n".join(l for l in game.splitlines() if not l.startswith("["))
-        # Every move has a comment; the opening's moves ("book") cost no time.
-        for ply, comment in enumerate(COMMENT.finditer(body)):
-            spent = MOVE_TIME.search(comment.group(1).strip())
-            if not spent:
-                continue
-            player = players[ply % 2]
-            clocks[player] -= float(spent.group(1))
-            smallest[player] = min(smallest.get(player, base), clocks[player])
-            clocks[player] += increment
-    return smallest
 
 
 def load_average():
@@ -123,7 +84,6 @@ def main():
     parser.add_argument("--cutechess", default=CUTECHESS)
     args = parser.parse_args()
 
-    base, increment = parse_time_control(args.tc)
     program = os.path.abspath(args.program)
     first_dir, first = private_copy(program, "a")
     second_dir, second = private_copy(program, "b")
@@ -193,8 +153,6 @@ def main():
     print("other faults: %d" % len(faults))
     for note in faults:
         print("  " + note)
-    for name, clock in sorted(smallest_clocks(pgn, base, increment).items()):
-        print("smallest clock left after a move, %s: %.3f s" % (name, clock))
 
     os.remove(openings)
     for directory in (first_dir, second_dir):

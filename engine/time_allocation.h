@@ -10,9 +10,9 @@
 
 // Seconds that a move's whole plan (target and extra time) leaves on the clock
 // whenever the clock holds them: the interface's and the operating system's
-// delays between its reading of the clock and ours fall in here, and a busy
-// machine adds tens of milliseconds.
-constexpr float ClockSafetyMargin = 0.05f;
+// delays between its reading of the clock and ours fall in here. On a machine
+// busy with other work, matches at 1+0.01 showed stalls of 100 to 200 ms.
+constexpr float ClockSafetyMargin = 0.2f;
 
 // A clock value or increment read from an interface that the allocation can
 // use: a number within single precision (not "nan", "inf" or "1e300").

@@ -126,19 +126,19 @@ TEST_F(TimeAllocationTest, PlanLeavesTheSafetyMarginOnTheClock) {
         int ply;
     } cases[] = {
         {"1+0.01 at the start", 1.0f, false, 0, 0.01f, false, true, 0},
-        {"1+0.01 run down", 0.2f, false, 0, 0.01f, false, false, 60},
-        {"1+0.01 near the margin", 0.06f, false, 0, 0.01f, true, false, 80},
-        {"1+0.01 below the margin", 0.03f, false, 0, 0.01f, false, false, 80},
+        {"1+0.01 run down", 0.3f, false, 0, 0.01f, false, false, 60},
+        {"1+0.01 near the margin", ClockSafetyMargin + 0.01f, false, 0, 0.01f, true, false, 80},
+        {"1+0.01 below the margin", ClockSafetyMargin * 0.5f, false, 0, 0.01f, false, false, 80},
         {"5+0.05 at the start", 5.0f, false, 0, 0.05f, true, true, 0},
-        {"5+0.05 run down", 0.15f, false, 0, 0.05f, false, false, 90},
-        {"increment larger than the clock", 0.1f, false, 0, 2.0f, true, false, 30},
+        {"5+0.05 run down", ClockSafetyMargin + 0.05f, false, 0, 0.05f, false, false, 90},
+        {"increment larger than the clock", ClockSafetyMargin + 0.1f, false, 0, 2.0f, true, false, 30},
         {"long game with increment", 300.0f, false, 0, 30.0f, false, false, 10},
         {"a minute, no increment", 61.0f, false, 0, 0.0f, false, true, 0},
         {"sudden death run down", 0.4f, false, 0, 0.0f, false, false, 100},
         {"movestogo 1", 1.0f, true, 1, 0.0f, false, false, 0},
         {"movestogo 1 with increment", 0.3f, true, 1, 0.1f, false, false, 0},
-        {"movestogo 1 on a tiny clock", 0.07f, true, 1, 0.0f, false, false, 0},
-        {"movestogo 40 on a tiny clock with increment", 0.08f, true, 40, 0.05f, false, false, 0},
+        {"movestogo 1 on a tiny clock", ClockSafetyMargin + 0.02f, true, 1, 0.0f, false, false, 0},
+        {"movestogo 40 on a tiny clock with increment", ClockSafetyMargin + 0.03f, true, 40, 0.05f, false, false, 0},
         {"movestogo 0", 2.0f, true, 0, 0.0f, false, false, 0},
         {"period of 40, last move", 0.6f, false, 40, 0.0f, false, false, 78},
         {"period of 2 with increment", 0.7f, false, 2, 0.2f, false, false, 1},
@@ -188,7 +188,8 @@ TEST_F(TimeAllocationTest, UnusableNumbersGiveTheShortestSearch) {
         expectTimes(withoutIncrement.targetTime, withoutIncrement.extraTime);
     }
     for (double value : {1000.0, -5.0, 0.0}) EXPECT_TRUE(isUsableClockValue(value)) << value;
-    for (double value : {double(nan), double(inf), -double(inf), 1e300, -1e300}) EXPECT_FALSE(isUsableClockValue(value)) << value;
+    for (double value : {double(nan), double(inf), -double(inf), 1e300, -1e300})
+        EXPECT_FALSE(isUsableClockValue(value)) << value;
 }
 
 }  // namespace
