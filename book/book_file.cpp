@@ -90,13 +90,16 @@ bool loadBook(const std::string& fileName) {
         return false;
     }
     // A truncated last record fails the read and is left out.
-    int loaded = 0;
+    int loaded = 0, refused = 0;
     unsigned char record[BookRecordSize];
     while (std::fread(record, 1, BookRecordSize, file.get()) == BookRecordSize) {
         int16_t value = readValue(record);
         if (!isLoadableBookValue(value)) continue;
         if (addBookEntry(*openingBook, readKey(record), value, FromFileMover, true)) loaded++;
+        else refused++;
     }
+    // The graphical mode has shown "Book Full!"; an interface must hear it too.
+    if (refused > 0) printInfoLine("Book Full! " + std::to_string(refused) + " positions not loaded.");
     postStatusMessage(std::to_string(loaded) + " Positions Loaded");
     printInfoLine(std::to_string(loaded) + " opening positions loaded.");
     return true;

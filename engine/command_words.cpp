@@ -110,16 +110,20 @@ bool readDoubleAfter(const Words& words, std::string_view keyword, double& value
     return readAfter(words, keyword, value, [](std::string_view t, double& v) { return readDouble(t, v); });
 }
 
-bool readWholeLine(std::FILE* stream, std::string& line) {
+LineRead readProtocolLine(std::FILE* stream, std::string& line) {
     line.clear();
-    char chunk[4096];
-    bool readSomething = false;
-    while (std::fgets(chunk, sizeof chunk, stream)) {
+    bool readSomething = false, afterNul = false, tooLong = false;
+    for (int c = std::getc(stream); c != EOF; c = std::getc(stream)) {
         readSomething = true;
-        line += chunk;
-        if (!line.empty() && line.back() == '\n') break;
+        if (c == '\n') break;
+        if (c == '\0') afterNul = true;
+        if (afterNul) continue;
+        if (line.size() < MaxProtocolLineLength) line += char(c);
+        else if (c != '\r') tooLong = true;
     }
-    if (!readSomething) return false;
-    line = std::string(withoutLineEnd(line));
-    return true;
+    if (!readSomething) return LineRead::End;
+    line.resize(withoutLineEnd(line).size());
+    return tooLong ? LineRead::TooLong : LineRead::Line;
 }
+
+bool readWholeLine(std::FILE* stream, std::string& line) { return readProtocolLine(stream, line) != LineRead::End; }

@@ -36,6 +36,18 @@ bool readIntAfter(const Words& words, std::string_view keyword, int32_t& value);
 bool readInt64After(const Words& words, std::string_view keyword, int64_t& value);
 bool readDoubleAfter(const Words& words, std::string_view keyword, double& value);
 
-// Reads one whole line of any length from the stream, without its line end;
-// false at the end of input (a last line without line end still counts).
+// Longer lines are read to their end and then dropped whole: a line cut short
+// could read as another command (a move list without its last moves).
+constexpr size_t MaxProtocolLineLength = size_t(1) << 20;
+
+enum class LineRead { End, Line, TooLong };
+
+// Reads one line from the stream, without its line end (LF, CR LF). The text
+// ends at a NUL byte: what follows it up to the line end is dropped, as a C
+// string reads it, and the next line is still a line of its own. A line
+// longer than MaxProtocolLineLength answers TooLong and keeps only its start,
+// for the report. End at the end of input (a last line without line end
+// still counts).
+LineRead readProtocolLine(std::FILE* stream, std::string& line);
+// The same without the length report: false only at the end of input.
 bool readWholeLine(std::FILE* stream, std::string& line);

@@ -140,7 +140,7 @@ Move bookMove(SearchThread& main) {
     Move move = NullMove;
     chooseBookMove(move, main.rootPosition, line, &count);
     setBookLine(main, line, move);
-    wbSendThinking(&main, uint64_t(count), 0);
+    reportBookChoice(main, count);
     return isRealMove(move) ? move : NullMove;
 }
 

@@ -207,7 +207,10 @@ int bookBuildCommand(int argc, char** argv) {
         games += read;
     }
     int positions = openingBook->positionCount;
-    if (!saveBook(*openingBook, argv[2], 0, 0.0f, 0.0f)) return 1;
+    if (!saveBook(*openingBook, argv[2], 0, 0.0f, 0.0f)) {
+        std::fprintf(stderr, "cannot save the book to %s\n", argv[2]);
+        return 1;
+    }
     std::printf("%d games %d positions\n", games, positions);
     return 0;
 }

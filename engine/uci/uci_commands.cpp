@@ -11,11 +11,13 @@
 #include "engine/command_words.h"
 #include "search/engine_state.h"
 #include "engine/engine_threads.h"
+#include "engine/fen_reason.h"
 #include "engine/new_game.h"
 #include "engine/position_eval.h"
 #include "engine/protocol_output.h"
 #include "engine/time_allocation.h"
 #include "engine/uci/uci.h"
+#include "engine/winboard/winboard.h"
 
 namespace {
 
@@ -24,6 +26,22 @@ constexpr const char* StartPositionFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB
 constexpr float UnlimitedSeconds = 10000.0f;
 constexpr float MoveTimeShare = 0.00098f;  // 98 % of "movetime", in seconds
 constexpr double DefaultRemainingMs = 1.0;
+
+// Set while the interface's last position was refused: the engine's own
+// position is then not the interface's, and searching it would answer a move
+// of another game.
+bool positionRefused = false;
+
+void refusePosition(const std::string& why) {
+    positionRefused = true;
+    writeProtocolText("info string " + why + "\n");
+}
+
+void answerGoWithoutPosition() {
+    std::string bestMove = uciBestMoveText(NullMove, NullMove, currentPosition, false);
+    debugLog(bestMove);
+    writeProtocolText("info string No search: the last position was refused\n" + bestMove);
+}
 
 bool isGoKeyword(std::string_view word) {
     static constexpr std::string_view keywords[] = {"searchmoves", "ponder", "wtime",    "btime", "winc", "binc",
@@ -106,6 +124,10 @@ void goTimed(const Words& words) {
 
 void uciGo(std::string_view line) {
     stopSearch(engine, StopAbort);
+    if (positionRefused) {
+        answerGoWithoutPosition();
+        return;
+    }
     Words words = splitWords(line);
     if (hasWord(words, "infinite"))
         goInfinite(words);
@@ -148,18 +170,36 @@ bool applyUciMoveToken(std::string_view token, Position& position) {
 void uciPosition(std::string_view line) {
     Words words = splitWords(line);
     int movesIndex = findWord(words, "moves");
-    if (words.size() >= 2 && words[1] == "startpos") {
+    std::string_view base = words.size() >= 2 ? words[1] : std::string_view();
+    if (base == "startpos") {
         parseFen(currentPosition, StartPositionFen, currentCastling);
         startGameRecordAt(currentPosition);
-    } else if (words.size() >= 2 && words[1] == "fen") {
+        positionRefused = false;
+    } else if (base == "fen") {
         std::string fen = joinWords(words, 2, movesIndex < 0 ? int(words.size()) : movesIndex);
         // A text that does not read leaves the game as it was: its moves would
         // belong to another position.
-        if (!parseFen(currentPosition, fen, currentCastling)) return;
+        std::string reason;
+        if (!readFenWithReason(currentPosition, fen, currentCastling, reason)) {
+            refusePosition("Refused position fen \"" + fen + "\": " + reason);
+            return;
+        }
         startGameRecordAt(currentPosition);
+        positionRefused = false;
+    } else if (base != "moves") {
+        refusePosition("Refused position: startpos or fen expected");
+        return;
+    } else if (positionRefused) {
+        refusePosition("Refused position: no position for the moves, the last one was refused");
+        return;
     }
     if (movesIndex < 0) return;
-    for (int i = movesIndex + 1; i < int(words.size()); i++) applyUciMoveToken(words[i], currentPosition);
+    for (int i = movesIndex + 1; i < int(words.size()); i++) {
+        if (applyUciMoveToken(words[i], currentPosition)) continue;
+        refusePosition("Refused position: illegal move " + std::string(words[i]) + " (move " +
+                       std::to_string(i - movesIndex) + ")");
+        return;
+    }
 }
 
 bool uciCommand(std::string_view rawLine) {
@@ -179,9 +219,17 @@ bool uciCommand(std::string_view rawLine) {
 }
 
 void uciLoop() {
+    // Like every UCI engine: a "go" before any "position" searches the start.
+    uciPosition("position startpos");
     std::string line;
-    while (readWholeLine(stdin, line))
+    for (LineRead read = readProtocolLine(stdin, line); read != LineRead::End; read = readProtocolLine(stdin, line)) {
+        if (read == LineRead::TooLong) {
+            writeProtocolText("info string Line longer than " + std::to_string(MaxProtocolLineLength) +
+                              " characters ignored\n");
+            continue;
+        }
         if (!uciCommand(line)) break;
+    }
     stopThreads(engine, 0);
     std::fflush(stdout);
     std::exit(0);

@@ -1,6 +1,10 @@
 // The UCI handshake with its option list, and "setoption".
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "chess/make_move.h"
 #include "engine/command_words.h"
@@ -21,7 +25,7 @@ constexpr int MinHashOptionMB = 4;
 std::string optionBlock() {
     char buffer[1024];
     std::snprintf(buffer, sizeof buffer,
-                  "option name Hash type spin default 64 min 4 max 65536\n"
+                  "option name Hash type spin default 64 min %d max %d\n"
                   "option name Clear Hash type button\n"
                   "option name Ponder type check\n"
                   "option name OwnBook type check default true\n"
@@ -33,7 +37,8 @@ std::string optionBlock() {
                   "option name MultiPV type spin default 1 min 1 max %d\n"
                   "option name ContemptMid type spin default %d min -50 max 50\n"
                   "option name ContemptEnd type spin default %d min -50 max 50\n",
-                  MaxSearchThreads, engine.syzygyProbeDepth, MaxMultiPv, engine.contemptMid, engine.contemptEnd);
+                  MinHashOptionMB, MaxHashMB, MaxSearchThreads, engine.syzygyProbeDepth, MaxMultiPv,
+                  engine.contemptMid, engine.contemptEnd);
     return buffer;
 }
 
@@ -42,7 +47,6 @@ std::string optionBlock() {
 struct OptionRequest {
     std::string name;
     std::string value;
-    bool hasValue = false;
 };
 
 bool parseOptionRequest(std::string_view line, OptionRequest& out) {
@@ -51,7 +55,6 @@ bool parseOptionRequest(std::string_view line, OptionRequest& out) {
     int valueIndex = findWord(words, "value", 2);
     out.name = joinWords(words, 2, valueIndex < 0 ? int(words.size()) : valueIndex);
     if (valueIndex >= 0) {
-        out.hasValue = true;
         // The value keeps its inner blanks (a directory path may have them).
         const char* start = words[valueIndex].data() + words[valueIndex].size();
         std::string_view rest(start, size_t(line.data() + line.size() - start));
@@ -81,12 +84,44 @@ void stopEngineForTables() {
         stopSearch(engine, StopAndReport);
 }
 
+bool isSpinOption(const std::string& name) {
+    static constexpr std::string_view names[] = {"Threads", "Hash", "MultiPV", "SyzygyProbeDepth", "ContemptMid",
+                                                 "ContemptEnd"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// A spin value is a whole number and nothing else: read leniently, "1e12"
+// would be 1 and "abc" 0. Numbers beyond 64 bits saturate.
+bool readSpinValue(const std::string& text, int64_t& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    long long read = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0') return false;
+    value = read;
+    return true;
+}
+
+void refuseOptionValue(const OptionRequest& option, const std::string& why) {
+    writeProtocolText("info string Option " + option.name + ": value \"" + option.value + "\" " + why +
+                      "; nothing changed\n");
+}
+
 void applySpinOption(const OptionRequest& option) {
-    int32_t value = settingToInt(option.value);
+    if (!isSpinOption(option.name)) return;
+    int64_t number = 0;
+    if (!readSpinValue(option.value, number)) {
+        refuseOptionValue(option, "is not a whole number");
+        return;
+    }
+    int32_t value = int32_t(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
     if (option.name == "Threads") {
         engine.requestedThreads = clampTo(value, 1, MaxSearchThreads);
     } else if (option.name == "Hash") {
-        if (value < MinHashOptionMB) return;
+        if (number < MinHashOptionMB || number > MaxHashMB) {
+            refuseOptionValue(option, "is outside " + std::to_string(MinHashOptionMB) + " to " +
+                                          std::to_string(MaxHashMB));
+            return;
+        }
         stopEngineForTables();
         setHashSize(engine, value);
     } else if (option.name == "MultiPV") {
@@ -94,9 +129,9 @@ void applySpinOption(const OptionRequest& option) {
     } else if (option.name == "SyzygyProbeDepth") {
         engine.syzygyProbeDepth = value;
     } else if (option.name == "ContemptMid") {
-        engine.contemptMid = clampContempt(value);
+        engine.contemptMid = clampContempt(number);
     } else if (option.name == "ContemptEnd") {
-        engine.contemptEnd = clampContempt(value);
+        engine.contemptEnd = clampContempt(number);
     }
 }
 
@@ -131,7 +166,6 @@ void uciSetOption(std::string_view line) {
         clearHash(engine);
         return;
     }
-    if (!option.hasValue) return;
     if (option.name == "SyzygyPath") {
         if (option.value.empty()) return;
         stopEngineForTables();

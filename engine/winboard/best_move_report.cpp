@@ -104,6 +104,25 @@ void wbSendThinking(SearchThread* reporter, uint64_t nodes, uint32_t bound) {
                                      wbSettings.EvalWhitePOV.load() != 0));
 }
 
+std::string uciBookMoveText(Move move, const Position& root, bool chess960Flag) {
+    if (!isLegalIn(root, move)) return "";
+    char text[MoveTextSize];
+    moveToCoordinateText(text, move, root, chess960Flag);
+    return std::string("info pv ") + text + "\ninfo string book move\n";
+}
+
+void reportBookChoice(SearchThread& main, int candidates) {
+    if (runMode != Uci) {
+        wbSendThinking(&main, uint64_t(candidates), 0);
+        return;
+    }
+    const PvLine& line = main.pvLines[0];
+    if (line.pv.length == 0) return;
+    std::string text = uciBookMoveText(line.pv.moves[0], main.rootPosition, chess960 != 0);
+    debugLog(text);
+    writeProtocolText(text);
+}
+
 std::string uciBestMoveText(Move best, Move ponder, const Position& root, bool chess960Flag) {
     char bestText[MoveTextSize] = "0000";
     std::string ponderPart;

@@ -61,6 +61,14 @@ bool looksLikeMove(std::string_view line);
 std::string formatThinking(const SearchThread& thread, uint64_t nodes, uint32_t bound, uint64_t elapsedMs,
                            Move ponderMove, const Position& ponderPosition, bool whitePointOfView);
 
+// The engine thread's word on the book's choice before a search: outside UCI
+// mode one thinking line with the number of candidates as its node count (and
+// the move, when there is one); in UCI mode nothing when the book has no
+// move, else uciBookMoveText.
+void reportBookChoice(SearchThread& main, int candidates);
+// "info pv MOVE" and "info string book move"; empty for a move not legal in root.
+std::string uciBookMoveText(Move move, const Position& root, bool chess960Flag);
+
 // The report of a finished search: "bestmove" in UCI mode, "move" (with
 // recording, resign and draw decisions and pondering) in WinBoard mode, the
 // result queues in the graphical mode.

@@ -16,6 +16,7 @@
 #include "engine/command_words.h"
 #include "search/engine_state.h"
 #include "engine/engine_threads.h"
+#include "engine/fen_reason.h"
 #include "engine/game_end.h"
 #include "engine/new_game.h"
 #include "engine/position_eval.h"
@@ -43,6 +44,26 @@ constexpr float SecondsAsMinutes = 0.016666668f;
 constexpr int LoggedGameMinPly = 2;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Set from a refused "setboard" until "new" or an accepted one: the engine's
+// own position is then not the interface's, so it neither searches nor takes
+// moves, which would answer with moves of another game.
+bool positionRefused = false;
+
+// Answers a search request that has no position with the protocol's error line.
+bool refusedWithoutPosition(std::string_view command) {
+    if (!positionRefused) return false;
+    writeProtocolText("Error (no position, the last setboard was refused): " + std::string(command) + "\n");
+    return true;
+}
+
+// xboard commands that this engine takes and leaves without effect: calling
+// them unknown would tell the interface that something went wrong.
+bool isIgnoredCommand(std::string_view command) {
+    static constexpr std::string_view ignored[] = {"xboard", "rejected", "random", "computer", "rating",
+                                                   "ics",    "white",    "black",  "hint",     "bk",  "."};
+    return std::find(std::begin(ignored), std::end(ignored), command) != std::end(ignored);
+}
 
 bool enginePlaysColour() { return engineSide == EngineWhite || engineSide == EngineBlack; }
 
@@ -87,6 +108,7 @@ void wbForce() {
 }
 
 void wbGo() {
+    if (refusedWithoutPosition("go")) return;
     engineSide = EngineSide(currentPosition.sideToMove);
     wbAnalyzing = 0;
     stopSearch(engine, StopAbort);
@@ -98,11 +120,15 @@ void wbGo() {
 
 void wbSetboard(std::string_view line) {
     if (wbAnalyzing) engine.stop.exchange(StopAbort);
-    if (parseFen(currentPosition, textAfterFirstWord(line), currentCastling)) {
+    std::string reason;
+    positionRefused = !readFenWithReason(currentPosition, textAfterFirstWord(line), currentCastling, reason);
+    if (positionRefused) {
+        writeProtocolText("tellusererror Illegal position: " + reason + "\n");
+    } else {
         currentGame.startPosition = currentPosition;
         currentGame.plyCount = 0;
     }
-    if (wbAnalyzing) startSearch(engine, currentPosition, SearchMode::Analyze);
+    if (wbAnalyzing && !positionRefused) startSearch(engine, currentPosition, SearchMode::Analyze);
 }
 
 void wbLevel(std::string_view line) {
@@ -127,7 +153,7 @@ void wbNew() {
 void takeBack(int plies) {
     if (wbAnalyzing) engine.stop.exchange(StopAbort);
     replayRecordToPly(currentGame, currentPosition, currentPosition.ply - plies);
-    if (wbAnalyzing) startSearch(engine, currentPosition, SearchMode::Analyze);
+    if (wbAnalyzing && !positionRefused) startSearch(engine, currentPosition, SearchMode::Analyze);
 }
 
 void wbEvaluate() {
@@ -163,6 +189,8 @@ void wbDraw() {
 void wbAnalyze() {
     engineSide = EngineNone;
     wbAnalyzing = 1;
+    // The analysis starts with the next accepted "setboard".
+    if (refusedWithoutPosition("analyze")) return;
     startSearch(engine, currentPosition, SearchMode::Analyze);
 }
 
@@ -258,11 +286,19 @@ void wbNewGame() {
     searchLimits.maxDepth = MaxSearchDepth;
     searchLimits.maxNodes = 0;
     engineSide = EngineBlack;
+    positionRefused = false;
 }
 
 void wbOpponentMove(std::string_view line, Position& position) {
     std::string text(firstWord(line));
-    if (!applyTextMove(text.c_str(), position, true, currentGame)) return;
+    if (positionRefused) {
+        writeProtocolText("Illegal move (no position, the last setboard was refused): " + text + "\n");
+        return;
+    }
+    if (!applyTextMove(text.c_str(), position, true, currentGame)) {
+        writeProtocolText("Illegal move: " + text + "\n");
+        return;
+    }
     if (wbAnalyzing) engine.stop.exchange(StopAbort);
     gameResult = Running;
     announceGameEnd(position);
@@ -316,6 +352,8 @@ void wbCommand(std::string_view rawLine) {
     else if (looksLikeMove(line)) {
         allocateMoveTime();
         wbOpponentMove(line, currentPosition);
+    } else if (!isIgnoredCommand(command)) {
+        writeProtocolText("Error (unknown command): " + std::string(command) + "\n");
     }
 }
 
@@ -324,7 +362,15 @@ void wbLoop(const std::string& firstLine) {
     engine.debugLog = getBoolSetting(wbSettings, "DebugLog");
     wbCommand(firstLine);
     std::string line;
-    while (!wbQuit && readWholeLine(stdin, line)) wbCommand(line);
+    while (!wbQuit) {
+        LineRead read = readProtocolLine(stdin, line);
+        if (read == LineRead::End) break;
+        if (read == LineRead::TooLong)
+            writeProtocolText("Error (line longer than " + std::to_string(MaxProtocolLineLength) +
+                              " characters): " + std::string(firstWord(line)) + "\n");
+        else
+            wbCommand(line);
+    }
     stopThreads(engine, 0);
     std::fflush(stdout);
     std::exit(0);

@@ -113,6 +113,27 @@ TEST_F(BookFiles, MissingFileIsReportedWithoutWaitingInEveryMode) {
     }
 }
 
+// Three keys in every bucket: the heads take one each, the overflow pool the
+// first 200000 of the rest; the others do not fit and are named, in every mode.
+TEST_F(BookFiles, BookLargerThanTheTableSaysSoInEveryMode) {
+    std::string bytes;
+    for (uint64_t k = 0; k < 3; k++)
+        for (uint64_t b = 0; b < uint64_t(BookBucketCount); b++) bytes += record(b + (k << 17), 1);
+    std::string path = tempPath("too_large.obk");
+    writeBytes(path, bytes);
+    const int fits = BookBucketCount + BookOverflowCount, refused = 3 * BookBucketCount - fits;
+    for (RunMode mode : {Gui, WinBoard, Uci}) {
+        runMode = mode;
+        createOpeningBook();
+        std::string printed;
+        ASSERT_TRUE(loadQuietly(path, &printed));
+        EXPECT_EQ(book().positionCount, fits);
+        EXPECT_EQ(printed, "info string Book Full! " + std::to_string(refused) + " positions not loaded.\n" +
+                               "info string " + std::to_string(fits) + " opening positions loaded.\n")
+            << mode;
+    }
+}
+
 TEST_F(BookFiles, RelativeNamesAreFoundInTheProgramDirectory) {
     EXPECT_EQ(bookFilePath(DefaultBookFile), programDirectory() + "/TestBook.obk");
     std::string absolute = tempPath("absolute.obk");

@@ -128,13 +128,20 @@ class BookRun:
             raise RuntimeError("book-moves count does not match its list: %r" % out.stdout[-300:])
         return [board.normalise(m) for m in moves]
 
-    def check_book_answer(self, name, lines, move, board, candidates):
-        """The engine's move is a book move, announced by exactly one thinking
-        line with the number of candidates and the move, and nothing searched."""
+    def check_book_answer(self, name, lines, move, board, candidates, uci):
+        """The engine's move is a book move and nothing is searched. WinBoard
+        announces it by exactly one thinking line with the number of candidates
+        and the move; UCI by UCI lines only: the move as an info line's pv and
+        "info string book move"."""
         self.checks.check(name + ": a book move", move in candidates, "%s not in %s" % (move, candidates))
         thinking = [t for t in (thinking_line(l) for l in lines) if t]
         searched = [l for l in lines if l.startswith("info") and " depth " in l]
         self.checks.check(name + ": no search", not searched, repr(searched[:2]))
+        if uci:
+            announced = [l for l in lines if l.startswith("info")]
+            self.checks.check(name + ": announced with UCI lines", not thinking and announced[-2:] ==
+                              ["info pv %s" % lines[-1].split()[1], "info string book move"], repr(lines[-6:]))
+            return
         if not self.checks.check(name + ": one thinking line", len(thinking) == 1, repr(lines[-6:])):
             return
         _, _, _, nodes, texts = thinking[0]
@@ -157,6 +164,9 @@ class BookRun:
         self.checks.check(name + ": the engine searched", searched, repr(lines[-6:]))
         self.checks.check(name + ": no book candidates claimed", all(t[3] == 0 and not t[4] for t in book_lines),
                           repr(book_lines))
+        if uci:
+            self.checks.check(name + ": UCI lines only, no book move claimed",
+                              not thinking and "info string book move" not in lines, repr(lines[:3]))
 
     def follow_book_line(self, driver, name, start, engine_first):
         """The engine plays one side of a game start, the script answers with
@@ -173,7 +183,7 @@ class BookRun:
             if not self.checks.check(step_name + ": the engine answers", move is not None):
                 break
             legal = board.normalise(move)
-            self.check_book_answer(step_name, lines, legal or move, board, candidates)
+            self.check_book_answer(step_name, lines, legal or move, board, candidates, driver.mode == "uci")
             if legal is None:
                 break
             moves.append(legal)

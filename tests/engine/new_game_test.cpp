@@ -1,6 +1,8 @@
 // New game, resizing and clearing the table, the fill gauge, and the bench.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,11 +11,15 @@
 #include "chess/game_record.h"
 #include "chess/make_move.h"
 #include "engine/bench.h"
+#include "engine/engine_threads.h"
 #include "engine/game_end.h"
 #include "engine/hash_size.h"
 #include "engine/new_game.h"
 #include "common/run_mode.h"
+#include "engine/settings.h"
+#include "search/search_switches.h"
 #include "search/search_thread.h"
+#include "search/thread_counters.h"
 #include "tests/chess/test_setup.h"
 
 namespace {
@@ -266,7 +272,54 @@ TEST(BenchReport, ThreeLinesAfterTheTitleWithSixtyFourBitCounts) {
     EXPECT_EQ(formatBenchReport(2, 1000, 0.3f), "BENCH\nposCount 2\nnodes 1000\nnps 3333\n");
 }
 
-TEST_F(EngineControlTest, BenchRestoresTheLimitsAndLeavesTheLastPosition) {
+// The engine started as `velkin-tool bench` starts it, with its engine thread,
+// so that the bench's requests are taken and searched; stopped at the end. The
+// slot lent to the fixture's helper is given back first: the engine would free it.
+class BenchTest : public EngineControlTest {
+protected:
+    void SetUp() override {
+        EngineControlTest::SetUp();
+        engine.threads[1].searchThread = nullptr;
+        savedContempt[0] = engine.contemptMid;
+        savedContempt[1] = engine.contemptEnd;
+        savedSwitches = searchSwitches;
+        savedKeys = zobrist;
+        savedRandom = mainRandom;
+        // The hash keys are drawn as `velkin-tool bench` draws them, whatever
+        // earlier tests drew: once at the tool's start, again by the engine start.
+        mainRandom = JsfRandom(MainRandomWarmUp);
+        initZobristKeys();
+        setWbDefaults();
+        activateSettings(wbSettings);
+        initEngine(engine, BenchHashMB, 1);
+        engine.contemptMid = engine.contemptEnd = 0;
+    }
+    void TearDown() override {
+        stopThreads(engine, 0);
+        engine.threadCount = 1;
+        engine.contemptMid = savedContempt[0];
+        engine.contemptEnd = savedContempt[1];
+        searchSwitches = savedSwitches;
+        zobrist = savedKeys;
+        mainRandom = savedRandom;
+        EngineControlTest::TearDown();
+    }
+
+    static constexpr int32_t BenchHashMB = 64;
+    static constexpr int MainRandomWarmUp = 73;  // the rounds the program's generator starts with
+    int32_t savedContempt[2] = {};
+    SearchSwitches savedSwitches{};
+    ZobristKeys savedKeys{};
+    JsfRandom savedRandom;
+};
+
+uint64_t benchNodes(const std::string& report) {
+    uint64_t nodes = 0;
+    std::sscanf(report.c_str(), "BENCH\nposCount %*d\nnodes %" SCNu64, &nodes);
+    return nodes;
+}
+
+TEST_F(BenchTest, BenchRestoresTheLimitsAndLeavesTheLastPosition) {
     runMode = Uci;
     searchLimits.maxDepth = 7;
     searchLimits.targetTime = 3.0f;
@@ -274,14 +327,44 @@ TEST_F(EngineControlTest, BenchRestoresTheLimitsAndLeavesTheLastPosition) {
     searchLimits.maxNodes = 12345;
     testing::internal::CaptureStdout();
     std::string report = runBench();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the protocol modes write nothing
+    std::string written = testing::internal::GetCapturedStdout();
+    // The report itself is not written; the searches answer with their best moves.
+    EXPECT_EQ(written.find("BENCH"), std::string::npos) << written;
     EXPECT_EQ(report.rfind("BENCH\nposCount 2\nnodes ", 0), 0u) << report;
     EXPECT_NE(report.find("\nnps "), std::string::npos);
+    // Both positions were searched to their own depths, not to the caller's 7
+    // or 12345 nodes: the second alone, at depth 21, takes far more.
+    EXPECT_GT(benchNodes(report), 1000000u) << report;
+    EXPECT_EQ(depthOf(*mainSearchThread(engine)), int(BenchPositions[1].depth));
+    size_t bestMoves = 0;
+    for (size_t at = written.find("bestmove "); at != std::string::npos; at = written.find("bestmove ", at + 1))
+        bestMoves++;
+    EXPECT_EQ(bestMoves, 2u) << written;
     EXPECT_EQ(searchLimits.maxDepth, 7);
     EXPECT_EQ(searchLimits.targetTime, 3.0f);
     EXPECT_EQ(searchLimits.extraTime, 1.0f);
     EXPECT_EQ(searchLimits.maxNodes, 12345u);
     EXPECT_TRUE(samePosition(currentPosition, positionFromFen(BenchPositions[1].fen)));
+}
+
+// The bench's node count on one thread after a new game (cleared table and
+// histories), with the hand-crafted evaluation (the test's directory holds no
+// weights, bitbases or book), a 64 MB table and no contempt. Any change of
+// pruning, reductions, extensions, move ordering or evaluation changes it.
+// A commit that changes the search on purpose updates the figure here and shows
+// the old and the new figure in its message; the figure is the "nodes" line of
+// this test's failure, or of `velkin-tool bench` run from build/native.
+constexpr uint64_t PinnedBenchNodes = 6745935;
+
+TEST_F(BenchTest, NodeCountOfAFreshEngineIsPinned) {
+    ASSERT_EQ(engine.netsLoaded, 0) << "weights in the test's directory: the figure assumes the hand-crafted evaluation";
+    ASSERT_EQ(engine.bitbasesLoaded, 0) << "bitbases in the test's directory change the evaluation";
+    runMode = Uci;
+    newGame(0, nullptr);
+    testing::internal::CaptureStdout();
+    std::string report = runBench();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(benchNodes(report), PinnedBenchNodes) << report;
 }
 
 TEST_F(EngineControlTest, BenchReportBecomesTheStatusTextInTheGraphicalMode) {

@@ -75,6 +75,32 @@ TEST(ProtocolWords, WholeLinesOfAnyLength) {
     std::fclose(file);
 }
 
+// A NUL byte ends the line's text but not the line; an overlong line is
+// dropped whole with its start kept for the report; CR LF ends a line.
+TEST(ProtocolWords, LinesWithNulBytesOverlongLinesAndCarriageReturns) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::string overlong = "position startpos moves";
+    while (overlong.size() <= MaxProtocolLineLength) overlong += " e2e4";
+    std::string input = std::string("hello\0junk\ngo depth 1\r\n\0\nisready\r\n", 34) + overlong + "\nquit";
+    std::fwrite(input.data(), 1, input.size(), file);
+    std::rewind(file);
+    struct Expected {
+        LineRead read;
+        const char* text;
+    };
+    const Expected expected[] = {{LineRead::Line, "hello"}, {LineRead::Line, "go depth 1"}, {LineRead::Line, ""},
+                                 {LineRead::Line, "isready"}, {LineRead::TooLong, nullptr},
+                                 {LineRead::Line, "quit"},   {LineRead::End, ""}};
+    std::string line;
+    for (const Expected& e : expected) {
+        EXPECT_EQ(readProtocolLine(file, line), e.read) << (e.text ? e.text : "the overlong line");
+        if (e.text) EXPECT_EQ(line, e.text);
+        else EXPECT_EQ(line, overlong.substr(0, MaxProtocolLineLength)) << "its start, for the report";
+    }
+    std::fclose(file);
+}
+
 TEST(ProtocolWords, CommandLineSwitches) {
     struct Case {
         const char* commandLine;

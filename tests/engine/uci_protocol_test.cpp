@@ -5,11 +5,13 @@
 
 #include <cstring>
 #include <memory>
+#include <regex>
 
 #include "chess/fen.h"
 #include "chess/move_text.h"
 #include "engine/engine_threads.h"
 #include "engine/uci/uci.h"
+#include "search/search_clock.h"
 #include "search/search_thread.h"
 #include "tests/engine/protocol_test_support.h"
 
@@ -114,6 +116,25 @@ TEST(UciFormat, BestMoveLine) {
     EXPECT_EQ(uciBestMoveText(kingTakesRook, NullMove, castle, true), "bestmove e1h1 \n");
 }
 
+// A UCI interface sees UCI lines only: no thinking line, and none at all when
+// the book has no move; WinBoard keeps its thinking line with the candidates.
+TEST_F(UciProtocol, BookChoiceIsAnnouncedInTheRunModesOwnLines) {
+    auto thread = threadWithLine({"e2e4"}, 12);
+    thread->depth = 0;
+    thread->searchStartMs = nowMs();
+    postThinking = 1;
+    runMode = Uci;
+    EXPECT_EQ(output([&] { reportBookChoice(*thread, 3); }), "info pv e2e4\ninfo string book move\n");
+    runMode = WinBoard;
+    // The time field counts from the search's start, which a loaded machine may pass.
+    EXPECT_TRUE(std::regex_match(output([&] { reportBookChoice(*thread, 3); }), std::regex("0 12 [0-9]+ 3 e4  \n")));
+    thread->pvLines[0].pv.length = 0;
+    runMode = Uci;
+    EXPECT_EQ(output([&] { reportBookChoice(*thread, 0); }), "");
+    runMode = WinBoard;
+    EXPECT_TRUE(std::regex_match(output([&] { reportBookChoice(*thread, 0); }), std::regex("0 12 [0-9]+ 0 \n")));
+}
+
 TEST_F(UciProtocol, PositionWithMovesBuildsTheGame) {
     uciPosition("position startpos moves e2e4 e7e5  g1f3");
     EXPECT_EQ(currentPosition.ply, 3);
@@ -135,8 +156,7 @@ TEST_F(UciProtocol, MoveWordsOfThePositionCommand) {
         // A promotion without a letter is a queen, also after an under-promotion.
         {"position fen 4k3/P6P/8/8/8/8/8/4K3 w - - 0 1 moves a7a8n e8d7 h7h8",
          "N6Q/3k4/8/8/8/8/8/4K3 b - - 0 2"},
-        // A word that fits no legal move is skipped; the next is tried.
-        {"position startpos moves e2e5 e2e4 quit e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+        {"position startpos moves e2e4 e7e5", "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
         {"position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 O-O-O",
          "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2"},
     };
@@ -154,6 +174,83 @@ TEST_F(UciProtocol, UnreadableFenLeavesThePosition) {
     Position before = currentPosition;
     uciPosition("position fen not/a/fen w - - 0 1 moves e7e5");
     EXPECT_EQ(std::memcmp(&currentPosition, &before, sizeof before), 0);
+}
+
+// Until the next accepted position, "go" answers "bestmove 0000" and searches
+// nothing: the engine's position is not the interface's.
+TEST_F(UciProtocol, RefusedPositionsAreNamedAndNeverSearched) {
+    runMode = Uci;
+    struct Case {
+        const char* command;
+        const char* info;
+    };
+    const Case cases[] = {
+        {"position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",
+         "info string Refused position fen \"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1\": Not a valid Position (King can be "
+         "captured.)\n"},
+        {"position fen not/a/fen w - - 0 1 moves e7e5",
+         "info string Refused position fen \"not/a/fen w - - 0 1\": Not a valid Position, not enough squares\n"},
+        {"position fen", "info string Refused position fen \"\": Not a valid Position, not enough squares\n"},
+        {"position startpos moves e2e5 e2e4", "info string Refused position: illegal move e2e5 (move 1)\n"},
+        {"position startpos moves e2e4 e7e5 quit", "info string Refused position: illegal move quit (move 3)\n"},
+        {"position", "info string Refused position: startpos or fen expected\n"},
+        {"position setboard 8/8/8/8/8/8/8/K6k w - -", "info string Refused position: startpos or fen expected\n"},
+    };
+    for (const Case& c : cases) {
+        uciPosition("position startpos moves d2d4");
+        EXPECT_EQ(output([&] { uciCommand(c.command); }), c.info) << c.command;
+        EXPECT_EQ(output([] { uciCommand("position moves d7d5"); }),
+                  "info string Refused position: no position for the moves, the last one was refused\n")
+            << "moves alone do not make a refused position good: " << c.command;
+        for (const char* go : {"go depth 3", "go infinite", "go ponder wtime 100 btime 100"})
+            EXPECT_EQ(output([&] { uciCommand(go); }),
+                      "info string No search: the last position was refused\nbestmove 0000 \n")
+                << c.command << " then " << go;
+        EXPECT_FALSE(engine.pending.pending) << c.command;
+    }
+
+    uciCommand("position fen 4k3/8/8/8/8/8/8/4R1K1 b - - 0 1");
+    uciCommand("go depth 3");
+    EXPECT_TRUE(engine.pending.pending) << "an accepted position is searched again";
+    EXPECT_EQ(engine.pending.position.hash, positionFromFen("4k3/8/8/8/8/8/8/4R1K1 b - - 0 1").hash);
+    engine.pending.pending = 0;
+}
+
+TEST_F(UciProtocol, UnusableSpinValuesAreAnsweredAndChangeNothing) {
+    runMode = Uci;
+    engine.multiPv = 2;
+    engine.requestedThreads = 3;
+    int32_t contempt = engine.contemptMid;
+    uint64_t size = engine.tt.sizeBytes;
+    struct Case {
+        const char* line;
+        const char* info;
+    };
+    const Case cases[] = {
+        {"setoption name Hash value 1e12", "info string Option Hash: value \"1e12\" is not a whole number"},
+        {"setoption name Hash value abc", "info string Option Hash: value \"abc\" is not a whole number"},
+        {"setoption name Hash", "info string Option Hash: value \"\" is not a whole number"},
+        {"setoption name Hash value 2", "info string Option Hash: value \"2\" is outside 4 to 262144"},
+        {"setoption name Hash value 262145", "info string Option Hash: value \"262145\" is outside 4 to 262144"},
+        {"setoption name Hash value -64", "info string Option Hash: value \"-64\" is outside 4 to 262144"},
+        {"setoption name Hash value 99999999999999999999",
+         "info string Option Hash: value \"99999999999999999999\" is outside 4 to 262144"},
+        {"setoption name Threads value many", "info string Option Threads: value \"many\" is not a whole number"},
+        {"setoption name MultiPV value 3x", "info string Option MultiPV: value \"3x\" is not a whole number"},
+        {"setoption name ContemptMid value 1.5",
+         "info string Option ContemptMid: value \"1.5\" is not a whole number"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(output([&] { uciCommand(c.line); }), std::string(c.info) + "; nothing changed\n") << c.line;
+    EXPECT_EQ(engine.tt.sizeBytes, size);
+    EXPECT_EQ(engine.multiPv, 2);
+    EXPECT_EQ(engine.requestedThreads, 3);
+    EXPECT_EQ(engine.contemptMid, contempt);
+
+    EXPECT_NE(uciHandshakeText().find("option name Hash type spin default 64 min 4 max 262144\n"), std::string::npos)
+        << "the advertised range is the accepted one";
+    EXPECT_EQ(output([] { uciCommand("setoption name MultiPV value 50"); }), "") << "limited, as ever";
+    EXPECT_EQ(engine.multiPv, MaxMultiPv);
 }
 
 TEST_F(UciProtocol, OptionsAndTheirLimits) {

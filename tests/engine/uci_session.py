@@ -25,7 +25,7 @@ def expected_handshake(suffix):
     return [
         "id name VelkinChess Sable 2.9 %s" % suffix,
         "id author Quarrinel",
-        "option name Hash type spin default 64 min 4 max 65536",
+        "option name Hash type spin default 64 min 4 max 262144",
         "option name Clear Hash type button",
         "option name Ponder type check",
         "option name OwnBook type check default true",

@@ -81,7 +81,6 @@ TEST_F(WinBoardProtocol, FeaturesPingAndQuietCommands) {
 
     std::string quiet = output([] {
         wbCommand("name Go Quit Player\r");
-        wbCommand("xyzzy");
         wbCommand("sd 1000");
         wbCommand("cores 999");
         wbCommand("level 40 5 0");
@@ -90,6 +89,10 @@ TEST_F(WinBoardProtocol, FeaturesPingAndQuietCommands) {
         wbCommand("variant fischerandom");
         wbCommand("post");
         wbCommand("hard");
+        // Accepted and deliberately left without effect.
+        for (const char* ignored : {"xboard", "rejected usermove", "random", "computer", "rating 2100 1900",
+                                    "ics -", "white", "black", "hint", "bk", "."})
+            wbCommand(ignored);
     });
     EXPECT_EQ(quiet, "");
     EXPECT_EQ(getPlayerName(activeSettings), "Go Quit Player");
@@ -110,6 +113,60 @@ TEST_F(WinBoardProtocol, FeaturesPingAndQuietCommands) {
     EXPECT_EQ(engine.ponderEnabled, 0u);
     wbCommand("quit");
     EXPECT_EQ(wbQuit, 1);
+}
+
+TEST_F(WinBoardProtocol, UnknownCommandsAndIllegalMovesAreAnswered) {
+    runMode = WinBoard;
+    wbCommand("force");
+    struct Case {
+        const char* line;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"xyzzy", "Error (unknown command): xyzzy\n"},
+        {"usermove e2e4", "Error (unknown command): usermove\n"},
+        {"st 30", "Error (unknown command): st\n"},
+        {"e2e5", "Illegal move: e2e5\n"},
+        {"e7e5", "Illegal move: e7e5\n"},
+        {"e1g1", "Illegal move: e1g1\n"},
+        {"O-O", "Illegal move: O-O\n"},
+        {"e2e4", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(output([&] { wbCommand(c.line); }), c.answer) << c.line;
+    EXPECT_EQ(currentPosition.hash, positionAfter(StartFen, {"e2e4"}).hash) << "only the legal move was played";
+}
+
+// From a refused "setboard" until "new" or an accepted one the engine has no
+// position of the interface's: it neither searches nor takes moves.
+TEST_F(WinBoardProtocol, RefusedSetboardIsToldAndNothingIsSearched) {
+    runMode = WinBoard;
+    const char* refused[][2] = {
+        {"setboard 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",
+         "tellusererror Illegal position: Not a valid Position (King can be captured.)\n"},
+        {"setboard not/a/fen w - -", "tellusererror Illegal position: Not a valid Position, not enough squares\n"},
+        {"setboard", "tellusererror Illegal position: Not a valid Position, not enough squares\n"},
+    };
+    for (const char* const* c : refused) {
+        for (const char* accept : {"new", "setboard 4k3/8/8/8/8/8/8/4R1K1 b - - 0 1"}) {
+            wbCommand("new");
+            wbCommand("force");
+            wbCommand("e2e4");
+            EXPECT_EQ(output([&] { wbCommand(c[0]); }), c[1]);
+            EXPECT_EQ(output([] { wbCommand("go"); }),
+                      "Error (no position, the last setboard was refused): go\n");
+            EXPECT_EQ(output([] { wbCommand("e7e5"); }),
+                      "Illegal move (no position, the last setboard was refused): e7e5\n");
+            EXPECT_EQ(output([] { wbCommand("analyze"); }),
+                      "Error (no position, the last setboard was refused): analyze\n");
+            EXPECT_FALSE(engine.pending.pending) << c[0];
+            wbCommand("exit");
+
+            EXPECT_EQ(output([&] { wbCommand(accept); }), "") << accept;
+            wbCommand("go");
+            EXPECT_TRUE(engine.pending.pending) << "searched again after " << accept;
+            engine.pending.pending = 0;
+        }
+    }
 }
 
 TEST_F(WinBoardProtocol, SetboardUndoAndRemoveInForceMode) {
@@ -144,7 +201,7 @@ TEST_F(WinBoardProtocol, OpponentMovesAndTheirAnnouncements) {
         {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", "a8a1", "0-1 {Black Mates}\n"},
         {"8/8/4k3/8/8/4K3/8/R7 w - - 99 80", "a1a2", "1/2-1/2 {Draw by 50 Move Rule}\n"},
         {"8/8/4k3/8/8/4K3/8/R7 w - - 98 80", "a1a2", ""},
-        {"8/8/4k3/8/8/4K3/8/R7 w - - 0 80", "a1a9", ""},
+        {"8/8/4k3/8/8/4K3/8/R7 w - - 0 80", "a1a9", "Illegal move: a1a9\n"},
     };
     for (const Case& c : cases) {
         currentPosition = positionFromFen(c.fen);
