@@ -345,6 +345,9 @@ Move iterativeDeepening(Move& best, int maxDepth, SearchThread& t) {
                 if (capturesMoreThanPawn(root, lineBest) && bestMoveChangesSinceThree == 0 &&
                     secondsSince(t.searchStartMs) > 0.4f * searchLimits.targetTime)
                     stop = true;
+            } else if (secondsSince(t.searchStartMs) > timeLimit(t)) {
+                // On a short clock: the next iteration could only be aborted.
+                stop = true;
             }
         }
 

@@ -63,12 +63,16 @@ int reSearchType(int nodeType) { return nodeType != PvNode ? AllNode : PvNode; }
 
 // ---- abort test ----
 
+// The first iteration may stop too, once line 0 holds a searched move to play:
+// on a short clock it can take longer than the whole move may.
 bool searchMustStop(SearchThread& t) {
     if (!t.isMainThread) return engine.searching == 0;
-    if (!t.timedSearch || depthOf(t) <= 1) return false;
+    if (!t.timedSearch) return false;
+    bool firstIteration = depthOf(t) <= 1;
+    if (firstIteration && !isRealMove(t.pvLines[0].bestMove)) return false;
     if (engine.stop != StopNone || engine.ponderState == PonderMiss) return true;
     uint64_t nodes = nodesOf(t);
-    if (searchLimits.maxNodes != 0 && nodes >= searchLimits.maxNodes) return true;
+    if (searchLimits.maxNodes != 0 && nodes >= searchLimits.maxNodes && !firstIteration) return true;
     if (nodes <= t.nextTimeCheck) return false;
     t.nextTimeCheck = nodes + TimeCheckInterval;
     uint64_t now = nowMs();

@@ -94,11 +94,19 @@ void goInfinite(const Words& words) {
     startSearch(engine, currentPosition, SearchMode::Analyze);
 }
 
+// A clock that is no number, or none in single precision ("nan", "inf",
+// "1e300"), counts as not given: the 1 ms default, so the engine answers at
+// once instead of searching until "stop".
+double readClockMs(const Words& words, std::string_view keyword) {
+    double ms = DefaultRemainingMs;
+    if (!readDoubleAfter(words, keyword, ms) || !isUsableClockValue(ms)) ms = DefaultRemainingMs;
+    return ms;
+}
+
 void setTimeLimits(const Words& words) {
     bool whiteToMove = currentPosition.sideToMove == White;
-    double whiteMs = DefaultRemainingMs, blackMs = DefaultRemainingMs;
-    readDoubleAfter(words, "wtime", whiteMs);
-    readDoubleAfter(words, "btime", blackMs);
+    double whiteMs = readClockMs(words, "wtime");
+    double blackMs = readClockMs(words, "btime");
     float remaining = float(whiteToMove ? whiteMs : blackMs) * 0.001f;
 
     float increment = 0.0f;

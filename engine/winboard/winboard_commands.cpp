@@ -81,15 +81,21 @@ void noteTimeLeft(float centiseconds, Color side) {
     guiClock.elapsedMs[side] = int32_t(std::clamp(used, double(INT32_MIN), double(INT32_MAX)));
 }
 
-void wbTime(const Words& words) {
+// A clock that is no number ("nan", "inf") is not taken, as one that does not read.
+bool readClock(const Words& words, float& centiseconds) {
     double value = 0;
-    if (words.size() >= 2 && readDouble(words[1], value)) wbTimeLeft = float(value);
+    if (words.size() < 2 || !readDouble(words[1], value) || !isUsableClockValue(value)) return false;
+    centiseconds = float(value);
+    return true;
+}
+
+void wbTime(const Words& words) {
+    readClock(words, wbTimeLeft);
     if (enginePlaysColour()) noteTimeLeft(wbTimeLeft, Color(engineSide));
 }
 
 void wbOtim(const Words& words) {
-    double value = 0;
-    if (words.size() >= 2 && readDouble(words[1], value)) wbOpponentTimeLeft = float(value);
+    readClock(words, wbOpponentTimeLeft);
     if (enginePlaysColour()) noteTimeLeft(wbOpponentTimeLeft, ~Color(engineSide));
 }
 
@@ -268,7 +274,8 @@ LevelSetting parseLevel(std::string_view arguments) {
         }
     }
     double increment = 0;
-    if (words.size() >= 3 && readDouble(words[2], increment)) level.incrementSeconds = float(increment);
+    if (words.size() >= 3 && readDouble(words[2], increment) && isUsableClockValue(increment))
+        level.incrementSeconds = float(increment);
     return level;
 }
 
