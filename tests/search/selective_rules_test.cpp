@@ -4,6 +4,7 @@
 // guards the rules as a whole.
 #include <gtest/gtest.h>
 
+#include "chess/movegen.h"
 #include "search/search.h"
 #include "search/thread_counters.h"
 #include "search_fixture.h"
@@ -83,18 +84,30 @@ TEST(SelectiveRules, ProbCutReturnsItsRaisedBetaNotTheSearchedValue) {
     EXPECT_GT(searchNode(plain, beta, 6), beta + 500);
 }
 
-// Thread 6 searches every root move at full depth, so the same search costs it
-// more nodes than a thread that reduces the later root moves.
+// Thread 6 searches every root move at full depth; the other threads reduce
+// root moves from the third on. The same search on the two kinds of thread
+// differs with a full root, and is the same with only two root moves.
 TEST(SelectiveRules, ThreadSixNeverReducesARootMove) {
+    const SearchLimits saved = searchLimits;
     for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                             "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"}) {
         Position root = searchPosition(fen);
-        Searcher reducing, full;
-        full.thread().standardThread = 0;
-        reducing.searchToDepth(root, 9);
-        full.searchToDepth(root, 9);
-        EXPECT_GT(nodesOf(full.thread()), nodesOf(reducing.thread())) << fen;
+        for (int rootMoves : {0, 2}) {
+            Searcher reducing, full;
+            full.thread().standardThread = 0;
+            MoveList legal;
+            generateLegalMoves(root, legal);
+            searchLimits.searchMoveCount = rootMoves;
+            for (int i = 0; i < rootMoves; i++) searchLimits.searchMoves[i] = legal.moves[i];
+            reducing.searchToDepth(root, 9);
+            full.searchToDepth(root, 9);
+            if (rootMoves == 0)
+                EXPECT_NE(nodesOf(full.thread()), nodesOf(reducing.thread())) << fen;
+            else
+                EXPECT_EQ(nodesOf(full.thread()), nodesOf(reducing.thread())) << fen << ", two root moves";
+        }
     }
+    searchLimits = saved;
 }
 
 }  // namespace
