@@ -117,7 +117,13 @@ void wbNew() {
     wbNewGame();
 }
 
-void takeBack(int plies) {
+// Past the record's limit the moves to replay are not kept: rebuilding would
+// give an earlier position than the interface's, so the take-back is refused.
+void takeBack(int plies, const char* command) {
+    if (!recordReaches(currentGame, currentPosition.ply - plies)) {
+        writeProtocolText(std::string("Error (game too long to take back): ") + command + "\n");
+        return;
+    }
     if (wbAnalyzing) engine.stop.exchange(StopAbort);
     replayRecordToPly(currentGame, currentPosition, currentPosition.ply - plies);
     if (wbAnalyzing) startSearch(engine, currentPosition, SearchMode::Analyze);
@@ -200,7 +206,7 @@ void announceGameEnd(const Position& pos) {
     } else if (pos.halfMoveClock >= 100) {
         result = "1/2-1/2";
         comment = "Draw by 50 Move Rule";
-    } else if (repetitionCount(pos, currentGame.keyHistory, pos.ply) >= 2) {
+    } else if (repetitionCount(pos, currentGame.keyHistory, recordedKeyCount(pos.ply)) >= 2) {
         result = "1/2-1/2";
         comment = "Draw by Repetition";
     }
@@ -295,9 +301,9 @@ void wbCommand(std::string_view rawLine) {
     else if (command == "variant") {
         if (words.size() >= 2 && words[1] == "fischerandom") chess960 = 1;
     } else if (command == "quit") wbQuit = 1;
-    else if (command == "undo") takeBack(1);
+    else if (command == "undo") takeBack(1, "undo");
     else if (command == "evaluate") wbEvaluate();
-    else if (command == "remove") takeBack(2);
+    else if (command == "remove") takeBack(2, "remove");
     else if (command == "result") wbResult(line);
     else if (command == "draw") wbDraw();
     else if (command == "analyze") wbAnalyze();
