@@ -15,26 +15,63 @@ int pieceCodeOfLetter(char c) {
     return (p && c != ' ') ? int(p - "PNBRQK  pnbrqk") : -1;
 }
 
-// Reads the board field; returns the number of squares filled (64 when complete).
-int readBoard(Position& pos, const char* text, size_t length, size_t& i, int kingSquare[2]) {
-    int square = 0, squareAtSeparator = 0;
+// What the board field held; fault names the first thing that is not FEN.
+struct BoardRead {
+    int filled = 0;
+    std::string fault;
+};
+
+std::string quoted(char c) {
+    if (c < ' ' || c > '~') {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", unsigned(static_cast<unsigned char>(c)));
+        return code;
+    }
+    return std::string("'") + c + "'";
+}
+
+std::string rankFault(int row) {
+    return std::string("Rank ") + char('8' - row) + " does not add up to eight squares.";
+}
+
+// Reads the board field up to 64 squares or its end at a space. Every rank must
+// add up to eight squares; an empty rank field ("//") stands for an empty rank.
+BoardRead readBoard(Position& pos, const char* text, size_t length, size_t& i, int kingSquare[2]) {
+    BoardRead read;
+    int square = 0, inRank = 0;
     for (; i < length && text[i] && square < 64; i++) {
         char c = text[i];
         if (c >= '1' && c <= '8') {
+            if (inRank + (c - '0') > 8) {
+                read.fault = rankFault(rowOf(square));
+                return read;
+            }
             square += c - '0';
+            inRank += c - '0';
         } else if (c == '/' || c == ' ') {
-            if (square == squareAtSeparator)
-                square += 8;  // an empty rank field
-            else if (square & 7)
-                square = (square | 7) + 1;  // a short rank is completed with empty squares
-            squareAtSeparator = square;
+            if (inRank != 0 && inRank != 8) {
+                read.fault = rankFault(rowOf(square));
+                return read;
+            }
+            if (c == ' ') break;  // the board field ends
+            if (inRank == 0) square += 8;  // an empty rank field
+            inRank = 0;
         } else if (int code = pieceCodeOfLetter(c); code >= 0) {
+            if (inRank == 8) {
+                read.fault = rankFault(rowOf(square) - 1);
+                return read;
+            }
             pos.board[square] = PieceCode(code);
             if ((code & 7) == King) kingSquare[code >> 3] = square;
             square++;
+            inRank++;
+        } else {
+            read.fault = "Character " + quoted(c) + " is not allowed in the board.";
+            return read;
         }
     }
-    return square < 64 ? square : 64;
+    read.filled = square < 64 ? square : 64;
+    return read;
 }
 
 void setRookRight(Position& pos, Color c, int file, int kingSquare) {
@@ -48,7 +85,9 @@ void setRookRight(Position& pos, Color c, int file, int kingSquare) {
     ci.path[right] = castlingPath(makeSquare(fileOf(kingSquare), row), rookSq);
 }
 
-void readCastling(Position& pos, std::string_view field, const int kingSquare[2]) {
+// "-" alone, or KQkq and rook-file letters.
+std::string readCastling(Position& pos, std::string_view field, const int kingSquare[2]) {
+    if (field == "-") return {};
     for (char c : field) {
         switch (c) {
         case 'K': pos.castlingRights |= WhiteKingSide; break;
@@ -56,10 +95,44 @@ void readCastling(Position& pos, std::string_view field, const int kingSquare[2]
         case 'k': pos.castlingRights |= BlackKingSide; break;
         case 'q': pos.castlingRights |= BlackQueenSide; break;
         default:
-            if (c >= 'A' && c <= 'H') setRookRight(pos, White, c - 'A', kingSquare[White]);
-            if (c >= 'a' && c <= 'h') setRookRight(pos, Black, c - 'a', kingSquare[Black]);
+            if (c >= 'A' && c <= 'H')
+                setRookRight(pos, White, c - 'A', kingSquare[White]);
+            else if (c >= 'a' && c <= 'h')
+                setRookRight(pos, Black, c - 'a', kingSquare[Black]);
+            else
+                return "Character " + quoted(c) + " is not allowed in the castling field.";
         }
     }
+    return {};
+}
+
+std::string readSide(Position& pos, std::string_view field) {
+    if (field != "w" && field != "b") return "The side to move must be w or b.";
+    pos.sideToMove = field == "w" ? White : Black;
+    pos.ply = field == "b" ? 1 : 0;
+    return {};
+}
+
+std::string readEnPassant(Position& pos, std::string_view field) {
+    if (field == "-") return {};
+    if (field.size() != 2 || field[0] < 'a' || field[0] > 'h' || field[1] < '1' || field[1] > '8')
+        return "The en-passant field must be - or a square.";
+    pos.enPassant = uint8_t(makeSquare(field[0] - 'a', '8' - field[1]));
+    return {};
+}
+
+// In an EPD line the operations stand where the clock fields would be, so a
+// field that does not start with a digit is left to them.
+std::string readHalfMoveClock(Position& pos, std::string_view field) {
+    pos.ply = 0;  // the full-move number is not used
+    if (field.empty() || field[0] < '0' || field[0] > '9') return {};
+    unsigned clock = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9') return "The half-move clock must be a number.";
+        clock = (clock * 10 + unsigned(c - '0')) & 0xFFFF;
+    }
+    pos.halfMoveClock = uint8_t(clock);
+    return {};
 }
 
 // Keeps the en-passant square only where a double push could have left it:
@@ -78,7 +151,28 @@ void normaliseEnPassant(Position& pos) {
 
 }  // namespace
 
-bool parseFen(Position& out, const char* text, size_t length, CastlingInfo& castling) {
+namespace {
+
+// A protocol line cannot hold the graphical mode's two-line message.
+bool giveReason(const std::string& message, std::string* reason) {
+    if (reason) {
+        *reason = message;
+        for (char& c : *reason)
+            if (c == '\n') c = ' ';
+    }
+    return false;
+}
+
+bool refuse(const std::string& message, std::string* reason) {
+    postStatusMessage(message);
+    return giveReason(message, reason);
+}
+
+std::string invalid(const std::string& fault) { return "Not a valid Position\n(" + fault + ")"; }
+
+}  // namespace
+
+bool parseFen(Position& out, const char* text, size_t length, CastlingInfo& castling, std::string* reason) {
     CastlingInfo scratchCastling = castling;
     Position pos;
     std::memset(&pos, 0, sizeof pos);
@@ -90,7 +184,8 @@ bool parseFen(Position& out, const char* text, size_t length, CastlingInfo& cast
 
     size_t i = 0;
     while (i < length && text[i] == ' ') i++;
-    int filled = readBoard(pos, text, length, i, kingSquare);
+    BoardRead board = readBoard(pos, text, length, i, kingSquare);
+    if (!board.fault.empty()) return refuse(invalid(board.fault), reason);
     for (int r = 0; r < 4; r++) scratchCastling.rookSquare[r] = NoSquare;
     scratchCastling.rookMask = 0;
     if (i < length && text[i] == '/') i++;
@@ -107,50 +202,33 @@ bool parseFen(Position& out, const char* text, size_t length, CastlingInfo& cast
         size_t stop = rest.find(' ');
         std::string_view field = rest.substr(0, stop);
         rest.remove_prefix(stop == std::string_view::npos ? rest.size() : stop);
+        std::string fault;
         switch (fieldIndex++) {
         case 0:
-            for (char c : field) {
-                if (sideRead) break;
-                if (c == 'w' || c == 'b') {
-                    pos.sideToMove = c == 'w' ? White : Black;
-                    pos.ply = c == 'b' ? 1 : 0;
-                    sideRead = true;
-                }
-            }
+            fault = readSide(pos, field);
+            sideRead = fault.empty();
             break;
-        case 1: readCastling(pos, field, kingSquare); break;
-        case 2:
-            if (field.size() >= 2 && field[0] >= 'a' && field[0] <= 'h' && field[1] >= '1' && field[1] <= '8')
-                pos.enPassant = uint8_t(makeSquare(field[0] - 'a', '8' - field[1]));
-            break;
-        case 3: {
-            unsigned clock = 0;
-            for (char c : field) {
-                if (c < '0' || c > '9') break;
-                clock = (clock * 10 + unsigned(c - '0')) & 0xFFFF;
-            }
-            pos.halfMoveClock = uint8_t(clock);
-            pos.ply = 0;  // the full-move number is not used
-            break;
+        case 1: fault = readCastling(pos, field, kingSquare); break;
+        case 2: fault = readEnPassant(pos, field); break;
+        case 3: fault = readHalfMoveClock(pos, field); break;
         }
-        }
+        if (!fault.empty()) return refuse(invalid(fault), reason);
     }
 
-    if (filled < 64 || !sideRead) {
-        postStatusMessage("Not a valid Position, not enough squares");
-        return false;
-    }
-    if (!validatePosition(pos)) return false;
+    if (board.filled < 64 || !sideRead) return refuse("Not a valid Position, not enough squares", reason);
+    std::string fault;
+    if (!validatePosition(pos, &fault)) return giveReason(fault, reason);  // already shown
     normaliseEnPassant(pos);
     recomputeState(pos);
     castling = scratchCastling;
     pos.castling = &castling;
     out = pos;
+    if (reason) reason->clear();
     return true;
 }
 
-bool parseFen(Position& out, std::string_view text, CastlingInfo& castling) {
-    return parseFen(out, text.data(), text.size(), castling);
+bool parseFen(Position& out, std::string_view text, CastlingInfo& castling, std::string* reason) {
+    return parseFen(out, text.data(), text.size(), castling, reason);
 }
 
 int writeFen(char* buffer, const Position& pos) {

@@ -11,8 +11,10 @@
 constexpr const char* StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr int FenBufferSize = 128;
 
-bool parseFen(Position& out, const char* text, size_t length, CastlingInfo& castling);
-bool parseFen(Position& out, std::string_view text, CastlingInfo& castling);
+// A refused text leaves out unchanged; when reason is given it receives why,
+// on one line (cleared on success).
+bool parseFen(Position& out, const char* text, size_t length, CastlingInfo& castling, std::string* reason = nullptr);
+bool parseFen(Position& out, std::string_view text, CastlingInfo& castling, std::string* reason = nullptr);
 // Writes the FEN and a terminating zero (FenBufferSize bytes suffice); returns its length.
 int writeFen(char* buffer, const Position& pos);
 std::string fenOf(const Position& pos);

@@ -30,5 +30,11 @@ struct GuiClock {
 extern GuiClock guiClock;
 extern GameResult gameResult;
 
+// Moves past the recording limit are still played but leave neither text nor
+// key: a repetition test of a position at `ply` reads only the keys the record
+// holds, and only positions up to plyCount can be rebuilt from it.
+inline int recordedKeyCount(int ply) { return ply < MaxRecordedPlies ? ply : MaxRecordedPlies; }
+inline bool recordReaches(const GameRecord& record, int ply) { return ply <= record.plyCount; }
+
 void appendMoveToRecord(GameRecord& record, Move move, const Position& before);
 void replayRecordToPly(GameRecord& record, Position& out, int n);

@@ -2,6 +2,7 @@
 // the reference it must always agree with.
 #include "chess/make_move.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "chess/zobrist.h"
@@ -88,8 +89,8 @@ Bitboard doMove(Position& pos, Move move, Bitboard newCheckers, const PrefetchTa
             PieceType ct = pieceTypeOf(captured);
             pos.pieces[ct] ^= squareBit(to);
             pos.colors[them] ^= squareBit(to);
-            pos.materialKey[them] = uint16_t(pos.materialKey[them] - materialKeyUnit[ct]);
-            pos.material[them] = addMaterial(pos.material[them], -pieceValue[ct] / 2, ct == Pawn ? 0 : -1);
+            pos.materialKey[them] = removeFromMaterialKey(pos.materialKey[them], ct, pos.piecesOf(them, ct));
+            pos.material[them] = addMaterial(pos.material[them], -pieceValue[ct], ct == Pawn ? 0 : -1);
             removePiece(pos, to, captured);
             pos.halfMoveClock = 0;
         }
@@ -110,8 +111,8 @@ Bitboard doMove(Position& pos, Move move, Bitboard newCheckers, const PrefetchTa
             putPiece(pos, to, code);
             pos.pieces[Pawn] ^= squareBit(to);
             pos.pieces[promoted] |= squareBit(to);
-            pos.materialKey[us] = uint16_t(pos.materialKey[us] + materialKeyUnit[promoted] - 1);
-            pos.material[us] = addMaterial(pos.material[us], (pieceValue[promoted] - pieceValue[Pawn]) / 2, 1);
+            pos.materialKey[us] = uint16_t(addToMaterialKey(pos.materialKey[us], promoted) - 1);
+            pos.material[us] = addMaterial(pos.material[us], pieceValue[promoted] - pieceValue[Pawn], 1);
         } else if (to == oldEnPassant) {
             int capturedSq = to ^ 8;
             PieceCode pawn = makePieceCode(them, Pawn);
@@ -119,7 +120,7 @@ Bitboard doMove(Position& pos, Move move, Bitboard newCheckers, const PrefetchTa
             pos.colors[them] ^= squareBit(capturedSq);
             pos.pieces[Pawn] ^= squareBit(capturedSq);
             pos.materialKey[them] = uint16_t(pos.materialKey[them] - 1);
-            pos.material[them] = addMaterial(pos.material[them], -pieceValue[Pawn] / 2, 0);
+            pos.material[them] = addMaterial(pos.material[them], -pieceValue[Pawn], 0);
         } else if ((to ^ from) == 16) {
             int passed = to ^ 8;
             if (pawnAttackers[them][passed] & pos.colors[them] & pos.pieces[Pawn]) {
@@ -185,6 +186,25 @@ void setupCastling(Position& pos) {
 
 namespace {
 
+int mostOfOneKind(const Position& pos, Color c) {
+    int most = 0;
+    for (int t = Knight; t <= Queen; t++) most = std::max(most, popCount(pos.piecesOf(c, PieceType(t))));
+    return most;
+}
+
+// Pieces beyond the starting set can only come from promotions, one pawn each.
+// More than seven of a kind is accepted only where promotions can explain it:
+// that bounds what the move list and the material words must hold.
+int promotedPieces(const Position& pos, Color c) {
+    constexpr int startCount[5] = {8, 2, 2, 2, 1};
+    int promoted = 0;
+    for (int t = Knight; t <= Queen; t++) {
+        int n = popCount(pos.piecesOf(c, PieceType(t)));
+        if (n > startCount[t]) promoted += n - startCount[t];
+    }
+    return promoted;
+}
+
 const char* findValidationFault(const Position& pos) {
     int kings[2] = {popCount(pos.piecesOf(White, King)), popCount(pos.piecesOf(Black, King))};
     if (kings[White] > 1 || kings[Black] > 1) return "Not a valid Position\n(Too many kings.)";
@@ -195,18 +215,20 @@ const char* findValidationFault(const Position& pos) {
     if (capturable) return "Not a valid Position\n(King can be captured.)";
     if (popCount(pos.piecesOf(White, Pawn)) > 8 || popCount(pos.piecesOf(Black, Pawn)) > 8)
         return "Not a valid Position\n(Too many pawns.)";
-    // Beyond this the move generator and the packed material counts go wrong.
+    // Beyond this the move generator goes wrong.
     if (pos.pieces[Pawn] & (0xFFULL | 0xFFULL << 56)) return "Not a valid Position\n(Pawn on the first or last rank.)";
-    for (int c = 0; c < 2; c++)
-        for (int t = Knight; t <= Queen; t++)
-            if (popCount(pos.piecesOf(Color(c), PieceType(t))) > 7)
-                return "Not a valid Position\n(Too many pieces of one kind.)";
+    for (int c = 0; c < 2; c++) {
+        if (popCount(pos.colors[c] & ~(pos.pieces[Pawn] | pos.pieces[King])) > 15)
+            return "Not a valid Position\n(Too many pieces.)";
+        if (mostOfOneKind(pos, Color(c)) > 7 && promotedPieces(pos, Color(c)) + popCount(pos.piecesOf(Color(c), Pawn)) > 8)
+            return "Not a valid Position\n(Too many pieces of one kind.)";
+    }
     return nullptr;
 }
 
 }  // namespace
 
-bool validatePosition(Position& pos) {
+bool validatePosition(Position& pos, std::string* reason) {
     recomputeState(pos);
     setupCastling(pos);
     const CastlingInfo& ci = *pos.castling;
@@ -216,6 +238,7 @@ bool validatePosition(Position& pos) {
     }
     if (const char* fault = findValidationFault(pos)) {
         postStatusMessage(fault);
+        if (reason) *reason = fault;
         return false;
     }
     recomputeState(pos);

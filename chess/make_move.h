@@ -2,6 +2,8 @@
 // game's castling record, validation, Chess960 set-up and colour mirroring.
 #pragma once
 
+#include <string>
+
 #include "chess/attacks.h"
 
 extern CastlingInfo currentCastling;
@@ -20,7 +22,8 @@ void makeMove(Position& pos, Move move);
 void makeNullMove(Position& pos);
 
 void setupCastling(Position& pos);
-bool validatePosition(Position& pos);
+// When reason is given it receives the refusal's message.
+bool validatePosition(Position& pos, std::string* reason = nullptr);
 void placeOnFreeSquare(uint8_t board[64], PieceCode code, int n, int row);
 void setupChess960(Position& pos, int number);
 void transformPosition(const Position& source, Position& out, int mode);

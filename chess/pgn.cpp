@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "chess/fen.h"
@@ -76,14 +77,30 @@ void appendMovetext(std::string& out, const GameRecord& game, size_t limit) {
     }
 }
 
+// A game goes into the file whole or not at all: what a failed write (a full
+// disk) left of it is cut off again, so the next game never follows a partial one.
+bool appendWhole(std::FILE* file, const char* path, uintmax_t sizeBefore, const std::string& text) {
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = std::fflush(file) == 0 && !std::ferror(file) && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) {
+        std::error_code error;
+        std::filesystem::resize_file(path, sizeBefore, error);
+    }
+    return ok;
+}
+
 }  // namespace
 
 bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags) {
+    std::error_code sizeError;
+    uintmax_t sizeBefore = std::filesystem::file_size(path, sizeError);
     std::FILE* file = std::fopen(path, "a");
     if (!file) {
         postStatusMessage("Cannot Open File.");
         return false;
     }
+    if (sizeError) sizeBefore = 0;  // a new file
     std::time_t now = std::time(nullptr);
     std::tm local{};
     if (const std::tm* at = std::localtime(&now)) local = *at;
@@ -108,9 +125,7 @@ bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags) {
 
     appendMovetext(out, currentGame, size_t(-1));
     out += "\n\n";
-    std::fputs(out.c_str(), file);
-    std::fclose(file);
-    return true;
+    return appendWhole(file, path, sizeBefore, out);
 }
 
 int gameToPgnText(char* buffer, int size) {
@@ -295,9 +310,29 @@ bool startsZeroCastling(const char* text, int p, int length) {
     return p + 2 < length && text[p] == '0' && text[p + 1] == '-' && text[p + 2] == '0';
 }
 
+// "--" and "Z0" are the null moves that analysis programs write, "Null" the
+// one that the game record keeps and the writer puts out.
+bool isNullMoveToken(const char* token) {
+    return std::strcmp(token, "--") == 0 || std::strcmp(token, "Z0") == 0 || std::strcmp(token, "Null") == 0;
+}
+
+// Passing while in check would leave a king that can be captured, so there the
+// null move does not apply.
+bool applyNullMove(GameRecord& record, Position& pos) {
+    if (pos.checkers) return false;
+    Position before = pos;
+    makeNullMove(pos);
+    appendMoveToRecord(record, NullMove, before);
+    return true;
+}
+
+// "e.p." after an en-passant capture belongs to that capture.
+bool isEnPassantSuffix(const char* token) { return std::strcmp(token, "e.p.") == 0; }
+
 bool isMoveToken(const char* token) {
     char c = token[0];
-    return (c >= 'a' && c <= 'h') || (c >= 'A' && c <= 'Z') || (c == '0' && token[1] == '-' && token[2] == '0');
+    return (c >= 'a' && c <= 'h') || (c >= 'A' && c <= 'Z') || (c == '0' && token[1] == '-' && token[2] == '0') ||
+           isNullMoveToken(token);
 }
 
 // Returns the index after the bracket that closes the one at p, or length.
@@ -401,8 +436,13 @@ bool parseMovetext(GameRecord& record, const char* text, Position& pos) {
         for (int i = 0; i < tokens && p < length; i++) {
             p = skipToToken(record, text, p, length);
             p = readMoveToken(record, token, text, p, length);
+            if (isEnPassantSuffix(token)) {
+                i--;  // the move slot is still open
+                continue;
+            }
             if (!isMoveToken(token)) continue;
-            if (!applyTextMove(token, pos, true, record)) {
+            bool applied = isNullMoveToken(token) ? applyNullMove(record, pos) : applyTextMove(token, pos, true, record);
+            if (!applied) {
                 reportUnplayableMove(token);
                 return false;
             }

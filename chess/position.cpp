@@ -83,12 +83,12 @@ void recomputeState(Position& pos) {
         PieceType t = pieceTypeOf(code);
         pos.pieces[t] |= squareBit(sq);
         pos.colors[c] |= squareBit(sq);
-        pos.materialKey[c] = uint16_t(pos.materialKey[c] + materialKeyUnit[t]);
+        pos.materialKey[c] = addToMaterialKey(pos.materialKey[c], t);
         if (t == King) {
             if (!kingSeen[c]) pos.kingSquare[c] = uint8_t(sq);
             kingSeen[c] = true;
         } else {
-            pos.material[c] = addMaterial(pos.material[c], pieceValue[t] / 2, t == Pawn ? 0 : 1);
+            pos.material[c] = addMaterial(pos.material[c], pieceValue[t], t == Pawn ? 0 : 1);
             if (t != Pawn) pos.pieceSquareSum += pieceSquareTable[code][sq];
         }
     }

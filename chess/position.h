@@ -42,13 +42,37 @@ struct Position {
 // Filled once by the evaluation's parameter set-up; all zero until then.
 extern PackedScore pieceSquareTable[16][64];
 
-// Material words: half values in the low 12 bits, non-pawn piece count in the top 4.
+// Material words: the colour's material in quarter piece values in the low 12
+// bits, the number of its pieces other than pawns and king in the top 4. Every
+// piece value is a multiple of 4, so the quarter is exact, and the most that
+// promotions can gather (nine queens and every other piece) stays far below 4096.
 constexpr uint16_t MaterialValueMask = 0x0FFF;
 constexpr uint16_t MaterialPieceUnit = 0x1000;
-inline uint16_t addMaterial(uint16_t word, int halfValue, int pieceCount) {
-    int low = (word + halfValue) & MaterialValueMask;
+constexpr int MaterialValueScale = 4;
+// Material in pieceValue units.
+inline int materialValue(uint16_t word) { return MaterialValueScale * (word & MaterialValueMask); }
+inline uint16_t addMaterial(uint16_t word, int value, int pieceCount) {
+    int low = (word + value / MaterialValueScale) & MaterialValueMask;
     int high = ((word >> 12) + pieceCount) & 15;
     return uint16_t(high << 12 | low);
+}
+
+// Material keys pack the counts (pawns in 4 bits, the other kinds in 3). A count
+// past 7, which only promotions reach, stays at 7 instead of carrying into the
+// next kind: such a field means "7 or more" and the bitboards tell the rest.
+constexpr uint16_t MaterialKeyFieldMax = 7;
+inline int materialKeyCount(uint16_t key, PieceType t) {
+    if (t == Pawn) return key & 15;
+    return t <= Queen ? (key / materialKeyUnit[t]) & MaterialKeyFieldMax : 0;  // kings are not counted
+}
+inline uint16_t addToMaterialKey(uint16_t key, PieceType t) {
+    if (t != Pawn && materialKeyCount(key, t) == MaterialKeyFieldMax) return key;
+    return uint16_t(key + materialKeyUnit[t]);
+}
+// After the piece has left the colour's bitboards.
+inline uint16_t removeFromMaterialKey(uint16_t key, PieceType t, Bitboard remaining) {
+    if (t == Pawn || materialKeyCount(key, t) < MaterialKeyFieldMax) return uint16_t(key - materialKeyUnit[t]);
+    return popCount(remaining) < MaterialKeyFieldMax ? uint16_t(key - materialKeyUnit[t]) : key;
 }
 
 void putPiece(Position& pos, int square, PieceCode code);

@@ -19,15 +19,3 @@ extern uint32_t statusState;
 
 // Shows the text in the graphical mode; the protocol modes stay silent.
 void postStatusMessage(const std::string& text);
-
-// While one exists, the messages that its thread posts are also kept in its
-// text, in every run mode: the protocols name the reason of a refused
-// position with the message that the graphical mode shows.
-struct StatusMessageCapture {
-    explicit StatusMessageCapture(std::string& into);
-    ~StatusMessageCapture();
-    StatusMessageCapture(const StatusMessageCapture&) = delete;
-    StatusMessageCapture& operator=(const StatusMessageCapture&) = delete;
-
-    std::string* previous;
-};

@@ -88,7 +88,7 @@ void postRequest(EngineState& e, const SearchRequest& request, bool onlyWhenFree
 void fillRepetitions(RepetitionTable& table, const Position& pos) {
     clearRepetitions(table);
     int first = std::max(0, int(pos.ply) - int(pos.halfMoveClock));
-    for (int i = first; i < int(pos.ply) && i < 2 * GameRecordSlots; i++)
+    for (int i = first; i < recordedKeyCount(pos.ply); i++)
         addRepetition(table, currentGame.keyHistory[i]);
 }
 
@@ -197,7 +197,9 @@ TakenRequest takeRequest(EngineState& e, SearchThread& main) {
             taken.mode = e.current.mode;
             if (isSearchMode(taken.mode)) {
                 uint8_t stalemate = 0;
-                checkGameEnd(e.current.position, std::span<const uint64_t>(currentGame.keyHistory), false, stalemate);
+                std::span<const uint64_t> recorded(currentGame.keyHistory,
+                                                   size_t(recordedKeyCount(e.current.position.ply)));
+                checkGameEnd(e.current.position, recorded, false, stalemate);
                 taken.playable = gameResult == Running || (gameResult == Draw && !stalemate);
                 prepareSearch(main, e.current.position, e.tt, e.current.repetitions,
                               requestContempt(e, taken.mode));

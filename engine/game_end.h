@@ -42,6 +42,6 @@ bool acceptsDrawOffer(EngineState& engine);
 
 // Material terms of a position: colour's material in piece-value units (pawns
 // included), its knights, bishops, rooks and queens, and its pawns.
-inline int materialOf(const Position& pos, Color c) { return 2 * (pos.material[c] & MaterialValueMask); }
+inline int materialOf(const Position& pos, Color c) { return materialValue(pos.material[c]); }
 inline int piecesOf(const Position& pos, Color c) { return pos.material[c] >> 12; }
 inline int pawnsOf(const Position& pos, Color c) { return pos.materialKey[c] & 15; }

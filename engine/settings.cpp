@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "chess/program_directory.h"
+#include "platform/platform.h"
 #include "search/engine_state.h"
 
 Settings guiSettings;
@@ -216,13 +217,23 @@ void loadSettings(Settings& settings, const std::string& fileName) {
     for (auto& [k, v] : read) settings.values[k] = std::move(v);
 }
 
+// The settings go to a temporary file that then replaces the old one, so a
+// write that fails (a full disk) leaves the old file whole.
 bool saveSettings(const Settings& settings, const std::string& fileName) {
     SettingsMap values = settingsSnapshot(settings);
-    std::FILE* file = std::fopen(programFilePath(fileName).c_str(), "w");
+    const std::string path = programFilePath(fileName);
+    const std::string temporary = path + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
     if (!file) return false;
-    for (const auto& [key, value] : values) std::fprintf(file, "%s=%s\n", key.c_str(), value.c_str());
-    bool written = !std::ferror(file);
-    return std::fclose(file) == 0 && written;
+    bool written = true;
+    for (const auto& [key, value] : values)
+        if (std::fprintf(file, "%s=%s\n", key.c_str(), value.c_str()) < 0) written = false;
+    written = std::fflush(file) == 0 && !std::ferror(file) && written;
+    written = std::fclose(file) == 0 && written;
+    platform::SystemError error;
+    if (written && platform::replaceFile(temporary, path, error)) return true;
+    std::remove(temporary.c_str());
+    return false;
 }
 
 void activateSettings(const Settings& source) {

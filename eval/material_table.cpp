@@ -42,6 +42,23 @@ int firstLoadedApplicableNet(const Position& pos) {
     return -1;
 }
 
+// Keys whose counts stopped at 7 do not tell 7, 8 or 9 pieces apart; the real
+// counts past 7 are mixed into the signature so that the cached entry is not
+// taken for another material.
+constexpr uint16_t KeyFieldsAtMax = 0x2490;  // lowest bit of the knight, bishop, rook and queen fields
+
+bool mayHoldCountsPastSeven(uint16_t key) { return (key & (key >> 1) & (key >> 2) & KeyFieldsAtMax) != 0; }
+
+uint32_t countsPastSeven(const Position& pos) {
+    uint32_t excess = 0;
+    for (int c = White; c <= Black; c++)
+        for (int t = Knight; t <= Queen; t++) {
+            int n = popCount(pos.piecesOf(Color(c), PieceType(t)));
+            excess = excess * 4 + uint32_t(n > 7 ? n - 7 : 0);
+        }
+    return excess;
+}
+
 }  // namespace
 
 uint32_t materialSignature(const Position& pos) {
@@ -52,6 +69,8 @@ uint32_t materialSignature(const Position& pos) {
     if (whiteBishops & lightSquares) sig ^= WhiteLightBishop;
     if (blackBishops & darkSquares) sig ^= BlackDarkBishop;
     if (blackBishops & lightSquares) sig ^= BlackLightBishop;
+    if (mayHoldCountsPastSeven(pos.materialKey[White]) || mayHoldCountsPastSeven(pos.materialKey[Black]))
+        if (uint32_t excess = countsPastSeven(pos)) sig ^= excess * 0x9E3779B1u;
     return sig;
 }
 

@@ -21,9 +21,10 @@ uint32_t materialSignature(const Position& pos);
 void computeMaterialEntry(MaterialEntry& entry, const Position& pos, uint32_t key);
 
 // Material of one colour in pieceValue units (pawns included, king excluded).
-inline int materialOf(const Position& pos, Color c) { return 2 * (pos.material[c] & MaterialValueMask); }
+inline int materialOf(const Position& pos, Color c) { return materialValue(pos.material[c]); }
 inline int pawnCountOf(const Position& pos, Color c) { return pos.materialKey[c] & 15; }
-inline int queenCountOf(const Position& pos, Color c) { return pos.materialKey[c] >> 13; }
+// From the bitboard: the key's queen field stops at 7.
+inline int queenCountOf(const Position& pos, Color c) { return popCount(pos.piecesOf(c, Queen)); }
 inline int nonPawnMaterialOf(const Position& pos, Color c) {
     return materialOf(pos, c) - pieceValue[Pawn] * pawnCountOf(pos, c);
 }

@@ -33,6 +33,10 @@ enum class FileCheck { Missing, SizeUnknown, Found };
 // its size and closes it again.
 FileCheck checkFile(const std::string& path, uint64_t& size);
 
+// Moves a file onto another name in the same directory, replacing the file of
+// that name in one step: readers see the old file or the new one, never a part.
+bool replaceFile(const std::string& from, const std::string& to, SystemError& error);
+
 // A whole file mapped read-only; the mapping handle is kept where the system has one.
 struct MappedFile {
     const uint8_t* data = nullptr;

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +95,12 @@ MapStatus mapFileReadOnly(const std::string& path, MappedFile& out, SystemError&
     out.size = uint64_t(info.st_size);
     out.handle = 0;
     return MapStatus::Mapped;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, SystemError& error) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    error = {"rename", static_cast<unsigned long>(errno)};
+    return false;
 }
 
 bool unmapFile(MappedFile& file, SystemError& error) {

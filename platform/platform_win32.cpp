@@ -92,6 +92,12 @@ MapStatus mapFileReadOnly(const std::string& path, MappedFile& out, SystemError&
     return MapStatus::Mapped;
 }
 
+bool replaceFile(const std::string& from, const std::string& to, SystemError& error) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    error = {"MoveFileEx", GetLastError()};
+    return false;
+}
+
 bool unmapFile(MappedFile& file, SystemError& error) {
     bool ok = true;
     if (file.data && !UnmapViewOfFile(file.data)) {

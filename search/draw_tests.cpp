@@ -8,7 +8,7 @@ namespace {
 
 constexpr int RookValue = 532;
 
-int materialOf(const Position& pos, Color c) { return 2 * (pos.material[c] & MaterialValueMask); }
+int materialOf(const Position& pos, Color c) { return materialValue(pos.material[c]); }
 
 }  // namespace
 

@@ -13,7 +13,6 @@
 #include "engine/command_words.h"
 #include "search/engine_state.h"
 #include "engine/engine_threads.h"
-#include "engine/fen_reason.h"
 #include "engine/new_game.h"
 #include "engine/position_eval.h"
 #include "engine/protocol_output.h"
@@ -213,7 +212,7 @@ void uciPosition(std::string_view line) {
         // A text that does not read leaves the game as it was: its moves would
         // belong to another position.
         std::string reason;
-        if (!readFenWithReason(currentPosition, fen, currentCastling, reason)) {
+        if (!parseFen(currentPosition, fen, currentCastling, &reason)) {
             refusePosition("Refused position fen \"" + fen + "\": " + reason);
             return;
         }

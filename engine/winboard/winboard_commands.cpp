@@ -16,7 +16,6 @@
 #include "engine/command_words.h"
 #include "search/engine_state.h"
 #include "engine/engine_threads.h"
-#include "engine/fen_reason.h"
 #include "engine/game_end.h"
 #include "engine/new_game.h"
 #include "engine/position_eval.h"
@@ -122,7 +121,7 @@ void wbSetboard(std::string_view line) {
     // A search's report would play its move on the new board: it ends unreported.
     stopSearch(engine, StopAbort);
     std::string reason;
-    positionRefused = !readFenWithReason(currentPosition, textAfterFirstWord(line), currentCastling, reason);
+    positionRefused = !parseFen(currentPosition, textAfterFirstWord(line), currentCastling, &reason);
     if (positionRefused) {
         writeProtocolText("tellusererror Illegal position: " + reason + "\n");
     } else {
@@ -151,7 +150,13 @@ void wbNew() {
     wbNewGame();
 }
 
-void takeBack(int plies) {
+// Past the record's limit the moves to replay are not kept: rebuilding would
+// give an earlier position than the interface's, so the take-back is refused.
+void takeBack(int plies, const char* command) {
+    if (!recordReaches(currentGame, currentPosition.ply - plies)) {
+        writeProtocolText(std::string("Error (game too long to take back): ") + command + "\n");
+        return;
+    }
     stopSearch(engine, StopAbort);
     replayRecordToPly(currentGame, currentPosition, currentPosition.ply - plies);
     if (wbAnalyzing && !positionRefused) startSearch(engine, currentPosition, SearchMode::Analyze);
@@ -238,7 +243,7 @@ void announceGameEnd(const Position& pos) {
     } else if (pos.halfMoveClock >= 100) {
         result = "1/2-1/2";
         comment = "Draw by 50 Move Rule";
-    } else if (repetitionCount(pos, currentGame.keyHistory, pos.ply) >= 2) {
+    } else if (repetitionCount(pos, currentGame.keyHistory, recordedKeyCount(pos.ply)) >= 2) {
         result = "1/2-1/2";
         comment = "Draw by Repetition";
     }
@@ -349,9 +354,9 @@ void wbCommand(std::string_view rawLine) {
     else if (command == "variant") {
         if (words.size() >= 2 && words[1] == "fischerandom") chess960 = 1;
     } else if (command == "quit") wbQuit = 1;
-    else if (command == "undo") takeBack(1);
+    else if (command == "undo") takeBack(1, "undo");
     else if (command == "evaluate") wbEvaluate();
-    else if (command == "remove") takeBack(2);
+    else if (command == "remove") takeBack(2, "remove");
     else if (command == "result") wbResult(line);
     else if (command == "draw") wbDraw();
     else if (command == "analyze") wbAnalyze();

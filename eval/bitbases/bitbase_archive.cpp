@@ -28,13 +28,12 @@ bool headerInRange(const EntryHeader& header) {
            header.packedSize <= ArchiveMaxPackedSize;
 }
 
-// A header cut short by the end of the file counts as damage, not as the end.
+// Fewer bytes than a header after the last entry are padding: the entries
+// before them stand. A whole header must be in range.
 HeaderRead readEntryHeader(std::ifstream& file, EntryHeader& header) {
     uint8_t raw[ArchiveHeaderSize];
     file.read(reinterpret_cast<char*>(raw), ArchiveHeaderSize);
-    std::streamsize got = file.gcount();
-    if (got == 0) return HeaderRead::EndOfFile;
-    if (got != std::streamsize(ArchiveHeaderSize)) return HeaderRead::Damaged;
+    if (file.gcount() != std::streamsize(ArchiveHeaderSize)) return HeaderRead::EndOfFile;
     header.kind = int8_t(raw[0]);
     header.nameLength = int16_t(uint16_t(raw[2] | raw[3] << 8));
     header.packedSize = int32_t(uint32_t(raw[4]) | uint32_t(raw[5]) << 8 | uint32_t(raw[6]) << 16 |

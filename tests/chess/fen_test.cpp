@@ -26,7 +26,6 @@ TEST(Fen, ClockFieldsAndPly) {
         {"8/8/8/8/8/8/8/K6k w - - bm Kb2; id x;", 0, 0, "8/8/8/8/8/8/8/K6k w - - 0 1"},
         // Each separator with no square since the one before it is an empty rank.
         {"   rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq -", 0, 0, StartFen},
-        {"8/8/8/3k/8/8/8/4K3 w - -", 0, 0, "8/8/8/3k4/8/8/8/4K3 w - - 0 1"},
     };
     for (auto& c : cases) {
         Position pos = positionFromFen(c.in);
@@ -82,7 +81,8 @@ TEST(Fen, RefusedTextsChangeNothing) {
         "4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1",                       // nine pawns
         "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",                              // pawn on the last rank
         "4k3/8/8/8/8/8/8/p3K3 w - - 0 1",                              // pawn on the first rank
-        "4k3/8/NNNNNNNN/8/8/8/8/4K3 w - - 0 1",                        // more knights than the count holds
+        "4k3/8/NNNNNNNN/8/8/8/PPPPPPPP/4K3 w - - 0 1",                 // eight knights beside eight pawns
+        "4k3/8/QQQQQQQQ/RRRRRRRR/8/8/8/4K3 b - - 0 1",                 // sixteen pieces
         "",
     };
     CastlingInfo castling = currentCastling;
@@ -95,6 +95,53 @@ TEST(Fen, RefusedTextsChangeNothing) {
         EXPECT_EQ(0, std::memcmp(&before, &pos, sizeof pos)) << fen;
         EXPECT_EQ(0, std::memcmp(&castlingBefore, &castling, sizeof castling)) << fen;
     }
+}
+
+// Each field takes only what it can hold, and the reason names what was wrong.
+TEST(Fen, GarbageIsRefusedWithItsReason) {
+    initChessOnce();
+    const struct {
+        const char* fen;
+        const char* reason;
+    } cases[] = {
+        {"rnbqkbnr/ppppxppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+         "Not a valid Position (Character 'x' is not allowed in the board.)"},
+        {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+         "Not a valid Position (Character '9' is not allowed in the board.)"},
+        {"rnbqkbnr/pppppppp/0/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+         "Not a valid Position (Character '0' is not allowed in the board.)"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR xyzb KQkq - 0 1",
+         "Not a valid Position (The side to move must be w or b.)"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR W KQkq - 0 1",
+         "Not a valid Position (The side to move must be w or b.)"},
+        {"8/8/8/3k/8/8/8/4K3 w - -", "Not a valid Position (Rank 5 does not add up to eight squares.)"},
+        {"rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+         "Not a valid Position (Rank 7 does not add up to eight squares.)"},
+        {"rnbqkbnr/pppppppp/44k/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1",
+         "Not a valid Position (Rank 6 does not add up to eight squares.)"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1",
+         "Not a valid Position (Rank 1 does not add up to eight squares.)"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkx - 0 1",
+         "Not a valid Position (Character 'x' is not allowed in the castling field.)"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e9 0 1",
+         "Not a valid Position (The en-passant field must be - or a square.)"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 1x 1",
+         "Not a valid Position (The half-move clock must be a number.)"},
+        {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "Not a valid Position (King can be captured.)"},
+        {"4k3/8/8/8 w - - 0 1", "Not a valid Position, not enough squares"},
+    };
+    CastlingInfo castling = currentCastling;
+    Position pos = positionFromFen(StartFen, castling);
+    for (auto& c : cases) {
+        Position before = pos;
+        std::string reason;
+        EXPECT_FALSE(parseFen(pos, c.fen, castling, &reason)) << c.fen;
+        EXPECT_EQ(reason, c.reason) << c.fen;
+        EXPECT_EQ(0, std::memcmp(&before, &pos, sizeof pos)) << c.fen;
+    }
+    std::string reason = "stale";
+    EXPECT_TRUE(parseFen(pos, "8/8/8/8/8/8/8/K6k w - - bm Kb2; id x;", castling, &reason));
+    EXPECT_EQ(reason, "");
 }
 
 TEST(Fen, ValidationMessagesInTheGraphicalMode) {

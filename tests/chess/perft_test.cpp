@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "chess/movegen.h"
 #include "chess/perft.h"
 #include "chess/test_setup.h"
 
@@ -68,15 +69,29 @@ TEST(Perft, Chess960MidgamePositions) {
     }
 }
 
-// More legal moves than the 128 slots of the original list. (The known maximum of
-// 218 needs nine queens, which the packed material counts cannot hold, so
-// validation refuses that position.)
-TEST(Perft, PositionWithMoreThan128LegalMoves) {
-    Position pos = positionFromFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4N2/pp6/kBNN1KB1 w - - 0 1");
-    EXPECT_EQ(perft(pos, 1), 185u);
-    EXPECT_EQ(perft(pos, 2), 103u);
-    Position refused;
-    EXPECT_FALSE(parseFen(refused, "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", currentCastling));
+// Positions that only promotions reach: more than seven pieces of a kind, up to
+// the known maximum of 218 legal moves. Counts from Debian's stockfish.
+TEST(Perft, ManyPiecesOfOneKind) {
+    const PerftCase cases[] = {
+        {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", 1, 218},
+        {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", 4, 85043},
+        {"Kbnn1kb1/PP1q4/q4q2/2q4q/4q3/1q4q1/3q4/r6r b - - 0 1", 1, 218},
+        {"Kbnn1kb1/PP1q4/q4q2/2q4q/4q3/1q4q1/3q4/r6r b - - 0 1", 4, 85043},
+        {"1n1n1n1n/n1n1n1n1/8/2k5/5K2/8/1N1N1N1N/N1N1N1N1 w - - 0 1", 3, 34894},
+        {"k7/8/8/8/8/8/NNNNNNNN/NN4K1 w - - 0 1", 4, 27845},
+        {"6k1/5ppp/8/8/8/RRRR4/RRRR4/RR2K3 w - - 0 1", 4, 80922},
+        {"6k1/5ppp/8/8/8/BBBB4/BBBB4/BB2K3 w - - 0 1", 4, 24568},
+        // Promotions to the eighth and ninth piece of a kind on the way.
+        {"4k3/PPP3PP/8/8/8/8/QQQQ4/4K3 w - - 0 1", 5, 819712},
+        {"7k/PP6/8/8/8/8/NNNNNNN1/6K1 w - - 0 1", 4, 32625},
+    };
+    for (const PerftCase& c : cases) {
+        Position pos = positionFromFen(c.fen);
+        EXPECT_EQ(perft(pos, c.depth), c.nodes) << c.fen;
+    }
+    MoveList list;
+    generatePseudoLegalMoves(positionFromFen(cases[0].fen), list, AllPromotions);
+    EXPECT_LT(list.count, MaxMoves) << "the list held every pseudo-legal move";
 }
 
 }  // namespace

@@ -11,6 +11,13 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "chess/game_record.h"
 #include "chess/move_text.h"
 #include "chess/movegen.h"
@@ -239,6 +246,34 @@ TEST(PgnMovetext, StopsAtTheFirstMoveThatDoesNotApply) {
         Position replayed{};
         replayRecordToPly(*game.record, replayed, game.record->plyCount);
         EXPECT_EQ(replayed.hash, game.pos.hash) << c.text;
+    }
+}
+
+// "e.p." annotates the capture before it; "--" and "Z0" pass the move, are kept
+// in the record as "Null" and replay as such.
+TEST(PgnMovetext, EnPassantSuffixAndNullMoves) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> moves;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"1. e4 Nf6 2. e5 d5 3. exd6 e.p. exd6 4. Nf3 *",
+         {"e2-e4", "Ng8-f6", "e4-e5", "d7-d5", "e5xd6", "e7xd6", "Ng1-f3"}, true},
+        {"1. e4 -- 2. d4 Z0 3. Nf3 e5 *", {"e2-e4", "Null", "d2-d4", "Null", "Ng1-f3", "e7-e5"}, true},
+        {"1. -- e5 2. Nf3 *", {"Null", "e7-e5", "Ng1-f3"}, true},
+        {"1. e4 Null 2. d4 *", {"e2-e4", "Null", "d2-d4"}, true},  // as the writer puts it out
+        // Passing while in check would leave a king that can be captured.
+        {"1. e4 e5 2. Qh5 Nc6 3. Qxf7+ -- 4. Qxe8 *", {"e2-e4", "e7-e5", "Qd1-h5", "Nb8-c6", "Qh5xf7+"}, false},
+    };
+    for (const Case& c : cases) {
+        LocalGame game;
+        EXPECT_EQ(game.play(c.text), c.complete) << c.text;
+        EXPECT_EQ(game.moves(), c.moves) << c.text;
+        Position replayed{};
+        replayRecordToPly(*game.record, replayed, game.record->plyCount);
+        EXPECT_EQ(replayed.hash, game.pos.hash) << c.text;
+        EXPECT_EQ(replayed.sideToMove, game.pos.sideToMove) << c.text;
     }
 }
 
@@ -625,6 +660,43 @@ TEST(PgnWrite, UnopenableFileIsReported) {
     EXPECT_FALSE(appendGameToPgnFile(tempPath("no/such/dir/x.pgn").c_str(), 1, pgnTagsInForce()));
     EXPECT_EQ(gui.message(), "Cannot Open File.");
 }
+
+#ifndef _WIN32
+// The disk fills up in the middle of a game: the append fails and takes back
+// what it wrote, and the next game follows the last whole one.
+TEST(PgnWrite, FailedAppendLeavesNoPartialGame) {
+    WriterScope scope;
+    if (access("/dev/full", W_OK) == 0) {
+        startCurrentGame(StartFen, {"e4"});
+        EXPECT_FALSE(appendGameToPgnFile("/dev/full", 1, pgnTagsInForce()));
+    }
+    std::string path = tempPath("filled.pgn");
+    std::remove(path.c_str());
+    const std::vector<std::string> first = {"e4", "e5", "Nf3"}, last = {"d4", "d5"};
+    startCurrentGame(StartFen, first);
+    ASSERT_TRUE(appendGameToPgnFile(path.c_str(), 1, pgnTagsInForce()));
+    const std::string before = readFile(path);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit full = saved;
+    full.rlim_cur = before.size() + 100;  // room for a part of the next game only
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    startCurrentGame(StartFen, {"c4", "e5", "Nc3", "Nf6", "g3", "d5", "cxd5", "Nxd5", "Bg2", "Nb6"});
+    bool appended = appendGameToPgnFile(path.c_str(), 2, pgnTagsInForce());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(readFile(path), before);
+
+    startCurrentGame(StartFen, last);
+    ASSERT_TRUE(appendGameToPgnFile(path.c_str(), 3, pgnTagsInForce()));
+    ReadBack second = readBack(path, 2);
+    EXPECT_TRUE(second.complete);
+    EXPECT_EQ(second.header.round, 3);
+    EXPECT_EQ(second.game->moves(), currentGameMoves());
+}
+#endif
 
 TEST(PgnWrite, AppendedGamesReadBackInOrder) {
     WriterScope scope;

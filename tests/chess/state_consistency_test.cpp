@@ -30,6 +30,16 @@ void expectSameDerivedState(const Position& incremental, const std::string& cont
     EXPECT_EQ(incremental.blockers[Black], fresh.blockers[Black]) << context;
     EXPECT_EQ(incremental.pinners[White], fresh.pinners[White]) << context;
     EXPECT_EQ(incremental.pinners[Black], fresh.pinners[Black]) << context;
+    // The material word holds the whole material and the key each count up to 7.
+    for (Color c : {White, Black}) {
+        int value = 0;
+        for (int t = Pawn; t <= Queen; t++) {
+            int n = popCount(incremental.piecesOf(c, PieceType(t)));
+            value += n * pieceValue[t];
+            EXPECT_EQ(materialKeyCount(incremental.materialKey[c], PieceType(t)), t == Pawn || n < 7 ? n : 7) << context;
+        }
+        EXPECT_EQ(materialValue(incremental.material[c]), value) << context;
+    }
 }
 
 // Plays random games (every promotion piece allowed, a null move now and then)
@@ -69,6 +79,11 @@ TEST(StateConsistency, RandomGamesKeepDerivedFieldsExact) {
         "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
         "8/PPPk4/8/8/8/8/4Kppp/8 w - - 0 1",  // promotions on both sides
         "rnbqkbnr/pp1ppppp/8/2pP4/8/8/PPP1PPPP/RNBQKBNR w KQkq c6 0 3",
+        // Counts past seven through promotions, and captures among them.
+        "4k3/PPP3PP/8/8/8/8/QQQQ4/4K3 w - - 0 1",
+        "4k3/qqqq4/8/8/8/8/ppp3pp/4K3 b - - 0 1",
+        "7k/PP6/8/8/8/8/NNNNNNN1/6K1 w - - 0 1",
+        "R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1",
     };
     int checked = 0;
     for (const char* fen : fens) playRandomGames(positionFromFen(fen), 40, 7, checked);

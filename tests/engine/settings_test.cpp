@@ -12,6 +12,11 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "chess/program_directory.h"
 #include "search/engine_state.h"
 #include "engine/settings.h"
@@ -192,6 +197,31 @@ TEST_F(SettingsTest, SaveWritesKeysInByteOrderAndLoadReadsThemBack) {
     loadSettings(back, path);
     EXPECT_EQ(settingsSnapshot(back), settingsSnapshot(s));
 }
+
+#ifndef _WIN32
+// A save that cannot be written (here the temporary file is the full device)
+// fails and keeps the old file whole; the next save that can write replaces it.
+TEST_F(SettingsTest, FailedSaveKeepsTheOldFile) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const std::string name = "settings_full_disk_test.dft";
+    std::string path = writeFile(name, "HashMB=128\nName=Old\n");
+    std::string temporary = programFile(name + ".tmp");
+    std::remove(temporary.c_str());
+    ASSERT_EQ(symlink("/dev/full", temporary.c_str()), 0);
+    Settings s;
+    setSetting(s, "Name", "New");
+    EXPECT_FALSE(saveSettings(s, name));
+    EXPECT_EQ(readFile(path), "HashMB=128\nName=Old\n");
+    struct stat info;
+    EXPECT_NE(lstat(temporary.c_str(), &info), 0) << "the temporary file is removed";
+
+    ASSERT_TRUE(saveSettings(s, name));
+    Settings back;
+    replaceValues(back, {});
+    loadSettings(back, path);
+    EXPECT_EQ(valueOf(back, "Name"), "New");
+}
+#endif
 
 TEST_F(SettingsTest, FileLinesSplitAtTheFirstEquals) {
     const struct {

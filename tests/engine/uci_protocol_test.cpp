@@ -190,7 +190,7 @@ TEST_F(UciProtocol, RefusedPositionsAreNamedAndNeverSearched) {
          "info string Refused position fen \"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1\": Not a valid Position (King can be "
          "captured.)\n"},
         {"position fen not/a/fen w - - 0 1 moves e7e5",
-         "info string Refused position fen \"not/a/fen w - - 0 1\": Not a valid Position, not enough squares\n"},
+         "info string Refused position fen \"not/a/fen w - - 0 1\": Not a valid Position (Character 'o' is not allowed in the board.)\n"},
         {"position fen", "info string Refused position fen \"\": Not a valid Position, not enough squares\n"},
         {"position startpos moves e2e5 e2e4", "info string Refused position: illegal move e2e5 (move 1)\n"},
         {"position startpos moves e2e4 e7e5 quit", "info string Refused position: illegal move quit (move 3)\n"},

@@ -143,7 +143,7 @@ TEST_F(WinBoardProtocol, RefusedSetboardIsToldAndNothingIsSearched) {
     const char* refused[][2] = {
         {"setboard 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",
          "tellusererror Illegal position: Not a valid Position (King can be captured.)\n"},
-        {"setboard not/a/fen w - -", "tellusererror Illegal position: Not a valid Position, not enough squares\n"},
+        {"setboard not/a/fen w - -", "tellusererror Illegal position: Not a valid Position (Character 'o' is not allowed in the board.)\n"},
         {"setboard", "tellusererror Illegal position: Not a valid Position, not enough squares\n"},
     };
     for (const char* const* c : refused) {
@@ -186,6 +186,34 @@ TEST_F(WinBoardProtocol, SetboardUndoAndRemoveInForceMode) {
     EXPECT_EQ(currentPosition.hash, positionAfter(fen, {"f1b5", "a7a6"}).hash);
     wbCommand("remove");
     EXPECT_EQ(currentPosition.hash, positionFromFen(fen).hash);
+}
+
+// Moves past the record's 996 plies are played but not recorded: the repetition
+// test reads only recorded keys (no read past the key history at 2,000 plies and
+// more), a take-back within the record rebuilds the right position, and one that
+// would need unrecorded moves is refused instead of rebuilding an earlier one.
+TEST_F(WinBoardProtocol, GamesLongerThanTheRecord) {
+    runMode = WinBoard;
+    const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    wbCommand("force");
+    auto play = [&](int plies) {
+        output([&] {
+            for (int i = 0; i < plies; i++) wbCommand(shuffle[currentPosition.ply % 4]);
+        });
+    };
+    play(MaxRecordedPlies + 1);
+    ASSERT_EQ(currentPosition.ply, MaxRecordedPlies + 1);
+    EXPECT_EQ(currentGame.plyCount, MaxRecordedPlies);
+    EXPECT_EQ(output([] { wbCommand("undo"); }), "");
+    EXPECT_EQ(currentPosition.ply, MaxRecordedPlies);
+    EXPECT_EQ(currentPosition.hash, positionFromFen(StartFen).hash);
+
+    play(2 * GameRecordSlots + 101 - currentPosition.ply);
+    ASSERT_EQ(currentPosition.ply, 2 * GameRecordSlots + 101);
+    Position before = currentPosition;
+    EXPECT_EQ(output([] { wbCommand("undo"); }), "Error (game too long to take back): undo\n");
+    EXPECT_EQ(output([] { wbCommand("remove"); }), "Error (game too long to take back): remove\n");
+    EXPECT_EQ(0, std::memcmp(&before, &currentPosition, sizeof before));
 }
 
 TEST_F(WinBoardProtocol, OpponentMovesAndTheirAnnouncements) {

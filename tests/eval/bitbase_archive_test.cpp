@@ -141,15 +141,37 @@ TEST(BitbaseArchive, RefusesTruncatedFiles) {
     ScratchDirectory dir;
     ByteVector content = runnyBytes(3000, 10);
     ByteVector file = join({entry(2, "notes", {9, 9}), buildBitbaseArchive(content)});
-    // Cutting the file anywhere but after its last entry cuts a header, a name or packed bytes.
+    // Cutting the file anywhere but after its last entry cuts a header, a name or
+    // packed bytes; what is left of a header after a whole entry is padding.
     for (size_t length = 1; length < file.size(); length++) {
         ByteVector decoded;
         int64_t n = loadArchiveBytes(dir, ByteVector(file.begin(), file.begin() + ptrdiff_t(length)), decoded);
-        if (length == 15)
-            EXPECT_EQ(n, 0) << "the first entry alone is a whole file";
+        if (length >= 15 && length < 15 + ArchiveHeaderSize)
+            EXPECT_EQ(n, 0) << "the first entry alone is a whole file, cut at " << length;
         else
             EXPECT_EQ(n, -1) << "cut at " << length;
     }
+}
+
+// Padding shorter than a header after the last entry leaves the entries whole;
+// a whole header after it is read as one and must be in range.
+TEST(BitbaseArchive, TrailingBytesAfterTheLastEntry) {
+    ScratchDirectory dir;
+    ByteVector content = runnyBytes(5000, 11);
+    ByteVector archive = buildBitbaseArchive(content);
+    for (size_t padding = 1; padding < ArchiveHeaderSize; padding++) {
+        ByteVector file = archive;
+        file.insert(file.end(), padding, 0);
+        ByteVector decoded;
+        EXPECT_EQ(loadArchiveBytes(dir, file, decoded), int64_t(content.size())) << padding << " bytes";
+        EXPECT_EQ(decoded, content) << padding << " bytes";
+    }
+    ByteVector negativeKind = archive;
+    negativeKind.insert(negativeKind.end(), {0xFF, 0, 0, 0, 0, 0, 0, 0});
+    ByteVector decoded;
+    EXPECT_EQ(loadArchiveBytes(dir, negativeKind, decoded), -1);
+    negativeKind.resize(archive.size() + 3);
+    EXPECT_EQ(loadArchiveBytes(dir, negativeKind, decoded), int64_t(content.size()));
 }
 
 TEST(BitbaseArchive, RefusesContentLargerThanTheDestination) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+
 #include "net_test_support.h"
 
 namespace {
@@ -62,6 +65,32 @@ TEST(MaterialTableTest, WeightedMaterialCountsQueensExtra) {
     EXPECT_EQ(e.key, 1234u);
     EXPECT_EQ(e.weightedMaterial[White], 2 * 532 + 2 * 328 + 1028 + 410);
     EXPECT_EQ(e.weightedMaterial[Black], 1028 + 410);
+}
+
+// Promotions can gather more material and more pieces of a kind than the packed
+// fields were first sized for; the entry still sees all of it.
+TEST(MaterialTableTest, PromotedMaterialIsCountedWhole) {
+    Position pos = positionFromFen("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+    MaterialEntry e{};
+    computeMaterialEntry(e, pos, materialSignature(pos));
+    const int white = 9 * 1028 + 2 * 532 + 2 * 344 + 2 * 328;
+    EXPECT_EQ(materialOf(pos, White), white);
+    EXPECT_EQ(e.nonPawnMaterial, white / 2);
+    EXPECT_EQ(e.phase, 128);
+    EXPECT_EQ(int16_t(e.imbalance & 0xFFFF), white - 2 * 96 + 200);
+    EXPECT_EQ(e.weightedMaterial[White], white + 9 * 410);
+
+    // Seven, eight and nine queens (or knights) share their key's count of 7
+    // but never their signature.
+    const char* fens[] = {
+        "7k/8/8/8/8/8/8/QQQQQQQK b - - 0 1", "7k/8/8/8/8/8/Q7/QQQQQQQK b - - 0 1",
+        "7k/8/8/8/8/8/QQ6/QQQQQQQK b - - 0 1", "7k/8/8/8/8/8/8/NNNNNNNK b - - 0 1",
+        "7k/8/8/8/8/8/N7/NNNNNNNK b - - 0 1", "7k/8/8/8/8/8/NN6/NNNNNNNK b - - 0 1",
+        "7k/8/8/8/8/8/NNN5/NNNNNNNK b - - 0 1",
+    };
+    std::set<uint32_t> signatures;
+    for (const char* fen : fens) signatures.insert(materialSignature(positionFromFen(fen)));
+    EXPECT_EQ(signatures.size(), std::size(fens));
 }
 
 TEST(MaterialTableTest, SignatureSeesBishopSquareColours) {
