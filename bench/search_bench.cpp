@@ -53,14 +53,24 @@ struct RunResult {
     uint64_t nodes;
 };
 
-// One search to the depth on `count` threads from a cleared table, run the way
-// the engine runs it: the main thread in slot 0, helpers in the slots after it.
+// What a new game clears, so that no measured run starts with what an earlier
+// round or thread count learned: the table and every record's history tables.
+void startAsNewGame(std::vector<Worker>& workers, TranspositionTable& table) {
+    clearTT(table);
+    for (Worker& w : workers) clearHistoryTables(*w.record);
+    engine.ttGeneration += 2;
+    engine.lastScore[White] = engine.lastScore[Black] = NoScore;
+}
+
+// One search to the depth on `count` threads as the first search of a new game,
+// run the way the engine runs it: the main thread in slot 0, helpers in the slots
+// after it.
 // The helpers get no depth limit of their own, as in a timed search, where the
 // main thread alone decides when the search ends: with the same limit they would
 // run out of depths to search while the main thread finishes its last iteration.
 RunResult searchOnThreads(std::vector<Worker>& workers, int count, TranspositionTable& table, const Position& root,
                           int depth) {
-    clearTT(table);
+    startAsNewGame(workers, table);
     RepetitionTable empty;
     clearRepetitions(empty);
     engine.ttGeneration++;

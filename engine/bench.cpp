@@ -56,10 +56,9 @@ std::string runBench() {
 
     clearHash(engine);
     SearchLimits saved = searchLimits;
-    // Only the depth ends a benchmark search: a node limit or a move list left
-    // by an earlier "go" would cut it short or restrict it to other moves.
-    searchLimits.maxNodes = 0;
-    searchLimits.searchMoveCount = 0;
+    // Only the depth ends a benchmark search: a node limit, a move list or any
+    // other limit left by an earlier "go" would cut it short or restrict it.
+    searchLimits = SearchLimits{};
     uint64_t start = nowMs();
     uint64_t nodes = 0;
     for (int i = 0; i < list.count; i++) {

@@ -57,6 +57,11 @@ constexpr int FreshHistorySlot = 6;
 // after clearing busy: waiting for idle includes the report, so that a caller
 // of stopSearch finds the move already written.
 bool reportInProgress = false;
+// Callers inside stopSearch (under engine.mutex). While one waits, the report
+// of the stopped search posts no ponder request: the engine thread would take
+// it before the waiter sees idle, and the waiter would wait for a ponder
+// search that nothing ends.
+int stopsWaiting = 0;
 
 bool isSearchMode(SearchMode mode) {
     return mode == SearchMode::Think || mode == SearchMode::Analyze || mode == SearchMode::Ponder;
@@ -71,7 +76,7 @@ void clearRequest(SearchRequest& request) {
 void postRequest(EngineState& e, const SearchRequest& request, bool onlyWhenFree) {
     {
         std::lock_guard<std::mutex> lock(e.mutex);
-        if (onlyWhenFree && e.pending.pending) return;
+        if (onlyWhenFree && (e.pending.pending || stopsWaiting > 0)) return;
         e.pending = request;
         e.pending.pending = 1;
     }
@@ -278,13 +283,29 @@ void freeSearchData(ThreadSlot& slot) {
     slot.searchThread = nullptr;
 }
 
+// The engine thread's record is made before it starts; a helper makes its own
+// (see waitForHelperRecord), so that the helpers of a new thread count fill
+// their memory side by side.
 void startThread(EngineState& e, int index) {
     ThreadSlot& slot = e.threads[index];
-    // The record is made before the thread starts, so that its pointer is
-    // published to every thread that later reads the slot.
-    slot.searchThread = createSearchData(index == 0, index);
+    if (index == 0) slot.searchThread = createSearchData(true, 0);
     slot.startFlag = 0;
     slot.thread = index == 0 ? std::thread(engineThreadMain, 0) : std::thread(helperThreadMain, index);
+}
+
+// Once the helper has stored its record under the slot lock, the pointer is
+// published to this thread and, through the engine mutex, to every search.
+void waitForHelperRecord(ThreadSlot& slot) {
+    std::unique_lock<std::mutex> lock(slot.mutex);
+    slot.doneCv.wait(lock, [&] { return slot.searchThread != nullptr; });
+}
+
+void publishHelperRecord(ThreadSlot& slot, SearchThread* record) {
+    {
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        slot.searchThread = record;
+    }
+    slot.doneCv.notify_all();
 }
 
 }  // namespace
@@ -332,9 +353,19 @@ void setThreadCount(EngineState& e, int32_t count) {
         e.threadCount = count;
         return;
     }
-    for (int i = std::max(e.threadCount, 0); i < count; i++)
+    int first = std::max(e.threadCount, 0);
+    for (int i = first; i < count; i++)
         if (!e.threads[i].searchThread) startThread(e, i);
+    for (int i = std::max(first, 1); i < count; i++) waitForHelperRecord(e.threads[i]);
     e.threadCount = count;
+}
+
+void changeThreadCount(EngineState& e, int32_t count) {
+    count = std::clamp(count, 1, MaxSearchThreads);
+    e.requestedThreads = count;
+    if (!mainSearchThread(e)) return;
+    stopSearch(e, StopAndReport);
+    setThreadCount(e, count);
 }
 
 void stopThreads(EngineState& e, int32_t first) {
@@ -385,10 +416,13 @@ void stopSearch(EngineState& e, uint32_t code) {
         }
         clearRequest(e.pending);
         e.stop.exchange(code);
+        stopsWaiting++;
     }
     e.requestCv.notify_all();
     if (answer) answerWithdrawnRequest(e, withdrawn);
-    waitUntilIdle(e);
+    std::unique_lock<std::mutex> lock(e.mutex);
+    e.idleCv.wait(lock, [&] { return !e.current.pending && !reportInProgress; });
+    stopsWaiting--;
 }
 
 void waitUntilIdle(EngineState& e) {
@@ -462,14 +496,18 @@ void engineThreadMain(int) {
             writeProtocolText(line);
         }
         signalIdle(e);
-        if (e.exitThreads.load()) return;
+        // The engine thread ends only through the Quit request: exitThreads is
+        // also raised while helpers alone are stopped, which may happen right
+        // after this thread went idle.
     }
 }
 
 void helperThreadMain(int index) {
     EngineState& e = engine;
     ThreadSlot& slot = e.threads[index];
-    SearchThread& thread = *slot.searchThread;
+    SearchThread* record = createSearchData(false, index);
+    publishHelperRecord(slot, record);
+    SearchThread& thread = *record;
     if (e.exitThreads.load()) return;
     for (;;) {
         {

@@ -27,6 +27,11 @@ void initEngine(EngineState& engine, int32_t hashMB, int32_t threads);
 void setThreadCount(EngineState& engine, int32_t count);
 // Stops and joins the threads from that index on and frees their search data.
 void stopThreads(EngineState& engine, int32_t first);
+// A new thread count from the interface or protocol (kept within 1 to 256):
+// the engine is stopped (a running search reports) and the helpers are started
+// or stopped now, so that no search pays for it. Before the engine has started
+// the count only waits for initEngine.
+void changeThreadCount(EngineState& engine, int32_t count);
 
 // Aborts whatever runs, then posts a request for the position.
 void startSearch(EngineState& engine, const Position& position, SearchMode mode);

@@ -24,9 +24,7 @@ void clearEvaluationCaches(SearchThread& thread) {
     EvalContext* ctx = thread.evalContext;
     if (!ctx) return;
     ctx->pawnHash.clear();
-    if (ctx->pawnNetCache.entries)
-        std::memset(static_cast<void*>(ctx->pawnNetCache.entries.get()), 0,
-                    sizeof(PawnNetCacheEntry) * PawnNetCache::Size);
+    ctx->pawnNetCache.clear();
 }
 
 }  // namespace

@@ -21,6 +21,5 @@ void clearEvalCaches(SearchThread& thread) {
     EvalContext* context = thread.evalContext;
     if (!context) return;
     context->pawnHash.clear();
-    if (context->pawnNetCache.entries)
-        std::fill_n(context->pawnNetCache.entries.get(), PawnNetCache::Size, PawnNetCacheEntry{});
+    context->pawnNetCache.clear();
 }

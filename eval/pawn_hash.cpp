@@ -6,15 +6,18 @@
 #include <new>
 
 #include "chess/board_tables.h"
+#include "platform/platform.h"
 
+// Fresh pages read as zero, so a thread's table costs memory only for the
+// slots it has written.
 PawnHash::PawnHash() {
-    entries = static_cast<PawnEntry*>(::operator new(sizeof(PawnEntry) * size, std::align_val_t(64)));
-    clear();
+    entries = static_cast<PawnEntry*>(platform::allocateZeroedPages(sizeof(PawnEntry) * size));
+    if (!entries) throw std::bad_alloc();
 }
 
-PawnHash::~PawnHash() { ::operator delete(entries, std::align_val_t(64)); }
+PawnHash::~PawnHash() { platform::freeZeroedPages(entries, sizeof(PawnEntry) * size); }
 
-void PawnHash::clear() { std::memset(static_cast<void*>(entries), 0, sizeof(PawnEntry) * size); }
+void PawnHash::clear() { platform::zeroPages(entries, sizeof(PawnEntry) * size); }
 
 namespace {
 

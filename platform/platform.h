@@ -2,6 +2,7 @@
 // interface, with a POSIX and a Win32 side.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -46,5 +47,14 @@ MapStatus mapFileReadOnly(const std::string& path, MappedFile& out, SystemError&
 // Unmaps the view and closes the mapping. Both steps are tried; the error names
 // the first that failed ("unmap" or "CloseHandle").
 bool unmapFile(MappedFile& file, SystemError& error);
+
+// Page-aligned memory that reads as zero and takes physical pages only as they
+// are written, for large tables that a thread may use little of; null when the
+// system refuses. Freed with the same size.
+void* allocateZeroedPages(size_t bytes);
+void freeZeroedPages(void* memory, size_t bytes);
+// Makes the whole block read as zero again, giving its pages back where the
+// system allows it.
+void zeroPages(void* memory, size_t bytes);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -103,6 +104,23 @@ bool unmapFile(MappedFile& file, SystemError& error) {
     }
     file = {};
     return ok;
+}
+
+void* allocateZeroedPages(size_t bytes) {
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+}
+
+void freeZeroedPages(void* memory, size_t bytes) {
+    if (memory) munmap(memory, bytes);
+}
+
+void zeroPages(void* memory, size_t bytes) {
+    if (!memory) return;
+    // Fresh anonymous pages in place of the old ones; where that is refused the
+    // block is cleared by hand.
+    void* fresh = mmap(memory, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (fresh == MAP_FAILED) std::memset(memory, 0, bytes);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/platform.h"
@@ -103,6 +104,20 @@ bool unmapFile(MappedFile& file, SystemError& error) {
     }
     file = {};
     return ok;
+}
+
+void* allocateZeroedPages(size_t bytes) {
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void freeZeroedPages(void* memory, size_t) {
+    if (memory) VirtualFree(memory, 0, MEM_RELEASE);
+}
+
+// Decommitting and committing again could fail half-way and leave the block
+// unusable: the pages are cleared in place.
+void zeroPages(void* memory, size_t bytes) {
+    if (memory) std::memset(memory, 0, bytes);
 }
 
 }  // namespace platform

@@ -144,6 +144,9 @@ struct SearchLimits {
     float extraTime;
     int32_t searchMoveCount;
     Move searchMoves[MaxSearchMoves];
+    // UCI "mate": the search ends when it has found a mate in this many moves
+    // or fewer; 0 for none.
+    int32_t mateMoves;
 };
 
 extern SearchLimits searchLimits;
@@ -153,4 +156,13 @@ extern SearchLimits searchLimits;
 // 8-bit depth field.
 constexpr int32_t clampSearchDepth(int64_t requested) {
     return requested < 1 ? 1 : requested > MaxSearchDepth ? MaxSearchDepth : int32_t(requested);
+}
+
+// The plies of a mate in that many moves.
+constexpr int32_t matePlies(int32_t mateMoves) { return 2 * mateMoves - 1; }
+// The iteration depth by which a search finds a mate in that many moves: the
+// mate's plies and a margin for the reductions along the defender's moves.
+constexpr int32_t MateDepthMargin = 4;
+constexpr int32_t mateSearchDepth(int32_t mateMoves) {
+    return clampSearchDepth(int64_t(matePlies(mateMoves)) + MateDepthMargin);
 }

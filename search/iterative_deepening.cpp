@@ -113,6 +113,17 @@ bool searchLine(SearchThread& t, int d) {
     }
 }
 
+// A line searched without the moves of the lines above it can still score
+// higher than one of them, since each search sees other table entries and
+// windows. Such a line moves up to its place, its root move with it, so that
+// the lines and the root moves before the next line stay ordered by score.
+void placeLineByScore(SearchThread& t, int pvIndex) {
+    for (int i = pvIndex; i > 0 && t.pvLines[i].score > t.pvLines[i - 1].score; i--) {
+        std::swap(t.pvLines[i], t.pvLines[i - 1]);
+        std::swap(t.rootMoves.moves[i], t.rootMoves.moves[i - 1]);
+    }
+}
+
 bool capturesMoreThanPawn(const Position& pos, Move move) {
     PieceCode victim = pos.board[moveTo(move)];
     PieceCode mover = pos.board[moveFrom(move)];
@@ -296,6 +307,7 @@ Move iterativeDeepening(Move& best, int maxDepth, SearchThread& t) {
         for (int pvIndex = 0; pvIndex < lines && !aborted; pvIndex++) {
             startIteration(t, d, pvIndex);
             aborted = !searchLine(t, d);
+            if (!aborted) placeLineByScore(t, pvIndex);
         }
 
         // c. Stability of the root.
@@ -344,6 +356,10 @@ Move iterativeDeepening(Move& best, int maxDepth, SearchThread& t) {
         bool severalLines = analysing() && engine.multiPv >= 2;
         if (!aborted && !severalLines && score != AbortScore &&
             (score - 8 >= MateScore - d || score + 8 < d - MateScore))
+            stop = true;
+        // So does a mate within the moves that the search was asked to find.
+        if (!aborted && !severalLines && searchLimits.mateMoves > 0 && score != AbortScore &&
+            score >= MateScore - matePlies(searchLimits.mateMoves))
             stop = true;
 
         // g. Reports.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds build/tsan with ThreadSanitizer and runs the unit tests whose names
-# contain "Concurrent": the ones where several threads share data without locks.
+# contain "Concurrent": the ones where several threads share data without locks,
+# then engine sessions: a scripted one and long random protocol sessions.
 # Any race report makes the run fail.
 set -uo pipefail
 
@@ -36,3 +37,12 @@ if grep -q "WARNING: ThreadSanitizer" <<<"$output"; then
     exit 1
 fi
 echo "tsan: engine session with four threads: $(grep -c '^bestmove' <<<"$output") bestmove lines, no race reported"
+
+# The long random protocol sessions, UCI and WinBoard, with commands overlapping
+# running searches; the first race report ends a session and fails the run.
+# VELKIN_STRESS_LEAVE_OUT names command kinds to leave out (protocol_stress.py --help).
+stress=(python3 tests/engine/protocol_stress.py "$dir/velkin" --first-seed "${VELKIN_STRESS_FIRST_SEED:-1}"
+        --seed-count "${VELKIN_STRESS_SEEDS:-2}" --lines "${VELKIN_STRESS_LINES:-1500}" --timeout-scale 10
+        --keep "$dir/stress")
+[ -n "${VELKIN_STRESS_LEAVE_OUT:-}" ] && stress+=(--leave-out "$VELKIN_STRESS_LEAVE_OUT")
+"${prefix[@]}" "${stress[@]}" || exit 1

@@ -1,5 +1,6 @@
 // The UCI command loop: reading lines, recognising each command by its first
 // word, setting up positions and limits, and posting searches.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,7 @@
 #include "chess/game_record.h"
 #include "chess/make_move.h"
 #include "chess/move_text.h"
+#include "chess/movegen.h"
 #include "engine/command_words.h"
 #include "search/engine_state.h"
 #include "engine/engine_threads.h"
@@ -52,19 +54,42 @@ bool isGoKeyword(std::string_view word) {
     return false;
 }
 
+// The legal move of the position that the word names: its coordinate text as
+// reports write it, or the king-takes-rook form of a castling; none otherwise.
+Move legalMoveNamed(const Position& position, const MoveList& legal, std::string_view word) {
+    Move plain = parseCoordinateMove(std::string(word).c_str());
+    for (int i = 0; i < legal.count; i++) {
+        char text[MoveTextSize];
+        moveToCoordinateText(text, legal.moves[i], position, chess960 != 0);
+        if (word == text || legal.moves[i] == plain) return legal.moves[i];
+    }
+    return NullMove;
+}
+
+// The root moves of "searchmoves", as the generator writes them, so that the
+// root finds them; words that name no legal move are left out.
 void readSearchMoves(const Words& words) {
     searchLimits.searchMoveCount = 0;
     int i = findWord(words, "searchmoves");
     if (i < 0) return;
+    MoveList legal;
+    generateLegalMoves(currentPosition, legal);
     for (i++; i < int(words.size()) && !isGoKeyword(words[i]); i++) {
-        Move move = parseCoordinateMove(std::string(words[i]).c_str());
+        Move move = legalMoveNamed(currentPosition, legal, words[i]);
         if (isRealMove(move) && searchLimits.searchMoveCount < MaxSearchMoves)
             searchLimits.searchMoves[searchLimits.searchMoveCount++] = move;
     }
 }
 
+// "mate N": the search ends once it has found a mate in N moves or fewer.
+void readMateLimit(const Words& words) {
+    int32_t moves = 0;
+    searchLimits.mateMoves = readIntAfter(words, "mate", moves) && moves > 0 ? std::min(moves, MaxSearchDepth) : 0;
+}
+
 void goInfinite(const Words& words) {
     readSearchMoves(words);
+    readMateLimit(words);
     engineSide = EngineNone;
     startSearch(engine, currentPosition, SearchMode::Analyze);
 }
@@ -106,9 +131,14 @@ void setTimeLimits(const Words& words) {
 }
 
 void goTimed(const Words& words) {
-    searchLimits.searchMoveCount = 0;
+    readSearchMoves(words);
     int32_t depth = MaxSearchDepth;
     searchLimits.maxDepth = readIntAfter(words, "depth", depth) ? clampSearchDepth(depth) : MaxSearchDepth;
+    readMateLimit(words);
+    // Without a depth of its own a mate search goes no deeper than finding such
+    // a mate takes, so that a position without one is answered too.
+    if (searchLimits.mateMoves > 0 && !hasWord(words, "depth"))
+        searchLimits.maxDepth = mateSearchDepth(searchLimits.mateMoves);
     int64_t nodes = 0;
     searchLimits.maxNodes = readInt64After(words, "nodes", nodes) && nodes > 0 ? uint64_t(nodes) : 0;
     setTimeLimits(words);
@@ -168,6 +198,9 @@ bool applyUciMoveToken(std::string_view token, Position& position) {
 }
 
 void uciPosition(std::string_view line) {
+    // The search threads read the position's castling record and the reports
+    // read the game: a search still running (or just posted) ends first.
+    stopSearch(engine, StopAndReport);
     Words words = splitWords(line);
     int movesIndex = findWord(words, "moves");
     std::string_view base = words.size() >= 2 ? words[1] : std::string_view();

@@ -76,14 +76,6 @@ bool readCheckValue(const OptionRequest& option, bool& value) {
     return true;
 }
 
-// Resizing or clearing the table and remapping the tablebases must not happen
-// under a running search; a search still running is stopped (and reports).
-void stopEngineForTables() {
-    if (engineWorksOn(engine, SearchMode::Think) || engineWorksOn(engine, SearchMode::Analyze) ||
-        engineWorksOn(engine, SearchMode::Ponder))
-        stopSearch(engine, StopAndReport);
-}
-
 bool isSpinOption(const std::string& name) {
     static constexpr std::string_view names[] = {"Threads", "Hash", "MultiPV", "SyzygyProbeDepth", "ContemptMid",
                                                  "ContemptEnd"};
@@ -115,14 +107,13 @@ void applySpinOption(const OptionRequest& option) {
     }
     int32_t value = int32_t(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
     if (option.name == "Threads") {
-        engine.requestedThreads = clampTo(value, 1, MaxSearchThreads);
+        changeThreadCount(engine, clampTo(value, 1, MaxSearchThreads));
     } else if (option.name == "Hash") {
         if (number < MinHashOptionMB || number > MaxHashMB) {
             refuseOptionValue(option, "is outside " + std::to_string(MinHashOptionMB) + " to " +
                                           std::to_string(MaxHashMB));
             return;
         }
-        stopEngineForTables();
         setHashSize(engine, value);
     } else if (option.name == "MultiPV") {
         engine.multiPv = clampTo(value, 1, MaxMultiPv);
@@ -161,14 +152,16 @@ void sendUciHandshake() {
 void uciSetOption(std::string_view line) {
     OptionRequest option;
     if (!parseOptionRequest(line, option)) return;
+    // Every option changes something that a search reads (the table, the
+    // threads, the tablebases, the limits and switches): a search that still
+    // runs, or was posted and not yet taken, is stopped first and reports.
+    stopSearch(engine, StopAndReport);
     if (option.name == "Clear Hash") {
-        stopEngineForTables();
         clearHash(engine);
         return;
     }
     if (option.name == "SyzygyPath") {
         if (option.value.empty()) return;
-        stopEngineForTables();
         engine.syzygyPath = option.value;
         initTablebases(engine.syzygyPath);
         return;

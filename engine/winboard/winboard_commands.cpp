@@ -119,7 +119,8 @@ void wbGo() {
 }
 
 void wbSetboard(std::string_view line) {
-    if (wbAnalyzing) engine.stop.exchange(StopAbort);
+    // A search's report would play its move on the new board: it ends unreported.
+    stopSearch(engine, StopAbort);
     std::string reason;
     positionRefused = !readFenWithReason(currentPosition, textAfterFirstWord(line), currentCastling, reason);
     if (positionRefused) {
@@ -141,7 +142,7 @@ void wbLevel(std::string_view line) {
 void wbCores(const Words& words) {
     int32_t cores = 0;
     if (words.size() >= 2 && readInt(words[1], cores))
-        engine.requestedThreads = cores < 1 ? 1 : cores > MaxSearchThreads ? MaxSearchThreads : cores;
+        changeThreadCount(engine, cores < 1 ? 1 : cores > MaxSearchThreads ? MaxSearchThreads : cores);
 }
 
 void wbNew() {
@@ -151,7 +152,7 @@ void wbNew() {
 }
 
 void takeBack(int plies) {
-    if (wbAnalyzing) engine.stop.exchange(StopAbort);
+    stopSearch(engine, StopAbort);
     replayRecordToPly(currentGame, currentPosition, currentPosition.ply - plies);
     if (wbAnalyzing && !positionRefused) startSearch(engine, currentPosition, SearchMode::Analyze);
 }
@@ -207,10 +208,12 @@ void wbDepth(const Words& words) {
 }
 
 // A move asked for before the ping is sent before the pong: the request is
-// first left to the engine thread, whose stopped search then reports.
+// first left to the engine thread, whose stopped search then reports. Pondering
+// is not thinking on a move of the engine's own: it goes on, and the pong comes at once.
 void wbPing(const Words& words) {
     waitUntilRequestTaken(engine);
-    stopSearch(engine, StopAndReport);
+    if (!(engineWorksOn(engine, SearchMode::Ponder) && engine.ponderState.load() == Pondering))
+        stopSearch(engine, StopAndReport);
     int32_t n = 0;
     if (words.size() < 2 || !readInt(words[1], n)) n = 0;
     char text[32];
@@ -295,6 +298,11 @@ void wbOpponentMove(std::string_view line, Position& position) {
         writeProtocolText("Illegal move (no position, the last setboard was refused): " + text + "\n");
         return;
     }
+    // The engine thread reads the game as it takes a request, and a search for
+    // the engine's own move writes it when it reports: only pondering and
+    // analysis (which report nothing into the game) go on under the move.
+    waitUntilRequestTaken(engine);
+    if (!wbAnalyzing && !engineWorksOn(engine, SearchMode::Ponder)) stopSearch(engine, StopAbort);
     if (!applyTextMove(text.c_str(), position, true, currentGame)) {
         writeProtocolText("Illegal move: " + text + "\n");
         return;
@@ -307,8 +315,10 @@ void wbOpponentMove(std::string_view line, Position& position) {
         startSearch(engine, position, SearchMode::Analyze);
         return;
     }
+    // After a hit the engine thread may report and move at any time.
+    bool engineToMove = engineSide == EngineSide(position.sideToMove);
     resolvePonder(position);
-    if (engineSide == EngineSide(position.sideToMove) && engine.ponderState.load() != PonderHit)
+    if (engineToMove && engine.ponderState.load() != PonderHit)
         startSearch(engine, position, SearchMode::Think);
 }
 

@@ -1,10 +1,13 @@
 // The pawn-structure net's inputs and outputs and the pawn-net cache.
 #include "eval/nets/pawn_structure_net.h"
 
+#include <new>
+
 #include "chess/board_tables.h"
 #include "chess/zobrist.h"
 #include "eval/material_table.h"
 #include "eval/nets/kernels.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -81,6 +84,17 @@ void PawnStructureNet::computeOutputs(const Position& pos, int16_t outputs[2][Pa
         for (int j = 0; j < PawnNetOutputs; j++) outputs[p][j] = result[j];
     }
 }
+
+PawnNetCache::PawnNetCache()
+    : entries(static_cast<PawnNetCacheEntry*>(platform::allocateZeroedPages(sizeof(PawnNetCacheEntry) * Size))) {
+    if (!entries) throw std::bad_alloc();
+}
+
+void PawnNetCache::ReleasePages::operator()(PawnNetCacheEntry* entries) const {
+    platform::freeZeroedPages(entries, sizeof(PawnNetCacheEntry) * Size);
+}
+
+void PawnNetCache::clear() { platform::zeroPages(entries.get(), sizeof(PawnNetCacheEntry) * Size); }
 
 uint64_t pawnNetCacheKey(const Position& pos) {
     uint64_t sig = materialSignature(pos);

@@ -32,13 +32,19 @@ struct alignas(64) PawnNetCacheEntry {
 };
 static_assert(sizeof(PawnNetCacheEntry) == 64);
 
-// One per evaluation context. Zero-filled when created and never cleared.
+// One per evaluation context. Zero-filled when created; its pages cost memory
+// only once written, so a context whose nets never ask for it stays small.
 struct PawnNetCache {
     static constexpr uint32_t Size = 65536;
     static constexpr uint32_t Mask = Size - 1;
-    std::unique_ptr<PawnNetCacheEntry[]> entries;
+    struct ReleasePages {
+        void operator()(PawnNetCacheEntry* entries) const;
+    };
+    std::unique_ptr<PawnNetCacheEntry[], ReleasePages> entries;
 
-    PawnNetCache() : entries(new PawnNetCacheEntry[Size]()) {}
+    PawnNetCache();
+    // Every entry back to zero.
+    void clear();
 };
 
 // Castling rights, pawns and kings, material signature (which carries the

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <regex>
+#include <vector>
 
 #include "chess/fen.h"
 #include "chess/move_text.h"
@@ -341,7 +342,7 @@ TEST_F(UciProtocol, GoSetsTheLimitsAndPostsOneRequest) {
 
     uciCommand("go infinite searchmoves e2e4 d7d5 e7e5");
     EXPECT_EQ(engine.pending.mode, SearchMode::Analyze);
-    EXPECT_EQ(searchLimits.searchMoveCount, 3) << "the root keeps those of them that are legal";
+    EXPECT_EQ(searchLimits.searchMoveCount, 2) << "e2e4 is no move of Black's and is left out";
     EXPECT_EQ(engineSide, EngineNone);
     engine.pending.pending = 0;
 
@@ -360,5 +361,40 @@ TEST_F(UciProtocol, GoBeforeTheEngineTookTheLastGoAnswersIt) {
     EXPECT_EQ(out.rfind("bestmove ", 0), 0u) << out;
     EXPECT_EQ(out.find("bestmove ", 1), std::string::npos) << "one answer for the withdrawn go: " << out;
     EXPECT_TRUE(engine.pending.pending) << "the second go waits in the slot";
+    engine.pending.pending = 0;
+}
+
+// "searchmoves" names root moves for every kind of "go", in the generator's
+// form (a castling is the king taking its rook); "mate" ends the search at a
+// mate that short and, without a depth, keeps the depth to what finding it takes.
+TEST_F(UciProtocol, SearchMovesAndMateWithEveryGo) {
+    runMode = Uci;
+    uciPosition("position fen r3k2r/pppq1ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPPQ1PPP/R3K2R w KQkq - 0 1");
+    struct Case {
+        const char* go;
+        std::vector<const char*> moves;  // the generator's move words, in order
+        int mateMoves, maxDepth;
+    };
+    const Case cases[] = {
+        {"go depth 6 searchmoves a2a3", {"a2a3"}, 0, 6},
+        {"go movetime 500 searchmoves e1g1 h2h3", {"e1h1", "h2h3"}, 0, MaxSearchDepth},
+        {"go wtime 1000 btime 1000 searchmoves e1c1 x1y2 a7a6", {"e1a1"}, 0, MaxSearchDepth},
+        {"go nodes 1000 searchmoves c3d5 movetime 100", {"c3d5"}, 0, MaxSearchDepth},
+        {"go mate 3", {}, 3, mateSearchDepth(3)},
+        {"go mate 2 depth 12 searchmoves f3g5", {"f3g5"}, 2, 12},
+        {"go mate 0", {}, 0, MaxSearchDepth},
+        {"go ponder mate 1 wtime 1000 btime 1000", {}, 1, mateSearchDepth(1)},
+    };
+    for (const Case& c : cases) {
+        uciCommand(c.go);
+        ASSERT_EQ(searchLimits.searchMoveCount, int(c.moves.size())) << c.go;
+        for (size_t i = 0; i < c.moves.size(); i++)
+            EXPECT_EQ(searchLimits.searchMoves[i], coordinate(c.moves[i])) << c.go;
+        EXPECT_EQ(searchLimits.mateMoves, c.mateMoves) << c.go;
+        EXPECT_EQ(searchLimits.maxDepth, c.maxDepth) << c.go;
+        engine.pending.pending = 0;
+    }
+    uciCommand("go infinite mate 2");
+    EXPECT_EQ(searchLimits.mateMoves, 2);
     engine.pending.pending = 0;
 }

@@ -181,3 +181,38 @@ TEST(KingSafetyTest, CastlingBonusCountsOnceForAFreeUnattackedPath) {
     EXPECT_EQ(kingTerms(positionFromFen(std::string(blocked) + "Kkq - 0 1")).white, noneBlocked);
     EXPECT_NE(kingTerms(positionFromFen(std::string(blocked) + "Qkq - 0 1")).white, noneBlocked);
 }
+
+TEST(KingSafetyTest, DoublyAttackedSquaresFarFromTheKingAddDanger) {
+    initEvalOnce();
+    // Bare kings; only the attacker's record is filled: attacking, and a few
+    // squares of the wide king area attacked twice. White's king on g2 is off
+    // its first rank (no back-rank pattern) and has no castling bonus.
+    Position pos = positionFromFen("k7/8/8/8/8/8/6K1/8 w - - 0 1");
+    PawnEntry entry = freshPawnEntry(pos);
+    const int k = sq("g2");
+    // No pawns at all: KingV[43] + KingV[40] + KingV[37], cover f1 -6, g1 -12, h1 -9,
+    // storm -(-2 + 12 + 14) on rank 1.
+    ASSERT_EQ(kingShelterScore(White, k, pos, entry, 0), -25 - 10 - 9 - 6 - 12 - 9 - 24);
+    MaterialEntry material{};
+    material.weightedMaterial[Black] = 3000;  // the attacker's middlegame value in full
+    const Bitboard farSquares = wideKingArea[White][k] & ~(relativeRankMask[Black][1] | relativeRankMask[Black][2]);
+    ASSERT_GE(popCount(farSquares), 4);
+    // danger = 95 x 14 x 19 / 1024 (24) + far x 7 / 4 + 29; weight 2;
+    // value = -95 - ((danger^2 - 280) >> 2) x 8 x 2 / 1024 - 36.
+    struct Case {
+        int far;
+        int value;
+    } cases[] = {{0, -95 - 9 - 36}, {4, -95 - 12 - 36}};
+    for (const Case& c : cases) {
+        AttackInfo info[2] = {};
+        info[Black].attacking = 1;
+        Bitboard squares = farSquares;
+        for (int i = 0; i < c.far; i++) {
+            info[Black].byTwo |= squareBit(lowestSquare(squares));
+            squares &= squares - 1;
+        }
+        PawnEntry fresh = entry;
+        EXPECT_EQ(evaluateKing(White, pos, fresh, info, material), kingSquareValue(White, "g2") + makeScore(c.value, c.value))
+            << c.far << " far squares";
+    }
+}

@@ -87,6 +87,30 @@ TEST(PawnStructureNetTest, CacheKeyIgnoresSideToMoveEnPassantAndPieceSquares) {
     }
 }
 
+// The cache's pages come fresh from the system and clearing swaps them for
+// fresh ones: every entry reads zero at the start and after a clear, and the
+// cache fills again afterwards.
+TEST(PawnStructureNetTest, CacheStartsEmptyAndClearsToZero) {
+    SavedNetState restore;
+    randomizeRegisteredNets(23);
+    PawnNetCache cache;
+    auto allZero = [&cache] {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(cache.entries.get());
+        return std::all_of(bytes, bytes + sizeof(PawnNetCacheEntry) * PawnNetCache::Size,
+                           [](unsigned char b) { return b == 0; });
+    };
+    EXPECT_TRUE(allZero());
+    Position pos = positionFromFen("r3k2r/pppp1ppp/2n5/4p3/4P3/2N5/PPPP1PPP/R3K2R w KQkq - 0 1");
+    int16_t expected[2][PawnNetOutputs];
+    pawnNet().computeOutputs(pos, expected);
+    probePawnNetCache(cache, pawnNet(), pos);
+    cache.entries[0].check = cache.entries[PawnNetCache::Mask].check = 77;
+    cache.clear();
+    EXPECT_TRUE(allZero());
+    const PawnNetCacheEntry& refilled = probePawnNetCache(cache, pawnNet(), pos);
+    EXPECT_EQ(std::memcmp(refilled.outputs, expected, sizeof expected), 0);
+}
+
 TEST(PawnStructureNetTest, CacheHitsOnTheHighHalfOfTheKeyAlone) {
     SavedNetState restore;
     randomizeRegisteredNets(19);

@@ -126,3 +126,68 @@ TEST(ThreatTest, HeavyPiecesHitByLighterOnes) {
     PackedScore threats = evaluateThreatsWhite(p.pos, p.info);
     EXPECT_EQ(threats, TacticalV[1] + TacticalV[2]);
 }
+
+TEST(ThreatTest, SafePawnPushHittingAPiece) {
+    initEvalOnce();  // the cases read the parameter groups
+    struct Case {
+        const char* fen;
+        PackedScore expected;
+        const char* why;
+    } cases[] = {
+        {"4k3/p7/8/3n4/8/4P3/8/4K3 w - - 0 1", TacticalV[10], "e3-e4 would hit the knight on d5"},
+        {"4k3/p7/8/3n4/8/8/4P3/4K3 w - - 0 1", TacticalV[10], "so would the double push e2-e4"},
+        {"4k3/p7/8/3n1p2/8/4P3/8/4K3 w - - 0 1", 0, "e4 is guarded by the pawn on f5"},
+    };
+    for (const Case& c : cases) {
+        Prepared p = prepare(c.fen);
+        TermResults r{};
+        evaluatePieces(p.pos, p.entry, p.info, r);
+        EXPECT_EQ(evaluateThreatsWhite(p.pos, p.info), c.expected) << c.why;
+    }
+}
+
+TEST(PieceTermTest, KnightOnOrReachingAnOutpost) {
+    initEvalOnce();  // the cases read the parameter groups
+    // The Black pawn on a7 gives White outposts: squares White's pawns guard and
+    // no Black pawn can ever attack. White's king stays within three squares
+    // unless said.
+    struct Case {
+        const char* fen;
+        const char* knight;
+        PackedScore expected;
+        const char* why;
+    } cases[] = {
+        {"4k3/p7/8/8/4P3/4N3/8/4K3 w - - 0 1", "e3", KnightV[1 + 8] + KnightV[14], "reaches d5 and f5 (rank 5)"},
+        {"4k3/p7/8/8/8/4P3/4N3/4K3 w - - 0 1", "e2", KnightV[1 + 6] + KnightV[15], "reaches only d4 and f4 (rank 4)"},
+        {"4k3/p7/8/3N4/4P3/8/8/4K3 w - - 0 1", "d5", KnightV[1 + 7] + KnightV[11] + KnightV[12],
+         "on a rank-5 outpost; b6 is hit by a7; the king is four squares away"},
+        {"4k3/p7/8/8/3N4/4P3/8/4K3 w - - 0 1", "d4", KnightV[1 + 8] + KnightV[13], "on a rank-4 outpost"},
+    };
+    for (const Case& c : cases) {
+        Prepared p = prepare(c.fen);
+        EXPECT_EQ(evaluateKnight(sq(c.knight), White, p.pos, p.entry, p.info), c.expected) << c.why;
+    }
+}
+
+TEST(PieceTermTest, FianchettoBishopOnItsKingsWing) {
+    initEvalOnce();  // the cases read the parameter groups
+    // From g2 or b2 the long diagonal holds d5 and e4: two centre squares.
+    struct Case {
+        const char* fen;
+        const char* bishop;
+        Color side;
+        PackedScore expected;
+        const char* why;
+    } cases[] = {
+        {"4k3/p7/8/8/8/8/6B1/6K1 w - - 0 1", "g2", White, BishopV[1 + 9] + BishopV[26] + BishopV[19], "g2, king g1"},
+        {"4k3/p7/8/8/8/8/6B1/2K5 w - - 0 1", "g2", White, BishopV[1 + 9] + BishopV[26], "g2, king on the queen's wing"},
+        {"4k3/p7/8/8/8/8/1B6/2K5 w - - 0 1", "b2", White, BishopV[1 + 8] + BishopV[26] + BishopV[19],
+         "b2, king c1 (c1 is not mobility)"},
+        {"6k1/6b1/8/8/8/8/P7/4K3 b - - 0 1", "g7", Black, BishopV[1 + 9] + BishopV[26] + BishopV[19], "g7, king g8"},
+    };
+    for (const Case& c : cases) {
+        Prepared p = prepare(c.fen);
+        Bitboard occupancy = p.pos.occupied & ~(p.pos.pieces[Queen] | p.pos.piecesOf(~c.side, King));
+        EXPECT_EQ(evaluateBishop(sq(c.bishop), c.side, p.pos, p.entry, p.info, occupancy), c.expected) << c.why;
+    }
+}

@@ -206,6 +206,38 @@ TEST(MainSearch, SingleRootMoveEndsATimedSearchAfterDepthFour) {
     EXPECT_EQ(depthOf(s.thread()), 4);
 }
 
+// A mate within the moves asked for ends a timed search as soon as an iteration
+// finds it; without that limit the search goes on until the mate has been
+// confirmed eight plies deeper.
+TEST(MainSearch, MateLimitEndsATimedSearchOnceTheMateIsFound) {
+    for (const MateCase& c : MatePositions) {
+        const int plies = 2 * c.moves - 1;
+        struct Limit {
+            int mateMoves;
+            bool endsEarly;
+        };
+        for (Limit limit : {Limit{c.moves, true}, Limit{c.moves + 1, true}, Limit{0, false}}) {
+            TimedSearchScope scope;
+            searchLimits.mateMoves = limit.mateMoves;
+            Searcher s;
+            Position root = searchPosition(c.fen);
+            Move best = timedSearch(s, root, 60);
+            EXPECT_EQ(s.line().score, MateScore - plies) << c.fen << " limit " << limit.mateMoves;
+            EXPECT_TRUE(isMoveLegal(root, best, true, KindAny)) << c.fen;
+            if (limit.endsEarly)
+                EXPECT_LE(depthOf(s.thread()), plies) << c.fen << " limit " << limit.mateMoves;
+            else
+                EXPECT_EQ(depthOf(s.thread()), plies + 8) << c.fen;
+        }
+    }
+    // A limit below the mate's length does not end the search early.
+    TimedSearchScope scope;
+    searchLimits.mateMoves = 2;
+    Searcher s;
+    timedSearch(s, searchPosition(MatePositions[3].fen), 60);
+    EXPECT_EQ(depthOf(s.thread()), 2 * MatePositions[3].moves - 1 + 8);
+}
+
 TEST(MainSearch, StoppedSearchReturnsAbortFromTheNode) {
     TimedSearchScope scope;
     Searcher s;
