@@ -33,6 +33,7 @@ protected:
         searchLimits = limits_;
         engine.current.mode = mode_;
         engine.stop = StopNone;
+        engine.ponderState = NotPondering;
         engine.searching = 0;
     }
 
@@ -106,7 +107,6 @@ TEST_F(TimedSearch, PonderingAndNodeLimitsLeaveTheFirstIterationWhole) {
     Searcher pondering;
     search(pondering, root, 2);
     EXPECT_EQ(depthOf(pondering.thread()), 2) << "the clock does not run while pondering";
-    engine.ponderState = NotPondering;
 }
 
 }  // namespace
