@@ -6,6 +6,8 @@
 #include <random>
 
 #include "chess/fen.h"
+#include "chess/make_move.h"
+#include "chess/movegen.h"
 #include "eval/bitbases/bitbase.h"
 #include "eval/bitbases/bitbase_probe.h"
 #include "tablebase/tablebase_gates.h"
@@ -37,7 +39,54 @@ int answerOf(const BitbaseEnding& ending, int score) {
     return 0;
 }
 
+SolvedValue invertValue(SolvedValue v) { return v == ValueWin ? ValueLoss : v == ValueLoss ? ValueWin : v; }
+
+int valueRank(SolvedValue v) { return v == ValueWin ? 2 : v == ValueDraw ? 1 : 0; }
+
+// The value of a position reached by a move: an en-passant capture open to
+// the side to move is one more choice for it.
+SolvedValue valueAfterMove(const Position& child, const EndgameSolver& solver) {
+    SolvedValue v = solver.value(child);
+    if (child.enPassant >= NoSquare) return v;
+    MoveList list;
+    generateLegalMoves(child, list, AllPromotions);
+    for (int i = 0; i < list.count; i++) {
+        Move m = list.moves[i];
+        if (moveTo(m) != child.enPassant || pieceTypeOf(child.board[moveFrom(m)]) != Pawn) continue;
+        Position taken = child;
+        makeMove(taken, m);
+        SolvedValue capture = invertValue(solver.value(taken));
+        if (valueRank(capture) > valueRank(v)) v = capture;
+    }
+    return v;
+}
+
 }  // namespace
+
+SolverConsistency checkSolverConsistency(const BitbaseEnding& ending, const EndgameSolver& solver) {
+    SolverConsistency result;
+    BitbasePosition bp;
+    Position pos;
+    MoveList list;
+    for (uint64_t index = 0; index < ending.bits; index++) {
+        if (!bitbasePositionAt(ending, index, bp)) continue;
+        bitbasePositionToBoard(bp, pos);
+        result.positions++;
+        generateLegalMoves(pos, list, AllPromotions);
+        SolvedValue best = list.count == 0 ? (pos.checkers ? ValueLoss : ValueDraw) : ValueLoss;
+        for (int i = 0; i < list.count; i++) {
+            Position child = pos;
+            makeMove(child, list.moves[i]);
+            SolvedValue v = invertValue(valueAfterMove(child, solver));
+            if (valueRank(v) > valueRank(best)) best = v;
+        }
+        if (best != solver.value(pos)) {
+            result.inconsistent++;
+            if (result.firstInconsistent.empty()) result.firstInconsistent = fenOf(pos);
+        }
+    }
+    return result;
+}
 
 BitbaseAgreement checkBitbaseAgainstTables(const BitbaseEnding& ending, uint64_t samples, uint64_t seed) {
     BitbaseAgreement result;

@@ -23,3 +23,13 @@ struct BitbaseAgreement {
 // Every legal index when samples is 0, else that many random indices. The
 // bitbases and the Syzygy tables must be loaded.
 BitbaseAgreement checkBitbaseAgainstTables(const BitbaseEnding& ending, uint64_t samples, uint64_t seed);
+
+struct SolverConsistency {
+    uint64_t positions = 0;
+    uint64_t inconsistent = 0;
+    std::string firstInconsistent;
+};
+
+// Every legal index of the ending: the solved value equals the best of its
+// successors' solved values (checked forwards, as the retrograde never does).
+SolverConsistency checkSolverConsistency(const BitbaseEnding& ending, const EndgameSolver& solver);

@@ -304,6 +304,20 @@ int bitbaseVerifyCommand(int argc, char** argv) {
     return 0;
 }
 
+// Solves ENDING (a solved-table cache in VELKIN_SOLVER_CACHE makes this quick)
+// and checks every legal position of its record forwards against its successors.
+int bitbaseConsistencyCommand(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const BitbaseEnding* ending = findBitbaseEnding(argv[2]);
+    if (!ending) return 2;
+    EndgameSolver solver(4);
+    solver.prepare(parseMaterial(ending->material));
+    SolverConsistency c = checkSolverConsistency(*ending, solver);
+    std::printf("%s: %" PRIu64 " positions, %" PRIu64 " inconsistent%s%s\n", ending->name, c.positions,
+                c.inconsistent, c.firstInconsistent.empty() ? "" : "; first ", c.firstInconsistent.c_str());
+    return c.inconsistent ? 1 : 0;
+}
+
 struct Command {
     const char* name;
     int (*run)(int, char**);
@@ -321,6 +335,7 @@ constexpr Command Commands[] = {
     {"book-build", bookBuildCommand, "book-build OUT.obk PGN..."},
     {"book-moves", bookMovesCommand, "book-moves BOOK \"FEN\""},
     {"bitbase-verify", bitbaseVerifyCommand, "bitbase-verify EGB-DIR SYZYGY-DIR [SAMPLES]"},
+    {"bitbase-consistency", bitbaseConsistencyCommand, "bitbase-consistency ENDING"},
     {"bitbase-generate", bitbaseGenerateCommand, "bitbase-generate OUT.egb [KPK|KPKP|KPPK|KPPKP|KQKP|KRKP|KNPK|KBPK...]"},
 };
 

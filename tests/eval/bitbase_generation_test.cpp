@@ -62,7 +62,7 @@ TEST_F(ShippedBitbases, RegeneratedSmallRecordsEqualTheShippedOnes) {
     std::vector<ByteVector> records = shippedRecords();
     ASSERT_EQ(records.size(), size_t(BitbaseCount));
     EndgameSolver solver(2);
-    for (const char* name : {"KPK"}) {
+    for (const char* name : {"KPK", "KNPK"}) {
         const BitbaseEnding& ending = *findBitbaseEnding(name);
         solver.prepare(parseMaterial(ending.material));
         BuiltRecord record = buildBitbaseRecord(ending, solver, 2);
