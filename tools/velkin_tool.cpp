@@ -1,5 +1,6 @@
 // Developer tool: a thin command-line front over the library. Each subcommand
 // prints its result as its last line.
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "book/book_build.h"
 #include "book/book_file.h"
@@ -31,6 +33,8 @@
 #include "search/search_thread.h"
 #include "tablebase/tablebase_gates.h"
 #include "tablebase/tablebase_registry.h"
+#include "tools/bitbase_check.h"
+#include "tools/bitbase_generator.h"
 
 namespace {
 
@@ -236,6 +240,84 @@ int bookMovesCommand(int argc, char** argv) {
     return 0;
 }
 
+// Solves the named endings (all eight when none is named, in the order given)
+// and writes the bitbase container to OUT after each one; endings not made
+// yet keep an empty record, which never answers. Prints the time of each
+// ending and the record it gave.
+int bitbaseGenerateCommand(int argc, char** argv) {
+    if (argc < 3) return 2;
+    constexpr int Threads = 4;
+    std::vector<const BitbaseEnding*> wanted;
+    for (int i = 3; i < argc; i++) {
+        const BitbaseEnding* ending = findBitbaseEnding(argv[i]);
+        if (!ending) return 2;
+        wanted.push_back(ending);
+    }
+    if (wanted.empty())
+        for (const BitbaseEnding& ending : bitbaseEndings()) wanted.push_back(&ending);
+    EndgameSolver solver(Threads);
+    std::vector<ByteVector> records(BitbaseCount, emptyBitbaseRecord());
+    for (const BitbaseEnding* ending : wanted) {
+        auto start = std::chrono::steady_clock::now();
+        solver.prepare(parseMaterial(ending->material));
+        BuiltRecord record = buildBitbaseRecord(*ending, solver, Threads);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%s: %.1f s, %" PRIu64 " legal indices, %" PRIu64 " set, block %u, fill %s, record %zu bytes\n",
+                    ending->name, seconds, record.legal, record.set, record.blockSize, fillRuleName(record.fill),
+                    record.bytes.size());
+        records[size_t(ending->record)] = record.bytes;
+        ByteVector content;
+        for (const ByteVector& r : records) content.insert(content.end(), r.begin(), r.end());
+        ByteVector file = buildBitbaseArchive(content);
+        if (!writeFileBytes(argv[2], file)) {
+            std::fprintf(stderr, "cannot write %s\n", argv[2]);
+            return 1;
+        }
+        std::printf("decoded %zu bytes, file %zu bytes\n", content.size(), file.size());
+        std::fflush(stdout);
+    }
+    for (const auto& [material, table] : solver.tables())
+        if (table) std::printf("table %s: %.1f s\n", material.name().c_str(), table->seconds);
+    return 0;
+}
+
+// Compares the bitbases of DIR/EndgameBitbases.egb with the Syzygy tables of
+// TABLES: every legal index of each ending (or SAMPLES random ones), probed
+// through the evaluation's bitbase probe.
+int bitbaseVerifyCommand(int argc, char** argv) {
+    if (argc < 4) return 2;
+    uint64_t samples = argc >= 5 ? std::strtoull(argv[4], nullptr, 10) : 0;
+    initEvalParams();
+    int loaded = loadEndgameBitbases(argv[2]);
+    initTablebases(argv[3]);
+    std::printf("%d bitbases loaded\n", loaded);
+    for (const BitbaseEnding& ending : bitbaseEndings()) {
+        if (ending.record == BitbaseKPPKP || endgameBitbases[ending.record].empty()) continue;
+        BitbaseAgreement a = checkBitbaseAgainstTables(ending, samples, 1);
+        std::printf("%s: %" PRIu64 " positions, %" PRIu64 " agree, %" PRIu64 " disagree, %" PRIu64
+                    " unrepresentable, %" PRIu64 " unanswered%s%s%s%s\n",
+                    ending.name, a.positions, a.agree, a.disagree, a.unrepresentable, a.noAnswer,
+                    a.firstDisagreement.empty() ? "" : "; first disagreement ", a.firstDisagreement.c_str(),
+                    a.firstUnrepresentable.empty() ? "" : "; first unrepresentable ", a.firstUnrepresentable.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// Solves ENDING (a solved-table cache in VELKIN_SOLVER_CACHE makes this quick)
+// and checks every legal position of its record forwards against its successors.
+int bitbaseConsistencyCommand(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const BitbaseEnding* ending = findBitbaseEnding(argv[2]);
+    if (!ending) return 2;
+    EndgameSolver solver(4);
+    solver.prepare(parseMaterial(ending->material));
+    SolverConsistency c = checkSolverConsistency(*ending, solver);
+    std::printf("%s: %" PRIu64 " positions, %" PRIu64 " inconsistent%s%s\n", ending->name, c.positions,
+                c.inconsistent, c.firstInconsistent.empty() ? "" : "; first ", c.firstInconsistent.c_str());
+    return c.inconsistent ? 1 : 0;
+}
+
 struct Command {
     const char* name;
     int (*run)(int, char**);
@@ -252,6 +334,9 @@ constexpr Command Commands[] = {
     {"bench", benchCommand, "bench"},
     {"book-build", bookBuildCommand, "book-build OUT.obk PGN..."},
     {"book-moves", bookMovesCommand, "book-moves BOOK \"FEN\""},
+    {"bitbase-verify", bitbaseVerifyCommand, "bitbase-verify EGB-DIR SYZYGY-DIR [SAMPLES]"},
+    {"bitbase-consistency", bitbaseConsistencyCommand, "bitbase-consistency ENDING"},
+    {"bitbase-generate", bitbaseGenerateCommand, "bitbase-generate OUT.egb [KPK|KPKP|KPPK|KPPKP|KQKP|KRKP|KNPK|KBPK...]"},
 };
 
 }  // namespace

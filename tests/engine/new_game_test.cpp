@@ -353,7 +353,8 @@ TEST_F(BenchTest, BenchRestoresTheLimitsAndLeavesTheLastPosition) {
 // pruning, reductions, extensions, move ordering or evaluation changes it.
 // A commit that changes the search on purpose updates the figure here and shows
 // the old and the new figure in its message; the figure is the "nodes" line of
-// this test's failure, or of `velkin-tool bench` run from build/native.
+// this test's failure. (`velkin-tool bench` in build/native, where the bitbases
+// ship, counts with them and so differs.)
 constexpr uint64_t PinnedBenchNodes = 6745935;
 
 TEST_F(BenchTest, NodeCountOfAFreshEngineIsPinned) {
