@@ -1,0 +1,588 @@
+// Drives the Windows program's graphical mode from outside, as a user would,
+// and checks what its windows show through the Win32 API. Runs under Wine
+// beside the program (tests/windows/gui.sh starts it).
+//
+// Usage: gui-driver.exe PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp
+// The program's directory must be a fresh one: the driver checks the settings
+// files that the program writes there when it leaves. Prints one PASS or FAIL
+// line per check and closes with "gui: N passed, N failed".
+#include <windows.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int passed = 0, failed = 0;
+
+void check(bool ok, const std::string& name, const std::string& detail = "") {
+    if (ok) {
+        passed++;
+        std::printf("PASS %s%s%s\n", name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    } else {
+        failed++;
+        std::printf("FAIL %s%s%s\n", name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    }
+    std::fflush(stdout);
+}
+
+// Polls the condition every 100 ms until it holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+    for (int waited = 0;; waited += 100) {
+        if (condition()) return true;
+        if (waited >= milliseconds) return false;
+        Sleep(100);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The program's windows
+
+struct Program {
+    PROCESS_INFORMATION process{};
+    std::string directory;
+    HWND main = nullptr;
+    HWND panel = nullptr;
+};
+
+std::string windowText(HWND window) {
+    char text[4096] = "";
+    if (window) GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::string className(HWND window) {
+    char name[256] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string controlText(HWND dialog, int id) { return windowText(GetDlgItem(dialog, id)); }
+
+HWND findProcessWindow(DWORD processId, const char* wantedClass, const char* wantedTitle) {
+    struct Search {
+        DWORD processId;
+        const char* wantedClass;
+        const char* wantedTitle;
+        HWND found;
+    } search{processId, wantedClass, wantedTitle, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != s.processId || !IsWindowVisible(window)) return TRUE;
+            if (s.wantedClass && className(window) != s.wantedClass) return TRUE;
+            if (s.wantedTitle && windowText(window) != s.wantedTitle) return TRUE;
+            s.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool sendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, 20000, &result) != 0;
+}
+
+// A menu command as the menu sends it; returns once the program has handled it.
+bool command(const Program& p, int id) { return sendTo(p.main, WM_COMMAND, static_cast<WPARAM>(id), 0); }
+
+std::string statusText(const Program& p) { return controlText(p.panel, 122); }
+
+std::vector<std::string> moveList(const Program& p) {
+    // Wine hands a list line to another process whole only in its wide form.
+    std::vector<std::string> lines;
+    HWND list = GetDlgItem(p.panel, 109);
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; i++) {
+        wchar_t line[512] = L"";
+        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length >= 0 && length < 512)
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+        char text[1024] = "";
+        WideCharToMultiByte(CP_ACP, 0, line, -1, text, sizeof text, nullptr, nullptr);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& line : lines) all += (all.empty() ? "" : " / ") + line;
+    return all;
+}
+
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
+// A message box of the program, answered with OK; its text, or empty when
+// none is open.
+std::string answerMessageBox(const Program& p, const char* caption) {
+    HWND box = findProcessWindow(p.process.dwProcessId, "#32770", caption);
+    if (!box || box == p.panel) return "";
+    std::string text = controlText(box, 0xFFFF);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return text.empty() ? "(no text)" : text;
+}
+
+// ---------------------------------------------------------------------------
+// The board as the program lays it out: the same arithmetic as its layout,
+// from the client size and the side panel's width.
+
+struct Board {
+    int left = 0, top = 14, square = 64;
+    bool flipped = false;
+};
+
+Board boardOf(const Program& p) {
+    RECT client{}, panel{};
+    GetClientRect(p.main, &client);
+    GetWindowRect(p.panel, &panel);
+    int panelWidth = panel.right - panel.left;
+    int width = client.right, height = client.bottom;
+    int available = std::min(width - panelWidth - 31, height - (2 * 14 + 8));
+    Board b;
+    b.square = (available + 4) / 8;
+    if (b.square == 63 || b.square == 65) b.square = 64;
+    b.left = (width - 8 * b.square - panelWidth + 3) / 2;
+    return b;
+}
+
+POINT squareCentre(const Board& b, const char* name) {
+    int file = name[0] - 'a', row = '8' - name[1];
+    if (b.flipped) {
+        file = 7 - file;
+        row = 7 - row;
+    }
+    return POINT{b.left + b.square * file + b.square / 2, b.top + b.square * row + b.square / 2};
+}
+
+LPARAM pointParam(POINT at) { return MAKELPARAM(at.x, at.y); }
+
+// A click: press and release on the square, each handled before the next.
+bool click(const Program& p, const Board& b, const char* square) {
+    LPARAM at = pointParam(squareCentre(b, square));
+    return sendTo(p.main, WM_LBUTTONDOWN, MK_LBUTTON, at) && sendTo(p.main, WM_LBUTTONUP, 0, at);
+}
+
+bool playMove(const Program& p, const Board& b, const char* move) {
+    char from[3] = {move[0], move[1], 0}, to[3] = {move[2], move[3], 0};
+    return click(p, b, from) && click(p, b, to);
+}
+
+// Brightness (0..255) around the centre of a square, read from the screen.
+int squareBrightness(const Program& p, const Board& b, const char* square) {
+    POINT at = squareCentre(b, square);
+    ClientToScreen(p.main, &at);
+    HDC screen = GetDC(nullptr);
+    int sum = 0, count = 0;
+    for (int dx = -3; dx <= 3; dx++)
+        for (int dy = -3; dy <= 3; dy++) {
+            COLORREF c = GetPixel(screen, at.x + dx, at.y + dy);
+            if (c == CLR_INVALID) continue;
+            sum += (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+            count++;
+        }
+    ReleaseDC(nullptr, screen);
+    return count ? sum / count : -1;
+}
+
+// The main window as the screen shows it, as a 24-bit BMP file.
+bool saveScreenshot(const Program& p, const std::string& path) {
+    RECT r{};
+    GetWindowRect(p.main, &r);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        ok = BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY) != 0;
+        SelectObject(memory, old);
+        GdiFlush();
+        DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u, imageBytes = rowBytes * static_cast<DWORD>(height);
+        BITMAPFILEHEADER file{};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+        file.bfSize = file.bfOffBits + imageBytes;
+        info.bmiHeader.biSizeImage = imageBytes;
+        if (FILE* out = ok ? std::fopen(path.c_str(), "wb") : nullptr) {
+            ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+                 std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
+                 std::fwrite(bits, 1, imageBytes, out) == imageBytes;
+            ok = std::fclose(out) == 0 && ok;
+        } else {
+            ok = false;
+        }
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The menu bar as the resource gives it. Wine keeps a menu inside the process
+// that owns it, so the driver reads the program file's own menu resource; the
+// items added at run time are checked through the commands they send.
+
+struct MenuItem {
+    int id;  // 0: separator
+    const char* text;
+};
+
+struct MenuPopup {
+    const char* text;
+    std::vector<MenuItem> items;
+};
+
+const std::vector<MenuPopup>& expectedMenu() {
+    static const std::vector<MenuPopup> menu = {
+        {"&File",
+         {{40009, "&Load PGN"}, {40011, "&Save Game to PGN (append)"}, {0, ""}, {40106, "Load EPD (positions)"},
+          {0, ""}, {40010, "Next &Game in file \t(L)"}, {40024, "Previous &Game in file \t(K)"}, {0, ""},
+          {24, "E&xit"}}},
+        {"&Edit",
+         {{40006, "Copy Transcript (pgn) \t(ctrl+c)"}, {40004, "Paste &Transcript (pgn)\t(ctrl+v)"}, {0, ""},
+          {40058, "Copy Position (fen)\t(c)"}, {40051, "Paste P&osition (fen)\t(v)"}, {0, ""},
+          {103, "&Undo Last Paste\t(ctrl+z)"}, {0, ""}, {46, "Set&up Board \t(s)"}}},
+        {"&Game",
+         {{21, "&New Game"}, {40020, "&Continue Game"}, {40073, "&Take Back"}, {0, ""}, {40018, "Offer/Accept &Draw"},
+          {40019, "&Resign"}, {0, ""}, {40092, "New Chess960 Game"}}},
+        {"&Time", {{61, "Set Time Control"}, {0, ""}, {40057, "&Reset Clock"}}},
+        {"&Options",
+         {{40075, "Ana&lysis Window"}, {40105, "Display Analysis Arrows"}, {73, "Display Search &Info"},
+          {40059, "Give Evals from &White's POV"}, {0, ""}, {71, "&Highlight Last Move"}, {76, "&Flip Board"},
+          {40064, "&Auto Flip On"}, {0, ""}, {40066, "Default Settings"}, {40065, "Winboard Settings"}, {0, ""},
+          {40053, "&Size Window to Default"}}},
+        {"&Computer",
+         {{41, "Engine Plays &Black"}, {40, "Engine Plays &White"}, {43, "Start &Engine Selfplay"}, {0, ""},
+          {42, "&2 Player (Engine Off)"}}},
+        {"Search", {{312, "User Defined Level"}, {0, ""}, {75, "Clear Hash \t(h)"}, {0, ""}, {40049, "&Ponder Next Move"},
+                    {0, ""}}},
+        {"Develop",
+         {{40054, "Book Edit"}, {0, ""}, {40052, "Display Eval \t(e)"}, {40061, "Display TT Entry \t(t)"},
+          {40086, "Display Q-Search\t(q)"}, {40005, "Display Move Info \t(f)"}, {40101, "Display TB Probe\t(b)"},
+          {40088, "Display Perft"}, {40085, "Flip Board"}, {0, ""}, {40060, "Play PV"}, {40070, "Play Null Move"},
+          {0, ""}}},
+    };
+    return menu;
+}
+
+std::string describeItem(HMENU menu, int position) {
+    MENUITEMINFOA info{};
+    char text[256] = "";
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
+    info.dwTypeData = text;
+    info.cch = sizeof text;
+    if (!GetMenuItemInfoA(menu, static_cast<UINT>(position), TRUE, &info)) return "(unreadable)";
+    if (info.fType & MFT_SEPARATOR) return "separator";
+    return std::to_string(info.hSubMenu ? -1 : static_cast<int>(info.wID)) + " \"" + text + "\"";
+}
+
+std::string describeExpected(const MenuItem& item) {
+    if (item.id == 0) return "separator";
+    return std::to_string(item.id) + " \"" + item.text + "\"";
+}
+
+void checkMenuResource(const std::string& exe) {
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HMENU bar = module ? LoadMenuA(module, "CHESSMENU") : nullptr;
+    if (!bar) {
+        check(false, "menu bar", "no CHESSMENU resource in the program");
+        return;
+    }
+    const auto& expected = expectedMenu();
+    bool barOk = GetMenuItemCount(bar) == static_cast<int>(expected.size());
+    std::string problems;
+    for (size_t i = 0; barOk && i < expected.size(); i++) {
+        char text[256] = "";
+        GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        HMENU popup = GetSubMenu(bar, static_cast<int>(i));
+        if (std::strcmp(text, expected[i].text) != 0 || !popup) {
+            problems += " popup " + std::to_string(i) + " is \"" + text + "\";";
+            continue;
+        }
+        const auto& items = expected[i].items;
+        if (GetMenuItemCount(popup) != static_cast<int>(items.size()))
+            problems += std::string(" ") + expected[i].text + " has " + std::to_string(GetMenuItemCount(popup)) +
+                        " items;";
+        for (size_t k = 0; k < items.size() && k < static_cast<size_t>(GetMenuItemCount(popup)); k++) {
+            std::string have = describeItem(popup, static_cast<int>(k)), want = describeExpected(items[k]);
+            if (have != want) problems += " " + have + " where " + want + " belongs;";
+        }
+    }
+    check(barOk && problems.empty(), "menu bar: eight popups with every item's id and text",
+          barOk ? oneLine(problems) : "not eight popups");
+    DestroyMenu(bar);
+    FreeLibrary(module);
+}
+
+// The items added at run time send their ids: the choice popups answer in the
+// status text, the developer switches with their label and new state.
+void checkRunTimeMenuItems(const Program& p) {
+    struct Case {
+        int id;
+        const char* expected;
+    };
+    // The Threads popup: 1..8, then for n > 8 a separator, n / 2 (n >= 18), n - 1 and n.
+    unsigned n = std::min(std::thread::hardware_concurrency(), 256u);
+    int lastThreadsId = n > 8 ? 200 + 8 + (n >= 18 ? 2 : 1) : 207;
+    std::string lastThreads = "Threads = " + std::to_string(n > 8 ? n : 8u);
+    std::vector<std::pair<int, std::string>> cases = {
+        {1234, "Hash = 8 MB"},            // "Hash Size": 8, 16, 32, 64 ... MB
+        {1234 + 3, "Hash = 64 MB"},
+        {151, "Search Depth = 100"},      // "Max Depth": 100, separator, 1..16
+        {152 + 15, "Search Depth = 16"},
+        {151, "Search Depth = 100"},
+        {200, "Threads = 1"},              // "Threads": 1..8, then the machine's own
+        {lastThreadsId, lastThreads},
+        {200, "Threads = 1"},
+        {1400, "Use Hash Table (tt) = false"},
+        {1400, "Use Hash Table (tt) = true"},
+        {1412, "Experiment = true"},
+        {1412, "Experiment = false"},
+    };
+    std::string problems;
+    for (const auto& [id, expected] : cases) {
+        command(p, id);
+        std::string status = statusText(p);
+        if (status.find(expected) == std::string::npos)
+            problems.append(" ").append(std::to_string(id)).append(" showed \"").append(oneLine(status)).append("\";");
+    }
+    check(problems.empty(), "run-time menu items: Hash Size, Max Depth, Threads and the switches answer",
+          problems.empty() ? std::to_string(cases.size()) + " commands, " + std::to_string(n) + " threads"
+                           : problems);
+}
+
+// ---------------------------------------------------------------------------
+// The checks, in the order a session goes
+
+bool startProgram(Program& p, const std::string& exe) {
+    p.directory = exe.substr(0, exe.find_last_of("\\/"));
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    // No standard input at all, as when started from the desktop.
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = INVALID_HANDLE_VALUE;
+    start.hStdOutput = INVALID_HANDLE_VALUE;
+    start.hStdError = INVALID_HANDLE_VALUE;
+    std::string commandLine = "\"" + exe + "\"";
+    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, p.directory.c_str(),
+                        &start, &p.process)) {
+        check(false, "start", "CreateProcess failed with error " + std::to_string(GetLastError()));
+        return false;
+    }
+    // The first game's status text is the last step of the window's creation.
+    bool ready = waitFor(
+        [&] {
+            p.main = findProcessWindow(p.process.dwProcessId, "VelkinChessClass26", nullptr);
+            p.panel = p.main ? FindWindowExA(p.main, nullptr, "#32770", nullptr) : nullptr;
+            return p.panel && statusText(p).find("Threads :") != std::string::npos;
+        },
+        120000);
+    check(ready, "main window of class VelkinChessClass26 with its side panel, started without standard input");
+    return ready;
+}
+
+void checkStartState(const Program& p, const std::string& suffix) {
+    std::string title = windowText(p.main), banner = "VelkinChess Sable 2.9 " + suffix;
+    check(title == banner, "title banner", "\"" + title + "\"");
+    std::string status = statusText(p);
+    bool ok = status.rfind("The Game Begins...", 0) == 0 && status.find("Hash : 64 MB") != std::string::npos &&
+              controlText(p.panel, 129) == "Move # 1" && moveList(p).empty();
+    check(ok, "side panel at the start",
+          "names \"" + controlText(p.panel, 114) + "\" / \"" + controlText(p.panel, 115) + "\", \"" +
+              controlText(p.panel, 129) + "\", status \"" + oneLine(status) + "\"");
+}
+
+void checkOpeningMove(const Program& p) {
+    command(p, 41);
+    check(controlText(p.panel, 114) == "Human" && controlText(p.panel, 115) == "Velkin Chess",
+          "Engine Plays Black names the players",
+          "\"" + controlText(p.panel, 114) + "\" / \"" + controlText(p.panel, 115) + "\"");
+    Board b = boardOf(p);
+    bool sent = playMove(p, b, "e2e4");
+    std::vector<std::string> lines = moveList(p);
+    bool listed = lines.size() == 1 && lines[0].rfind("1. ", 0) == 0 && lines[0].find("e4") != std::string::npos;
+    check(sent && listed && controlText(p.panel, 129) == "Move # 1",
+          "1.e4 by two clicks at the square centres (square " + std::to_string(b.square) + " px, left " +
+              std::to_string(b.left) + ")",
+          "list \"" + joined(lines) + "\", \"" + controlText(p.panel, 129) + "\"");
+    std::vector<std::string> after;
+    bool replied = waitFor(
+        [&] {
+            after = moveList(p);
+            return after.size() == 1 && after[0].find('|') != std::string::npos &&
+                   after[0].find_first_not_of(' ', after[0].find('|') + 1) != std::string::npos;
+        },
+        30000);
+    check(replied && controlText(p.panel, 129) == "Move # 2", "the engine's reply as Black within 30 s",
+          "list \"" + joined(after) + "\", \"" + controlText(p.panel, 129) + "\"");
+}
+
+void checkNewGame(const Program& p) {
+    command(p, 21);
+    // The new game's status text arrives with the next timer tick.
+    std::string status;
+    waitFor([&] { return (status = statusText(p)).rfind("The Game Begins...", 0) == 0; }, 5000);
+    bool ok = moveList(p).empty() && controlText(p.panel, 129) == "Move # 1" && controlText(p.panel, 128).empty() &&
+              controlText(p.panel, 127).empty() && status.rfind("The Game Begins...", 0) == 0;
+    check(ok, "New Game resets the panel",
+          "list \"" + joined(moveList(p)) + "\", \"" + controlText(p.panel, 129) + "\", material \"" +
+              controlText(p.panel, 128) + "\"/\"" + controlText(p.panel, 127) + "\", status \"" + oneLine(status) +
+              "\"");
+}
+
+void checkFlipBoard(const Program& p) {
+    Board b = boardOf(p);
+    // The top-left square holds the black rook on a8, and after the flip the white rook on h1.
+    int before = squareBrightness(p, b, "a8");
+    command(p, 76);
+    Sleep(300);
+    int flipped = squareBrightness(p, b, "a8");
+    command(p, 76);
+    Sleep(300);
+    int back = squareBrightness(p, b, "a8");
+    check(before >= 0 && before < 100 && flipped > 160 && back < 100, "Flip Board turns the top-left corner square",
+          "brightness " + std::to_string(before) + " -> " + std::to_string(flipped) + " -> " + std::to_string(back));
+}
+
+// A game of two players reaching a promotion: 9.bxa8 with a knight, chosen in
+// the PAWN dialog.
+void checkPromotion(const Program& p, const std::string& screenshot) {
+    command(p, 42);
+    command(p, 21);
+    Board b = boardOf(p);
+    bool played = true;
+    for (const char* move : {"b2b4", "c7c5", "b4c5", "b7b6", "c5b6", "b8c6", "b6b7", "g8f6"})
+        played = played && playMove(p, b, move);
+    LPARAM from = pointParam(squareCentre(b, "b7")), to = pointParam(squareCentre(b, "a8"));
+    played = played && sendTo(p.main, WM_LBUTTONDOWN, MK_LBUTTON, from) && sendTo(p.main, WM_LBUTTONUP, 0, from);
+    // The press on a8 opens the modal dialog inside its handler: post it.
+    PostMessageA(p.main, WM_LBUTTONDOWN, MK_LBUTTON, to);
+    HWND dialog = nullptr;
+    waitFor([&] { return (dialog = findProcessWindow(p.process.dwProcessId, "#32770", "Pawn Promotion")) != nullptr; },
+            10000);
+    if (!played || !dialog) {
+        check(false, "promotion through the PAWN dialog",
+              played ? "no \"Pawn Promotion\" dialog" : "the moves before it were not all taken");
+        return;
+    }
+    std::string controls;
+    for (int id : {104, 100, 101, 102, 103}) controls += controlText(dialog, id) + "|";
+    check(controls == "Upgrade to:|Queen|Rook|Bishop|Knight|", "PAWN dialog's controls", controls);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    Sleep(500);
+    check(IsWindow(dialog) && IsWindowVisible(dialog), "the PAWN dialog stays open on Escape");
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(103, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 103)));
+    bool closed = waitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
+    sendTo(p.main, WM_LBUTTONUP, 0, to);
+    std::vector<std::string> lines = moveList(p);
+    std::string material = controlText(p.panel, 128);
+    check(closed && material == "1p, 1N, 1R" && lines.size() == 5 && lines[4].find("a8") != std::string::npos,
+          "promotion to a knight through the PAWN dialog",
+          "White's material \"" + material + "\", list \"" + joined(lines) + "\"");
+    check(saveScreenshot(p, screenshot), "screenshot of the main window", screenshot);
+}
+
+void checkSelfPlay(const Program& p) {
+    command(p, 21);
+    command(p, 152 + 1);  // Max Depth 2: quick moves, so the game ends soon
+    command(p, 43);
+    std::string ending, status;
+    bool ended = waitFor(
+        [&] {
+            std::string box = answerMessageBox(p, " Game Over ");
+            if (!box.empty()) ending = box;
+            status = statusText(p);
+            for (const char* word : {"Result", "Resigns", "Draw Agreed"})
+                if (status.find(word) != std::string::npos && ending.empty()) ending = oneLine(status);
+            return !ending.empty();
+        },
+        240000);
+    Sleep(500);
+    answerMessageBox(p, " Game Over ");
+    std::vector<std::string> lines = moveList(p);
+    check(ended && !lines.empty(), "engine self-play at depth 2 runs to the end of the game",
+          std::to_string(lines.size()) + " list lines, ended by \"" + ending + "\", status \"" + oneLine(status) +
+              "\"");
+    command(p, 42);
+}
+
+std::string readFile(const std::string& path) {
+    std::string text;
+    if (FILE* in = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+        std::fclose(in);
+    }
+    // Text files end their lines with CR LF here.
+    std::erase(text, '\r');
+    return text;
+}
+
+void checkExit(Program& p) {
+    command(p, 71);  // Highlight Last Move off, which the settings file must keep
+    PostMessageA(p.main, WM_COMMAND, 24, 0);
+    bool gone = WaitForSingleObject(p.process.hProcess, 30000) == WAIT_OBJECT_0;
+    DWORD code = 1;
+    GetExitCodeProcess(p.process.hProcess, &code);
+    check(gone && code == 0, "Exit ends the program", "exit code " + std::to_string(code));
+    std::string gui = readFile(p.directory + "\\engineGUI.dft"), wb = readFile(p.directory + "\\engineWB.dft");
+    check(!wb.empty() && gui.find("ShowLastMove=0\n") != std::string::npos && gui.find("HashMB=64\n") != std::string::npos,
+          "Exit writes engineWB.dft and engineGUI.dft with the settings in force",
+          std::to_string(wb.size()) + " and " + std::to_string(gui.size()) + " bytes");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: gui-driver PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp\n");
+        return 2;
+    }
+    std::string exe = argv[1], suffix = argv[2], screenshot = argv[3];
+    checkMenuResource(exe);
+    Program p;
+    if (startProgram(p, exe)) {
+        checkStartState(p, suffix);
+        checkRunTimeMenuItems(p);
+        checkOpeningMove(p);
+        checkNewGame(p);
+        checkFlipBoard(p);
+        checkPromotion(p, screenshot);
+        checkNewGame(p);
+        checkSelfPlay(p);
+        checkExit(p);
+    }
+    if (p.process.hProcess) {
+        if (WaitForSingleObject(p.process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(p.process.hProcess, 1);
+        CloseHandle(p.process.hProcess);
+        CloseHandle(p.process.hThread);
+    }
+    std::printf("gui: %d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
