@@ -69,7 +69,7 @@ run_driver() {
         "$("$WINE" winepath -w "$bmp" 2>/dev/null)" </dev/null 2>"$work/$simd.err" | tr -d '\r' | tee "$log"
     local status=${PIPESTATUS[0]}
     local counts
-    counts=($(grep -oE '^gui: [0-9]+ passed, [0-9]+ failed' "$log" | grep -oE '[0-9]+'))
+    counts=($(grep -oE '^driver: [0-9]+ passed, [0-9]+ failed' "$log" | grep -oE '[0-9]+'))
     if [ ${#counts[@]} -eq 2 ]; then
         passed=$((passed + counts[0]))
         failed=$((failed + counts[1]))

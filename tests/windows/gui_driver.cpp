@@ -5,7 +5,7 @@
 // Usage: gui-driver.exe PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp
 // The program's directory must be a fresh one: the driver checks the settings
 // files that the program writes there when it leaves. Prints one PASS or FAIL
-// line per check and closes with "gui: N passed, N failed".
+// line per check and closes with "driver: N passed, N failed".
 #include <windows.h>
 
 #include <cstdio>
@@ -583,6 +583,6 @@ int main(int argc, char** argv) {
         CloseHandle(p.process.hProcess);
         CloseHandle(p.process.hThread);
     }
-    std::printf("gui: %d passed, %d failed\n", passed, failed);
+    std::printf("driver: %d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
