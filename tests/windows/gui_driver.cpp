@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -242,101 +243,187 @@ bool saveScreenshot(const Program& p, const std::string& path) {
 }
 
 // ---------------------------------------------------------------------------
-// The menu bar as the resource gives it. Wine keeps a menu inside the process
-// that owns it, so the driver reads the program file's own menu resource; the
-// items added at run time are checked through the commands they send.
+// The menu bar as the program holds it. Wine keeps a menu inside the process
+// that owns it, so gui-driver-hook.dll, hooked into the program's window
+// thread, writes it into a file for the driver.
 
 struct MenuItem {
-    int id;  // 0: separator
-    const char* text;
+    std::string kind;  // "item", "popup" or "separator"
+    int id = 0;
+    bool checked = false;
+    std::string text;
+    std::vector<MenuItem> children;
 };
 
-struct MenuPopup {
-    const char* text;
-    std::vector<MenuItem> items;
-};
+MenuItem item(int id, const std::string& text, bool checked = false) { return {"item", id, checked, text, {}}; }
+MenuItem separator(int id = 0) { return {"separator", id, false, "", {}}; }
+MenuItem popup(const std::string& text, std::vector<MenuItem> children) {
+    return {"popup", -1, false, text, std::move(children)};
+}
 
-const std::vector<MenuPopup>& expectedMenu() {
-    static const std::vector<MenuPopup> menu = {
-        {"&File",
-         {{40009, "&Load PGN"}, {40011, "&Save Game to PGN (append)"}, {0, ""}, {40106, "Load EPD (positions)"},
-          {0, ""}, {40010, "Next &Game in file \t(L)"}, {40024, "Previous &Game in file \t(K)"}, {0, ""},
-          {24, "E&xit"}}},
-        {"&Edit",
-         {{40006, "Copy Transcript (pgn) \t(ctrl+c)"}, {40004, "Paste &Transcript (pgn)\t(ctrl+v)"}, {0, ""},
-          {40058, "Copy Position (fen)\t(c)"}, {40051, "Paste P&osition (fen)\t(v)"}, {0, ""},
-          {103, "&Undo Last Paste\t(ctrl+z)"}, {0, ""}, {46, "Set&up Board \t(s)"}}},
-        {"&Game",
-         {{21, "&New Game"}, {40020, "&Continue Game"}, {40073, "&Take Back"}, {0, ""}, {40018, "Offer/Accept &Draw"},
-          {40019, "&Resign"}, {0, ""}, {40092, "New Chess960 Game"}}},
-        {"&Time", {{61, "Set Time Control"}, {0, ""}, {40057, "&Reset Clock"}}},
-        {"&Options",
-         {{40075, "Ana&lysis Window"}, {40105, "Display Analysis Arrows"}, {73, "Display Search &Info"},
-          {40059, "Give Evals from &White's POV"}, {0, ""}, {71, "&Highlight Last Move"}, {76, "&Flip Board"},
-          {40064, "&Auto Flip On"}, {0, ""}, {40066, "Default Settings"}, {40065, "Winboard Settings"}, {0, ""},
-          {40053, "&Size Window to Default"}}},
-        {"&Computer",
-         {{41, "Engine Plays &Black"}, {40, "Engine Plays &White"}, {43, "Start &Engine Selfplay"}, {0, ""},
-          {42, "&2 Player (Engine Off)"}}},
-        {"Search", {{312, "User Defined Level"}, {0, ""}, {75, "Clear Hash \t(h)"}, {0, ""}, {40049, "&Ponder Next Move"},
-                    {0, ""}}},
-        {"Develop",
-         {{40054, "Book Edit"}, {0, ""}, {40052, "Display Eval \t(e)"}, {40061, "Display TT Entry \t(t)"},
-          {40086, "Display Q-Search\t(q)"}, {40005, "Display Move Info \t(f)"}, {40101, "Display TB Probe\t(b)"},
-          {40088, "Display Perft"}, {40085, "Flip Board"}, {0, ""}, {40060, "Play PV"}, {40070, "Play Null Move"},
-          {0, ""}}},
+// The CHESSMENU resource: the popups and their items before any run-time item.
+std::vector<MenuItem> resourceMenu() {
+    return {
+        popup("&File", {item(40009, "&Load PGN"), item(40011, "&Save Game to PGN (append)"), separator(),
+                        item(40106, "Load EPD (positions)"), separator(), item(40010, "Next &Game in file \t(L)"),
+                        item(40024, "Previous &Game in file \t(K)"), separator(), item(24, "E&xit")}),
+        popup("&Edit", {item(40006, "Copy Transcript (pgn) \t(ctrl+c)"), item(40004, "Paste &Transcript (pgn)\t(ctrl+v)"),
+                        separator(), item(40058, "Copy Position (fen)\t(c)"), item(40051, "Paste P&osition (fen)\t(v)"),
+                        separator(), item(103, "&Undo Last Paste\t(ctrl+z)"), separator(),
+                        item(46, "Set&up Board \t(s)")}),
+        popup("&Game", {item(21, "&New Game"), item(40020, "&Continue Game"), item(40073, "&Take Back"), separator(),
+                        item(40018, "Offer/Accept &Draw"), item(40019, "&Resign"), separator(),
+                        item(40092, "New Chess960 Game")}),
+        popup("&Time", {item(61, "Set Time Control"), separator(), item(40057, "&Reset Clock")}),
+        popup("&Options", {item(40075, "Ana&lysis Window"), item(40105, "Display Analysis Arrows"),
+                           item(73, "Display Search &Info"), item(40059, "Give Evals from &White's POV"), separator(),
+                           item(71, "&Highlight Last Move"), item(76, "&Flip Board"), item(40064, "&Auto Flip On"),
+                           separator(), item(40066, "Default Settings"), item(40065, "Winboard Settings"), separator(),
+                           item(40053, "&Size Window to Default")}),
+        popup("&Computer", {item(41, "Engine Plays &Black"), item(40, "Engine Plays &White"),
+                            item(43, "Start &Engine Selfplay"), separator(), item(42, "&2 Player (Engine Off)")}),
+        popup("Search", {item(312, "User Defined Level"), separator(), item(75, "Clear Hash \t(h)"), separator(),
+                         item(40049, "&Ponder Next Move"), separator()}),
+        popup("Develop", {item(40054, "Book Edit"), separator(), item(40052, "Display Eval \t(e)"),
+                          item(40061, "Display TT Entry \t(t)"), item(40086, "Display Q-Search\t(q)"),
+                          item(40005, "Display Move Info \t(f)"), item(40101, "Display TB Probe\t(b)"),
+                          item(40088, "Display Perft"), item(40085, "Flip Board"), separator(), item(40060, "Play PV"),
+                          item(40070, "Play Null Move"), separator()}),
     };
+}
+
+// The choice popups that follow "Search"'s items, checked at the values in force.
+std::vector<MenuItem> choicePopups(int hashMB, int threads) {
+    std::vector<MenuItem> hash, depth, threadItems;
+    for (int k = 0; k < 13; k++) hash.push_back(item(1234 + k, std::to_string(8 << k) + " MB", (8 << k) == hashMB));
+    depth.push_back(item(151, "100 ply", true));
+    depth.push_back(separator(1900));
+    for (int d = 1; d <= 16; d++) depth.push_back(item(151 + d, std::to_string(d) + " ply"));
+    std::vector<int> values = {1, 2, 3, 4, 5, 6, 7, 8};
+    int n = static_cast<int>(std::min(std::thread::hardware_concurrency(), 256u));
+    if (n > 8) {
+        if (n >= 18) values.push_back(n / 2);
+        values.push_back(n - 1);
+        values.push_back(n);
+    }
+    for (size_t k = 0; k < values.size(); k++) {
+        if (k == 8) threadItems.push_back(separator(1900));
+        threadItems.push_back(item(200 + static_cast<int>(k), std::to_string(values[k]) + " ", values[k] == threads));
+    }
+    return {popup("Hash Size = " + std::to_string(hashMB) + " MB", hash), popup("Max Depth = 100 ply", depth),
+            popup("Threads = " + std::to_string(threads) + " ", threadItems)};
+}
+
+std::vector<MenuItem> switchItems() {
+    const char* labels[13] = {"Use Hash Table (tt)", "Null Move Pruning", "Late Move Reductions", "Late Move Pruning",
+                              "Futility Pruning", "ProbCut Pruning", "Threat Move Detection", "Singular Extenstion",
+                              "Extensions", "Mate Threats", "Auto Display Eval", "Auto Display TTEntry",
+                              "Experiment"};
+    std::vector<MenuItem> items;
+    for (int row = 0; row < 13; row++) items.push_back(item(1400 + row, labels[row], row < 10));
+    return items;
+}
+
+std::vector<MenuItem> readMenuDump(const std::string& path) {
+    std::vector<MenuItem> top;
+    FILE* in = std::fopen(path.c_str(), "r");
+    if (!in) return top;
+    char line[512];
+    while (std::fgets(line, sizeof line, in)) {
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        std::vector<std::string> fields;
+        for (size_t start = 0, tab;; start = tab + 1) {
+            tab = text.find('\t', start);
+            fields.push_back(text.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos || fields.size() == 5) {
+                if (tab != std::string::npos) fields.push_back(text.substr(tab + 1));
+                break;
+            }
+        }
+        if (fields.size() < 6) continue;
+        MenuItem entry{fields[2], fields[2] == "popup" ? -1 : std::atoi(fields[3].c_str()), fields[4] == "1",
+                       fields[5], {}};
+        std::vector<MenuItem>* level = &top;
+        for (int depth = std::atoi(fields[0].c_str()); depth > 0 && !level->empty(); depth--)
+            level = &level->back().children;
+        level->push_back(entry);
+    }
+    std::fclose(in);
+    return top;
+}
+
+std::string describe(const MenuItem& m) {
+    if (m.kind == "separator") return "separator " + std::to_string(m.id);
+    std::string shown = m.text;
+    for (size_t at; (at = shown.find('\t')) != std::string::npos;) shown.replace(at, 1, "\\t");
+    return (m.kind == "popup" ? std::string("popup") : std::to_string(m.id)) + " \"" + shown + "\"" +
+           (m.checked ? " checked" : "");
+}
+
+// Every difference between the two lists of items, at any depth.
+void compareMenus(const std::vector<MenuItem>& have, const std::vector<MenuItem>& want, const std::string& where,
+                  std::string& problems) {
+    if (have.size() != want.size())
+        problems += " " + where + " has " + std::to_string(have.size()) + " items, not " + std::to_string(want.size()) + ";";
+    for (size_t k = 0; k < have.size() && k < want.size(); k++) {
+        if (describe(have[k]) != describe(want[k]))
+            problems += " " + where + "[" + std::to_string(k) + "] is " + describe(have[k]) + ", not " + describe(want[k]) + ";";
+        compareMenus(have[k].children, want[k].children, where + "/" + want[k].text, problems);
+    }
+}
+
+// The program's menu bar now, read through the hook library beside the driver.
+std::vector<MenuItem> liveMenu(const Program& p) {
+    char driver[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, driver, MAX_PATH);
+    std::string library = driver;
+    library = library.substr(0, library.find_last_of("\\/") + 1) + "gui-driver-hook.dll";
+    std::string dump = p.directory + "\\driver-menu.txt";
+    DeleteFileA(dump.c_str());
+    HMODULE module = LoadLibraryA(library.c_str());
+    auto hook = module ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module, "menuDumpHook"))) : nullptr;
+    HHOOK handle = hook ? SetWindowsHookExA(WH_CALLWNDPROC, hook, module, GetWindowThreadProcessId(p.main, nullptr))
+                        : nullptr;
+    std::vector<MenuItem> menu;
+    if (handle) {
+        sendTo(p.main, RegisterWindowMessageA("VelkinDriverDumpMenu"), 0, 0);
+        waitFor([&] { return GetFileAttributesA(dump.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000);
+        menu = readMenuDump(dump);
+        UnhookWindowsHookEx(handle);
+    }
+    if (module) FreeLibrary(module);
     return menu;
 }
 
-std::string describeItem(HMENU menu, int position) {
-    MENUITEMINFOA info{};
-    char text[256] = "";
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
-    info.dwTypeData = text;
-    info.cch = sizeof text;
-    if (!GetMenuItemInfoA(menu, static_cast<UINT>(position), TRUE, &info)) return "(unreadable)";
-    if (info.fType & MFT_SEPARATOR) return "separator";
-    return std::to_string(info.hSubMenu ? -1 : static_cast<int>(info.wID)) + " \"" + text + "\"";
+// The check mark of the item with the id, anywhere in the live menu; -1 when absent.
+int checkMark(const std::vector<MenuItem>& menu, int id) {
+    for (const MenuItem& m : menu) {
+        if (m.kind == "item" && m.id == id) return m.checked ? 1 : 0;
+        int inside = checkMark(m.children, id);
+        if (inside >= 0) return inside;
+    }
+    return -1;
 }
 
-std::string describeExpected(const MenuItem& item) {
-    if (item.id == 0) return "separator";
-    return std::to_string(item.id) + " \"" + item.text + "\"";
-}
-
-void checkMenuResource(const std::string& exe) {
-    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    HMENU bar = module ? LoadMenuA(module, "CHESSMENU") : nullptr;
-    if (!bar) {
-        check(false, "menu bar", "no CHESSMENU resource in the program");
+void checkMenuBar(const Program& p, int threads) {
+    std::vector<MenuItem> want = resourceMenu();
+    for (MenuItem& choice : choicePopups(64, threads)) want[6].children.push_back(choice);
+    for (MenuItem& row : switchItems()) want[7].children.push_back(row);
+    // The marks at the start: the settings' defaults, and two players, as the
+    // first game leaves the engine off.
+    for (auto& [menu, id] : {std::pair{5, 42}, {4, 40059}, {4, 40105}, {4, 73}, {4, 71}, {4, 40064}})
+        for (MenuItem& m : want[menu].children)
+            if (m.id == id) m.checked = true;
+    std::vector<MenuItem> have = liveMenu(p);
+    if (have.empty()) {
+        check(false, "menu bar", "the hook library could not read the program's menu");
         return;
     }
-    const auto& expected = expectedMenu();
-    bool barOk = GetMenuItemCount(bar) == static_cast<int>(expected.size());
     std::string problems;
-    for (size_t i = 0; barOk && i < expected.size(); i++) {
-        char text[256] = "";
-        GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        HMENU popup = GetSubMenu(bar, static_cast<int>(i));
-        if (std::strcmp(text, expected[i].text) != 0 || !popup) {
-            problems += " popup " + std::to_string(i) + " is \"" + text + "\";";
-            continue;
-        }
-        const auto& items = expected[i].items;
-        if (GetMenuItemCount(popup) != static_cast<int>(items.size()))
-            problems += std::string(" ") + expected[i].text + " has " + std::to_string(GetMenuItemCount(popup)) +
-                        " items;";
-        for (size_t k = 0; k < items.size() && k < static_cast<size_t>(GetMenuItemCount(popup)); k++) {
-            std::string have = describeItem(popup, static_cast<int>(k)), want = describeExpected(items[k]);
-            if (have != want) problems += " " + have + " where " + want + " belongs;";
-        }
-    }
-    check(barOk && problems.empty(), "menu bar: eight popups with every item's id and text",
-          barOk ? oneLine(problems) : "not eight popups");
-    DestroyMenu(bar);
-    FreeLibrary(module);
+    compareMenus(have, want, "bar", problems);
+    check(problems.empty(), "menu bar: eight popups, every item's id, text and check mark, the run-time ones included",
+          oneLine(problems));
 }
 
 // The items added at run time send their ids: the choice popups answer in the
@@ -406,6 +493,13 @@ bool startProgram(Program& p, const std::string& exe) {
     return ready;
 }
 
+// The search threads that the first game's status text reports.
+int threadsInStatus(const Program& p) {
+    std::string status = statusText(p);
+    size_t at = status.find("Threads : ");
+    return at == std::string::npos ? 0 : std::atoi(status.c_str() + at + 10);
+}
+
 void checkStartState(const Program& p, const std::string& suffix) {
     std::string title = windowText(p.main), banner = "VelkinChess Sable 2.9 " + suffix;
     check(title == banner, "title banner", "\"" + title + "\"");
@@ -462,11 +556,15 @@ void checkFlipBoard(const Program& p) {
     command(p, 76);
     Sleep(300);
     int flipped = squareBrightness(p, b, "a8");
+    int markFlipped = checkMark(liveMenu(p), 76);
     command(p, 76);
     Sleep(300);
     int back = squareBrightness(p, b, "a8");
-    check(before >= 0 && before < 100 && flipped > 160 && back < 100, "Flip Board turns the top-left corner square",
-          "brightness " + std::to_string(before) + " -> " + std::to_string(flipped) + " -> " + std::to_string(back));
+    int markBack = checkMark(liveMenu(p), 76);
+    check(before >= 0 && before < 100 && flipped > 160 && back < 100 && markFlipped == 1 && markBack == 0,
+          "Flip Board turns the top-left corner square and checks its item",
+          "brightness " + std::to_string(before) + " -> " + std::to_string(flipped) + " -> " + std::to_string(back) +
+              ", check mark " + std::to_string(markFlipped) + " -> " + std::to_string(markBack));
 }
 
 // A game of two players reaching a promotion: 9.bxa8 with a knight, chosen in
@@ -565,10 +663,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string exe = argv[1], suffix = argv[2], screenshot = argv[3];
-    checkMenuResource(exe);
     Program p;
     if (startProgram(p, exe)) {
         checkStartState(p, suffix);
+        checkMenuBar(p, threadsInStatus(p));
         checkRunTimeMenuItems(p);
         checkOpeningMove(p);
         checkNewGame(p);
