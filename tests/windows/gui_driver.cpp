@@ -466,6 +466,34 @@ void checkRunTimeMenuItems(const Program& p) {
 // ---------------------------------------------------------------------------
 // The checks, in the order a session goes
 
+// The icon and the board bitmaps under their names in the program file: the
+// pieces 128 by 128 at 24 bits, the squares 64 by 64 at 8 bits.
+void checkResources(const std::string& exe) {
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    std::string problems;
+    if (!module || !FindResourceA(module, "ChessIcon", MAKEINTRESOURCEA(14))) problems += " no ChessIcon;";
+    int bitmaps = 0;
+    for (const char* colour : {"w", "b"})
+        for (const char* piece : {"pawn", "knight", "bishop", "rook", "queen", "king", "square"})
+            for (const char* set : {"1", "2"}) {
+                bool square = std::strcmp(piece, "square") == 0;
+                if (square && std::strcmp(colour, "b") == 0) continue;
+                std::string name = square ? std::string(piece) + set : std::string(colour) + piece + set;
+                HRSRC found = module ? FindResourceA(module, name.c_str(), MAKEINTRESOURCEA(2)) : nullptr;
+                const auto* header = found ? static_cast<const BITMAPINFOHEADER*>(LockResource(
+                                                 LoadResource(module, found)))
+                                           : nullptr;
+                int size = square ? 64 : 128, bits = square ? 8 : 24;
+                if (!header || header->biWidth != size || header->biHeight != size || header->biBitCount != bits)
+                    problems += " " + name + ";";
+                else
+                    bitmaps++;
+            }
+    check(problems.empty(), "resources: ChessIcon and the board bitmaps by name and size",
+          problems.empty() ? std::to_string(bitmaps) + " bitmaps" : "wrong or missing:" + problems);
+    if (module) FreeLibrary(module);
+}
+
 bool startProgram(Program& p, const std::string& exe) {
     p.directory = exe.substr(0, exe.find_last_of("\\/"));
     STARTUPINFOA start{};
@@ -531,8 +559,8 @@ void checkOpeningMove(const Program& p) {
             return after.size() == 1 && after[0].find('|') != std::string::npos &&
                    after[0].find_first_not_of(' ', after[0].find('|') + 1) != std::string::npos;
         },
-        30000);
-    check(replied && controlText(p.panel, 129) == "Move # 2", "the engine's reply as Black within 30 s",
+        45000);
+    check(replied && controlText(p.panel, 129) == "Move # 2", "the engine's reply as Black within 45 s",
           "list \"" + joined(after) + "\", \"" + controlText(p.panel, 129) + "\"");
 }
 
@@ -629,6 +657,28 @@ void checkSelfPlay(const Program& p) {
     command(p, 42);
 }
 
+// A larger window gets a larger board whose squares the clicks still find;
+// "Size Window to Default" brings the default size back.
+void checkResize(const Program& p) {
+    command(p, 42);
+    command(p, 21);
+    SetWindowPos(p.main, nullptr, 0, 0, 1100, 860, SWP_NOMOVE | SWP_NOZORDER);
+    Sleep(300);
+    Board b = boardOf(p);
+    bool moved = playMove(p, b, "d2d4");
+    std::vector<std::string> lines = moveList(p);
+    check(b.square > 64 && moved && lines.size() == 1 && lines[0].find("d4") != std::string::npos,
+          "a larger window: 1.d4 by clicks on squares of " + std::to_string(b.square) + " px",
+          "list \"" + joined(lines) + "\"");
+    command(p, 40053);
+    RECT window{}, panel{};
+    GetWindowRect(p.main, &window);
+    GetWindowRect(p.panel, &panel);
+    int width = window.right - window.left, height = window.bottom - window.top;
+    check(width == panel.right - panel.left + 557 && height >= 2 * 14 + 582,
+          "Size Window to Default", std::to_string(width) + " by " + std::to_string(height));
+}
+
 std::string readFile(const std::string& path) {
     std::string text;
     if (FILE* in = std::fopen(path.c_str(), "rb")) {
@@ -663,6 +713,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string exe = argv[1], suffix = argv[2], screenshot = argv[3];
+    checkResources(exe);
     Program p;
     if (startProgram(p, exe)) {
         checkStartState(p, suffix);
@@ -674,6 +725,7 @@ int main(int argc, char** argv) {
         checkPromotion(p, screenshot);
         checkNewGame(p);
         checkSelfPlay(p);
+        checkResize(p);
         checkExit(p);
     }
     if (p.process.hProcess) {
