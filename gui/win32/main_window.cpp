@@ -1,6 +1,7 @@
 // The main window: its creation after the engine has started, with the side
 // panel, the clock font and the board bitmaps, and the window procedure that
 // hands every message it handles to the interface logic.
+#include <windows.h>
 #include <windowsx.h>
 
 #include <cstdlib>

@@ -149,7 +149,6 @@ void Win32Host::setMenuItemText(GuiMenu menu, int position, const char* text) {
     item.fMask = MIIM_STRING;
     item.dwTypeData = const_cast<char*>(text);
     SetMenuItemInfoA(handle, static_cast<UINT>(position), TRUE, &item);
-    if (handle == GetMenu(mainWindow)) DrawMenuBar(mainWindow);
 }
 
 int Win32Host::messageBox(const char* text, const char* caption, uint32_t flags) {
