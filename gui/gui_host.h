@@ -22,13 +22,17 @@
 //   -> onKeyDown(virtual key, Ctrl held by GetKeyState), WM_DESTROY ->
 //   onMainWindowDestroyed then PostQuitMessage(0). The timer procedure calls
 //   onTimer. WM_CLOSE keeps the default handling (it destroys the window).
-// - The CLIENT panel's WM_COMMAND goes to onPanelCommand(control id); its
+// - The CLIENT panel's WM_COMMAND goes to onPanelCommand(control id), except
+//   the move list's (109), which goes to onMoveListPicked(LB_GETCURSEL); its
 //   WM_DRAWITEM asks clockButtonFace (112, 113) and modeButtonPressed (108, 1016).
 // - After the message loop ends, call onMessageLoopEnded (stops the engine).
 // - Every GuiHost call comes from the window thread; the engine threads never
 //   call into the host. Drawing calls arrive only between beginDraw and
-//   endDraw; onPaint brackets its own drawing the same way, so the host may
-//   use the paint DC there and GetDC otherwise.
+//   endDraw (GetDC of the main window and ReleaseDC; brackets never nest), also
+//   while onPaint runs inside BeginPaint/EndPaint.
+// - WinMain: register the class with RES_CLASS_NAME, RES_MENU_NAME and
+//   RES_ICON_NAME after uciStartup has chosen the graphical mode; the title is
+//   the engine's banner.
 // - Colours are COLORREF values 0x00BBGGRR; rectangles are right- and
 //   bottom-exclusive, as in Win32.
 #pragma once
@@ -164,6 +168,8 @@ void onMouseMove(int x, int y, bool leftHeld, bool rightHeld);
 void onRightButtonDown(int x, int y);
 void onMenuCommand(int id);
 void onPanelCommand(int id);
+// Any notification of the move list (109), with its selected line (0-based).
+void onMoveListPicked(int selectedLine);
 // Virtual-key code: letters by upper-case code, digits of the main row.
 void onKeyDown(int key, bool ctrlHeld);
 void onTimer();
