@@ -602,8 +602,11 @@ void checkPromotion(const Program& p, const std::string& screenshot) {
     command(p, 21);
     Board b = boardOf(p);
     bool played = true;
-    for (const char* move : {"b2b4", "c7c5", "b4c5", "b7b6", "c5b6", "b8c6", "b6b7", "g8f6"})
+    for (const char* move : {"b2b4", "c7c5", "b4c5", "b7b6", "c5b6", "b8c6", "b6b7"})
         played = played && playMove(p, b, move);
+    // Black's last move as a drag: pressed on g8, released on f6.
+    played = played && sendTo(p.main, WM_LBUTTONDOWN, MK_LBUTTON, pointParam(squareCentre(b, "g8"))) &&
+             sendTo(p.main, WM_LBUTTONUP, 0, pointParam(squareCentre(b, "f6")));
     LPARAM from = pointParam(squareCentre(b, "b7")), to = pointParam(squareCentre(b, "a8"));
     played = played && sendTo(p.main, WM_LBUTTONDOWN, MK_LBUTTON, from) && sendTo(p.main, WM_LBUTTONUP, 0, from);
     // The press on a8 opens the modal dialog inside its handler: post it.
@@ -631,6 +634,52 @@ void checkPromotion(const Program& p, const std::string& screenshot) {
           "promotion to a knight through the PAWN dialog",
           "White's material \"" + material + "\", list \"" + joined(lines) + "\"");
     check(saveScreenshot(p, screenshot), "screenshot of the main window", screenshot);
+}
+
+// Stepping through the promotion game of checkPromotion with the arrow keys,
+// the panel's buttons and the move list; each step shows its move number and
+// White's material.
+void checkNavigation(const Program& p) {
+    auto key = [&](int virtualKey) { return [&p, virtualKey] { sendTo(p.main, WM_KEYDOWN, virtualKey, 0); }; };
+    auto button = [&](int id) {
+        return [&p, id] {
+            sendTo(p.panel, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(p.panel, id)));
+        };
+    };
+    auto pickLine = [&](int line) {
+        return [&p, line] {
+            HWND list = GetDlgItem(p.panel, 109);
+            SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+            sendTo(p.panel, WM_COMMAND, MAKEWPARAM(109, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        };
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* moveNumber;
+        const char* material;
+    };
+    const Step steps[] = {
+        {"left arrow", key(VK_LEFT), "Move # 5", "2p"},  // ply 8
+        {"left arrow", key(VK_LEFT), "Move # 4", "2p"},  // ply 7, after 4.b7
+        {"right arrow", key(VK_RIGHT), "Move # 5", "2p"},
+        {"right arrow", key(VK_RIGHT), "Move # 5", "1p, 1N, 1R"},
+        {"<|", button(110), "Move # 1", ""},
+        {"|>", button(104), "Move # 5", "1p, 1N, 1R"},
+        {"list line 2", pickLine(1), "Move # 3", "1p"},  // ply 4, after 2...b6
+        {"<", button(125), "Move # 2", "1p"},
+        {">", button(126), "Move # 3", "1p"},
+        {"|>", button(104), "Move # 5", "1p, 1N, 1R"},
+    };
+    std::string problems;
+    for (const Step& step : steps) {
+        step.act();
+        std::string number = controlText(p.panel, 129), material = controlText(p.panel, 128);
+        if (number != step.moveNumber || material != step.material)
+            problems += std::string(" ") + step.what + " showed \"" + number + "\", \"" + material + "\";";
+    }
+    check(problems.empty(), "stepping through the game by arrow keys, the panel's buttons and the move list",
+          problems.empty() ? std::to_string(std::size(steps)) + " steps" : problems);
 }
 
 void checkSelfPlay(const Program& p) {
@@ -723,6 +772,7 @@ int main(int argc, char** argv) {
         checkNewGame(p);
         checkFlipBoard(p);
         checkPromotion(p, screenshot);
+        checkNavigation(p);
         checkNewGame(p);
         checkSelfPlay(p);
         checkResize(p);
