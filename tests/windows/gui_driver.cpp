@@ -8,9 +8,9 @@
 // line per check and closes with "driver: N passed, N failed".
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
