@@ -72,4 +72,19 @@ TEST_F(GuiConcurrent, EngineSearchesWhileTheWindowIsResizedAndRedrawn) {
     EXPECT_EQ(currentGame.plyCount, 2) << "the engine's reply was played on the board";
     EXPECT_EQ(currentPosition.sideToMove, White);
     EXPECT_EQ(host.lists[IDC_MOVE_LIST].size(), 1u);
+
+    // "Move" while the engine thinks: it plays at once and keeps its side.
+    guiMaxDepth = 0;
+    searchLimits.maxDepth = MaxSearchDepth;  // the clock, minutes long, decides
+    press("d2");
+    press("d4");
+    ASSERT_EQ(currentGame.plyCount, 3);
+    waitUntilRequestTaken(engine);
+    for (int i = 0; i < 20; i++) windowWork(round++);
+    ASSERT_EQ(currentGame.plyCount, 3) << "still thinking";
+    onPanelCommand(IDC_MOVE_NOW);
+    EXPECT_EQ(engineSide, EngineBlack);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (currentGame.plyCount < 4 && std::chrono::steady_clock::now() < deadline) windowWork(round++);
+    EXPECT_EQ(currentGame.plyCount, 4) << "the stopped search's move was played";
 }
