@@ -6,9 +6,9 @@
 
 #include "engine/engine_state.h"
 #include "engine/engine_threads.h"
-#include "engine/hash_size.h"
 #include "engine/settings.h"
 #include "gui/engine_results.h"
+#include "gui/hash_commands.h"
 #include "gui/resource_ids.h"
 
 ChoiceMenu hashChoiceMenu;
@@ -50,7 +50,7 @@ void chooseThreads(int32_t value) {
 }
 
 void chooseHash(int32_t value) {
-    setHashSize(engine, value);
+    setHashSizeStopped(value);
     setIntSetting(guiSettings, "HashMB", value);
     showStatus("Hash = " + std::to_string(value) + " MB");
 }

@@ -5,8 +5,8 @@
 #include "book/opening_book.h"
 #include "chess/make_move.h"
 #include "engine/engine_threads.h"
-#include "engine/hash_size.h"
 #include "engine/run_mode.h"
+#include "gui/hash_commands.h"
 #include "gui/later_parts.h"
 #include "gui/main_window.h"
 #include "gui/resource_ids.h"
@@ -46,7 +46,7 @@ void moveInfoKey(bool) { showMoveInfo(); }
 void quiescenceKey(bool) { showQuiescence(currentPosition); }
 void ttEntryKey(bool) { describeTTEntry(engine.tt, currentPosition); }
 void clearHashKey(bool) {
-    clearHash(engine);
+    clearHashStopped();
     postStatusMessage("Cleared Hash");
 }
 void previousListPosition(bool) { browsePositionList(-1); }

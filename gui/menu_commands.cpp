@@ -8,7 +8,6 @@
 #include "engine/bench.h"
 #include "engine/engine_threads.h"
 #include "engine/game_end.h"
-#include "engine/hash_size.h"
 #include "engine/new_game.h"
 #include "engine/run_mode.h"
 #include "engine/settings.h"
@@ -16,6 +15,7 @@
 #include "gui/choice_menu.h"
 #include "gui/engine_results.h"
 #include "gui/game_clock.h"
+#include "gui/hash_commands.h"
 #include "gui/later_parts.h"
 #include "gui/layout.h"
 #include "gui/main_window.h"
@@ -129,7 +129,7 @@ void engineBoth() { setEngineSide(EngineBoth); }
 void engineOff() { setEngineSide(EngineNone); }
 
 void clearHashCommand() {
-    clearHash(engine);
+    clearHashStopped();
     postStatusMessage("Cleared Hash");
 }
 

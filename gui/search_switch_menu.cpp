@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/engine_state.h"
-#include "engine/hash_size.h"
 #include "engine/run_mode.h"
+#include "gui/hash_commands.h"
 #include "gui/main_window.h"
 #include "gui/resource_ids.h"
 #include "search/search_switches.h"
@@ -31,7 +31,7 @@ void toggleSearchSwitch(int row) {
     uint8_t& value = searchSwitch(row);
     value = value ? 0 : 1;
     if (GuiHost* host = guiHost()) host->checkMenuItem(IDM_SWITCH_FIRST + row, value != 0);
-    if (searchSwitchRows[row].clearsTable) clearHash(engine);
+    if (searchSwitchRows[row].clearsTable) clearHashStopped();
     if (!interfaceVisible()) return;
     char text[SwitchTextSize];
     std::snprintf(text, sizeof text, "\n%s = %s", searchSwitchRows[row].label, value ? "true" : "false");

@@ -348,6 +348,28 @@ TEST_F(GuiCommands, EveryKeyReachesItsAction) {
     createOpeningBook();
 }
 
+TEST_F(GuiCommands, HashCommandsStopTheEngineFirst) {
+    buildChoiceMenus(4);
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"Clear Hash", [] { onMenuCommand(IDM_CLEAR_HASH); }},
+        {"the H key", [] { onKeyDown('H', false); }},
+        {"Hash Size", [] { onMenuCommand(IDM_HASH_CHOICE_FIRST); }},
+        {"Null Move Pruning", [] { onMenuCommand(IDM_SWITCH_FIRST + 1); }},
+    };
+    for (const Case& c : cases) {
+        startSearch(engine, currentPosition, SearchMode::Analyze);
+        c.command();
+        EXPECT_FALSE(engine.pending.pending) << c.what << ": the request is withdrawn before the table changes";
+    }
+    startSearch(engine, currentPosition, SearchMode::Analyze);
+    onMenuCommand(IDM_SWITCH_FIRST + 10);
+    EXPECT_TRUE(engine.pending.pending) << "Auto Display Eval leaves the table and the engine alone";
+}
+
 TEST_F(GuiCommands, KeysWhileTheEngineThinksAreLost) {
     play({"e2e4"});
     {
