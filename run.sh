@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets VelkinChess up on a Debian machine (installs what is missing, builds) and
-# starts it. Arguments go to the program.
+# starts it. Arguments go to the program. "./run.sh gui" starts the graphical
+# program instead: the Windows build under Wine, on the display in $DISPLAY.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/cmake/steps.sh"
@@ -10,9 +11,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/cmake/steps.sh"
 exec 3>&1 1>&2
 
 # The native engine speaks UCI or WinBoard on standard input and output. The
-# graphical program is the Windows build; once the interface exists it starts
-# here under Wine (build_windows avx2, then use_wine_prefix and $WINE) when a
-# display is present.
+# graphical program is the Windows build: "./run.sh gui" starts it under Wine.
 start_program() {
     ensure_packages "${BUILD_PACKAGES[@]}"
     build_native velkin
@@ -22,4 +21,27 @@ start_program() {
     exec "$VELKIN_ROOT/build/native/velkin" "$@" 1>&3 3>&-
 }
 
+# The AVX2 Windows program on the desktop's display, without standard input so
+# that it opens its window; its directory is build/win-avx2, where it keeps its
+# settings files.
+start_gui() {
+    if [ -z "${DISPLAY:-}" ]; then
+        log "no display: ./run.sh gui needs an X display in \$DISPLAY (a desktop session, or a"
+        log "virtual one such as \"Xvfb :1 &\" then DISPLAY=:1) to show the window"
+        exit 1
+    fi
+    ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+    build_windows avx2
+    use_wine_prefix
+    local exe
+    exe=$(windows_exe avx2)
+    log "starting $exe under Wine on display $DISPLAY"
+    cd "$(dirname "$exe")"
+    exec "$WINE" "$exe" "$@" </dev/null 1>&3 3>&-
+}
+
+if [ "${1:-}" = gui ]; then
+    shift
+    start_gui "$@"
+fi
 start_program "$@"

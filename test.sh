@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the three builds (build/native with the unit
-# tests, build/win-avx2 and build/win-sse), runs the unit tests and the Windows
-# programs' smoke tests under Wine. Exits non-zero on any failure.
+# tests, build/win-avx2 and build/win-sse), runs the unit tests, the Windows
+# programs' smoke tests under Wine and their graphical mode under Wine and Xvfb.
+# Exits non-zero on any failure.
 set -uo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/cmake/steps.sh"
@@ -55,7 +56,22 @@ run_smoke_tests() {
     return "$status"
 }
 
-step "install missing packages" ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" || {
+run_gui_tests() {
+    local log_file=build/gui.log
+    bash tests/windows/gui.sh "$@" 2>&1 | tee "$log_file"
+    local status=${PIPESTATUS[0]}
+    # The graphical checks close with "gui: N passed, N failed".
+    local counts
+    counts=($(grep -oE '^gui: [0-9]+ passed, [0-9]+ failed' "$log_file" | tail -n 1 | grep -oE '[0-9]+'))
+    if [ ${#counts[@]} -eq 2 ]; then
+        tests_passed=$((tests_passed + counts[0]))
+        tests_failed=$((tests_failed + counts[1]))
+    fi
+    return "$status"
+}
+
+step "install missing packages" ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
+    "${GUI_PACKAGES[@]}" || {
     log "cannot go on without the packages"
     exit 1
 }
@@ -72,6 +88,7 @@ if [ "$native_built" = 1 ]; then
 fi
 if [ ${#built_windows[@]} -gt 0 ]; then
     step "Windows smoke tests under Wine" run_smoke_tests "${built_windows[@]}"
+    step "Windows graphical mode under Wine and Xvfb" run_gui_tests "${built_windows[@]}"
 fi
 
 log "test.sh took $((SECONDS - started)) s"

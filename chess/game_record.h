@@ -23,9 +23,14 @@ struct GameRecord {
 extern GameRecord& currentGame;
 
 // Clock bookkeeping of the graphical interface, charged here when moves are recorded.
+// elapsedMs is by ply parity: slot 0 for the side that moves at even plies.
 struct GuiClock {
     int32_t elapsedMs[2];
     int64_t startTick;
+    float gameMinutes = 5.0f;       // base time per player, from "Minutes"
+    float incrementSeconds = 5.0f;  // added per move made, from "Seconds"
+    uint8_t running;                // from the first move until a game is loaded from a file
+    uint8_t timeLossDeclared;
 };
 extern GuiClock guiClock;
 extern GameResult gameResult;

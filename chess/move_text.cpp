@@ -146,8 +146,6 @@ PieceType choosePromotionPiece(const SquareWish& wish, PieceType promotion) {
 
 }  // namespace
 
-PieceType askPromotionPiece() { return Queen; }
-
 bool moveToText(char* buffer, Move move, const Position& before, MoveTextMode mode) {
     if (mode == Coordinate) {
         moveToCoordinateText(buffer, move, before, chess960 != 0);

@@ -33,6 +33,5 @@ bool applyMoveFromSquares(Position& pos, int fromFile, int fromRow, int toFile, 
                           GameRecord* game, PieceType promotion);
 
 // The piece a pawn promotes to when the user dragged it to the last rank without
-// naming one. The interface's promotion dialog answers here once it exists;
-// until then it is the queen.
+// naming one: the interface's promotion dialog answers (gui/promotion_choice.cpp).
 PieceType askPromotionPiece();

@@ -8,6 +8,8 @@ VELKIN_JOBS=${VELKIN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # What each kind of work needs from Debian.
 BUILD_PACKAGES=(cmake g++ ninja-build libgtest-dev)
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine64)
+# The graphical mode's checks: a virtual display, and PNG screenshots.
+GUI_PACKAGES=(xvfb imagemagick)
 # Tests that check the engine against an independent implementation: the
 # networks against a numpy model, the tablebase probes against Fathom. CMake
 # leaves such a test out when its package is missing, so CI must install it.

@@ -52,10 +52,6 @@ bool insufficientMaterial(const Position& pos) {
            piecesOf(pos, White) + piecesOf(pos, Black) <= 1;
 }
 
-// The game-over box belongs to the main window of the interface; without the
-// window the end is not shown.
-void showGameOver(const char*) {}
-
 // The speaker is the interface's; without it the engine stays silent.
 void beep() {}
 

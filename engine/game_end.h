@@ -40,6 +40,10 @@ bool checkGameEnd(const Position& pos, std::span<const uint64_t> keyHistory, boo
 bool checkResignOrDraw(const Position& root, int32_t score, uint8_t side);
 bool acceptsDrawOffer(EngineState& engine);
 
+// The game-over box of the main window (defined by the interface, gui/); nothing
+// without the window.
+void showGameOver(const char* message);
+
 // Material terms of a position: colour's material in piece-value units (pawns
 // included), its knights, bishops, rooks and queens, and its pawns.
 inline int materialOf(const Position& pos, Color c) { return materialValue(pos.material[c]); }

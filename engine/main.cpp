@@ -8,9 +8,12 @@
 #ifdef _WIN32
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+#include "gui/win32/graphical_mode.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
     if (!uciStartup(commandLine)) return 0;
-    return runMode == Gui ? 0 : 1;
+    if (runMode != Gui) return 1;
+    return runGraphicalMode(instance, showCommand);
 }
 #else
 #include <string>

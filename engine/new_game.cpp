@@ -24,15 +24,15 @@ void startRecord(GameRecord& record, const Position& start) {
 
 void newGame(uint8_t redraw, const Position* start) {
     stopSearch(engine, StopAbort);
-    // The interface's side panel goes back to play mode and refills its move list here.
+    setPanelMode(0);
     if (start)
         currentPosition = *start;
     else
         parseFen(currentPosition, NewGameFen, currentCastling);
+    fillMoveList(currentGame);
     startRecord(currentGame, currentPosition);
     gameResult = Running;
-    // The interface resets its clocks and selection here, and redraws when asked.
-    (void)redraw;
+    resetGameInfo(redraw);
     // Entries of the old game are two generations old from now on.
     engine.ttGeneration += 2;
     engine.resignCount[White] = engine.resignCount[Black] = 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chess/game_record.h"
 #include "chess/program_directory.h"
 #include "platform/platform.h"
 #include "search/engine_state.h"
@@ -259,7 +260,8 @@ void activateSettings(const Settings& source) {
 
 void applyGuiSettings() {
     setPlayerName(guiSettings, getSetting(guiSettings, "Name"));
-    // The interface's game clock takes "Minutes" and "Seconds" once it exists.
+    guiClock.gameMinutes = float(getIntSetting(guiSettings, "Minutes"));
+    guiClock.incrementSeconds = float(getIntSetting(guiSettings, "Seconds"));
     searchLimits.maxDepth = clampSearchDepth(getIntSetting(guiSettings, "MaxDepth"));
     engine.ponderEnabled = getBoolSetting(guiSettings, "Ponder");
     guiSettings.DisplayInfo = getBoolSetting(guiSettings, "DisplayInfo");

@@ -1,7 +1,7 @@
 // What the search needs from engine control and the interface to report its
 // progress: the protocol printers and the table's fill gauge (engine control
-// defines them), and whether the interface shows search information (answered
-// neutrally here until the interface provides it).
+// defines them), and whether the interface shows search information (the
+// interface defines it).
 #pragma once
 
 #include <cstdint>

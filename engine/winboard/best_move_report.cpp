@@ -152,7 +152,7 @@ void wbSendMove(Move best, Move ponder, SearchThread& main) {
         reportWinBoardMove(best, ponder, main);
         break;
     case Gui:
-        // The interface's result queues take the moves once the interface exists.
+        queueEngineResult(best, ponder);
         break;
     }
 }

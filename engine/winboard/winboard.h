@@ -25,6 +25,9 @@ extern int32_t movesPerPeriod;    // from "level"; 0 = the whole game
 extern int32_t pgnGameCounter;
 // Guards the interface's best-move and ponder-move queues.
 extern std::mutex resultQueueMutex;
+// Pushes a reported move and its ponder move onto the interface's queues under
+// one lock (defined by the interface, gui/engine_results.cpp).
+void queueEngineResult(Move best, Move ponder);
 
 // The game clock's minutes and increment as "level" sets them; the interface's
 // clock takes the same values once it exists.

@@ -223,7 +223,8 @@ TEST_F(BookBuild, SampleMatchFilesBuildWithEveryGame) {
         clearStatus();
         int games = buildBookFromPgn(TestGames + c.file);
         EXPECT_EQ(games, c.games) << c.file;
-        EXPECT_EQ(status(), std::to_string(games / 8 * 8)) << c.file;
+        // The new game that ends the build greets over the last count it showed.
+        EXPECT_EQ(status().rfind("The Game Begins...", 0), 0u) << c.file;
         // Every game adds its first 20 plies: nearly all distinct positions.
         EXPECT_GT(book().positionCount, c.games * 15) << c.file;
         EXPECT_LE(book().positionCount, c.games * 20) << c.file;

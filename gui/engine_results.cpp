@@ -1,0 +1,260 @@
+// Engine results on the window thread: the queues drained by the timer, the
+// status text and the search display.
+#include "gui/engine_results.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <span>
+
+#include "chess/game_record.h"
+#include "chess/make_move.h"
+#include "chess/move_text.h"
+#include "chess/program_directory.h"
+#include "engine/engine_threads.h"
+#include "engine/game_end.h"
+#include "engine/run_mode.h"
+#include "engine/winboard/winboard.h"
+#include "gui/board_view.h"
+#include "gui/game_clock.h"
+#include "gui/later_parts.h"
+#include "gui/main_window.h"
+#include "gui/move_list.h"
+#include "gui/score_text.h"
+#include "gui/side_panel.h"
+#include "gui/resource_ids.h"
+#include "search/search_output.h"
+
+std::deque<Move> bestMoveQueue;
+std::deque<Move> ponderMoveQueue;
+
+namespace {
+
+constexpr int NodesTextSize = 64;
+constexpr int ScoreTextSize = 32;
+
+struct QueuedReport {
+    SearchReport report;
+    bool lastOne;
+    bool show;
+};
+
+// Under resultQueueMutex: one best move and its ponder move.
+bool popEngineResult(Move& best, Move& ponder) {
+    std::lock_guard<std::mutex> lock(resultQueueMutex);
+    if (bestMoveQueue.empty()) return false;
+    best = bestMoveQueue.front();
+    bestMoveQueue.pop_front();
+    ponder = NullMove;
+    if (!ponderMoveQueue.empty()) {
+        ponder = ponderMoveQueue.front();
+        ponderMoveQueue.pop_front();
+    }
+    return true;
+}
+
+// Under searchInfoQueueMutex: the oldest report, and whether to show it. A
+// multi-line report that a newer multi-line report follows is stale.
+bool popSearchReport(QueuedReport& out) {
+    std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
+    if (searchInfoQueue.empty()) return false;
+    out.report = searchInfoQueue.front();
+    searchInfoQueue.pop_front();
+    out.lastOne = searchInfoQueue.empty();
+    bool newestMultiLine = !out.lastOne && searchInfoQueue.back().lineCount > 1;
+    out.show = out.report.lineCount <= 1 || out.lastOne || !newestMultiLine;
+    return true;
+}
+
+void showStatusMessage() {
+    bool haveInfo = false, haveText = false;
+    SearchInfo info;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(statusMutex);
+        if (statusState == StatusSearchInfo) {
+            info = searchInfoSnapshot;
+            haveInfo = true;
+        }
+    }
+    if (haveInfo) showSearchInfoPanel(info);
+    {
+        std::lock_guard<std::mutex> lock(statusMutex);
+        if (statusState == StatusNewMessage) {
+            text = statusText;
+            statusState = StatusShown;
+            haveText = true;
+        }
+    }
+    if (haveText) showStatus(text);
+}
+
+void continueSelfPlay() {
+    setEngineClock(Color(currentPosition.sideToMove));
+    SearchRequest request{};
+    request.position = currentPosition;
+    request.mode = SearchMode::Think;
+    request.ponderMove = NullMove;
+    {
+        std::lock_guard<std::mutex> lock(engine.mutex);
+        // A request of the user that waits is never overwritten.
+        if (!engine.pending.pending) {
+            engine.pending = request;
+            engine.pending.pending = 1;
+        }
+    }
+    engine.requestCv.notify_all();
+}
+
+void playEngineMove(Move best, Move ponder) {
+    Position before = currentPosition;
+    appendMoveToRecord(currentGame, best, currentPosition);
+    makeMove(currentPosition, best);
+    drawBoard(currentPosition, before, true);
+    trimMoveList();
+    updateMoveInfo(currentPosition, true);
+    uint8_t stalemate = 0;
+    checkGameEnd(currentPosition, std::span<const uint64_t>(currentGame.keyHistory), true, stalemate);
+    if (engineSide == EngineWhite || engineSide == EngineBlack) startPonder(ponder);
+    if (engineSide == EngineBoth && gameResult == Running) continueSelfPlay();
+}
+
+void formatNodes(char (&out)[NodesTextSize], uint64_t n) {
+    if (n < 10000)
+        std::snprintf(out, sizeof out, "%" PRIu64, n);
+    else if (n > 9999999)
+        std::snprintf(out, sizeof out, "%.2fM", double(n) * 1e-6);
+    else
+        std::snprintf(out, sizeof out, "%" PRIu64 "K", n / 1000);
+}
+
+std::string moveText(Move move, const Position& position) {
+    char text[MoveTextSize + 4] = "";
+    if (!moveToText(text, move, position, San)) return {};
+    return std::string(text, strnlen(text, sizeof text));
+}
+
+void showAnalysisLines(const SearchReport& report) {
+    std::string text;
+    int count = report.lineCount < MaxPvLines ? report.lineCount : MaxPvLines;
+    for (int i = 0; i < count; i++) {
+        char score[ScoreTextSize], line[AnalysisTextSize];
+        formatScore(score, sizeof score, report.lines[i].score, report.info.rootPosition, ScoreForm::Short);
+        std::snprintf(line, sizeof line, "%d. [%d] %s   %s\r\n", i + 1, report.lines[i].depth, score,
+                      pvText(report, i).c_str());
+        if (text.size() + std::strlen(line) >= AnalysisTextSize) break;
+        text += line;
+        if (mainWindowState.analysisOpen && interfaceVisible())
+            guiHost()->setControlText(GuiWindow::Analysis, IDC_ANALYSIS_TEXT, text.c_str());
+    }
+}
+
+void addAnalysisLine(const SearchReport& report) {
+    char score[ScoreTextSize], time[8], nodes[NodesTextSize], line[StatusTextSize];
+    formatScore(score, sizeof score, report.info.score, report.info.rootPosition, ScoreForm::Short);
+    formatClockTime(time, report.info.seconds);
+    formatNodes(nodes, report.info.nodes);
+    std::snprintf(line, sizeof line, "[%d]  %s  %s  %s  %s", report.info.depth, score, time, nodes,
+                  pvText(report, 0).c_str());
+    addAnalysisRingLine(line);
+}
+
+void showReportArrows(const SearchReport& report) {
+    int count = report.lineCount < MaxArrows ? report.lineCount : MaxArrows;
+    Move moves[MaxArrows];
+    for (int i = 0; i < count; i++) {
+        moves[i] = report.lines[i].bestMove;
+        formatScore(boardView.arrowLabels[i], ArrowLabelSize, report.lines[i].score, currentPosition,
+                    ScoreForm::Short);
+    }
+    drawArrows(moves, count);
+}
+
+}  // namespace
+
+void queueEngineResult(Move best, Move ponder) {
+    std::lock_guard<std::mutex> lock(resultQueueMutex);
+    bestMoveQueue.push_back(best);
+    ponderMoveQueue.push_back(ponder);
+}
+
+void pollEngineResults() {
+    showStatusMessage();
+    QueuedReport queued;
+    while (popSearchReport(queued))
+        if (queued.show) showSearchReport(queued.report, queued.lastOne);
+    Move best, ponder;
+    while (popEngineResult(best, ponder)) playEngineMove(best, ponder);
+}
+
+void showStatus(const std::string& text) {
+    if (!interfaceVisible()) return;
+    guiHost()->setControlText(statusWindow(), IDC_STATUS_TEXT, text.c_str());
+}
+
+std::string searchInfoText(const SearchInfo& info) {
+    char nodes[NodesTextSize], score[ScoreTextSize], depth[64], time[8], text[StatusTextSize];
+    uint64_t n = info.nodes;
+    int qs = n ? int(info.qsearchNodes * 100 / n) : 0;
+    if (n < 10000)
+        std::snprintf(nodes, sizeof nodes, "Nodes:\n  %" PRIu64 "\n  %d%% qs", n, qs);
+    else if (n <= 9999999)
+        std::snprintf(nodes, sizeof nodes, "Nodes:\n  %" PRIu64 " K\n  %d%% qs", n / 1000, qs);
+    else
+        std::snprintf(nodes, sizeof nodes, "Nodes:\n  %" PRIu64 " M\n  %d%% qs", n / 1000000, qs);
+    formatScore(score, sizeof score, info.score, info.rootPosition, ScoreForm::Long);
+    std::snprintf(depth, sizeof depth, "%d  \t(max %d)", info.depth, info.selDepth);
+    formatClockTime(time, info.seconds);
+    int knps = info.seconds > 0 ? int(double(n / 1000) / info.seconds) : 0;
+    std::snprintf(text, sizeof text,
+                  "Eval: %s\nDepth: %s\nTime: %s\nHash: %d%%\nMove: %s\n      [%d.%d/%d] ( %s)\n%s\n  %d KN\\sec\n%s\n",
+                  score, depth, time, info.hashFull / 10, moveText(info.bestMove, info.rootPosition).c_str(),
+                  info.currMoveNumber, info.replyMoveNumber, info.rootMoveCount,
+                  moveText(info.currMove, info.rootPosition).c_str(), nodes, knps, "");
+    return text;
+}
+
+void showSearchInfoPanel(const SearchInfo& info) {
+    if (!interfaceVisible() || !searchInfoShown()) return;
+    guiHost()->setControlText(statusWindow(), IDC_STATUS_TEXT, searchInfoText(info).c_str());
+}
+
+std::string pvText(const SearchReport& report, int line) {
+    const PvLine& pv = report.lines[line];
+    bool searched = line == report.pvIndex;
+    Position copy = report.info.rootPosition;
+    std::string text;
+    int length = pv.pv.length < uint32_t(MaxPvMoves) ? int(pv.pv.length) : MaxPvMoves;
+    for (int i = 0; i < length; i++) {
+        Move move = pv.pv.moves[i];
+        if (move == NullMove) break;
+        char word[MoveTextSize + 4] = "";
+        if (!moveToText(word, move, copy, San)) break;
+        std::string piece(word, strnlen(word, sizeof word));
+        if (text.size() + piece.size() + 6 >= PvTextSize) break;
+        text += piece;
+        if (searched && report.info.bound == 2 && i == 1) {
+            text += "[--] ";
+            break;
+        }
+        if (searched && report.info.bound == 1) {
+            text += "[++] ";
+            break;
+        }
+        text += ' ';
+        if (move & 0x8000) break;
+        makeMove(copy, move);
+    }
+    return text;
+}
+
+void showSearchReport(const SearchReport& report, bool lastOne) {
+    if (!interfaceVisible() || !searchInfoShown()) return;
+    if (report.lineCount > 1)
+        showAnalysisLines(report);
+    else
+        addAnalysisLine(report);
+    if (lastOne && !engineWorksOn(engine, SearchMode::Ponder) && report.info.bestMove != NullMove)
+        showReportArrows(report);
+}

@@ -1,0 +1,32 @@
+// The hand-over from the engine threads to the window thread: the best-move
+// and ponder-move queues, the draining of the search-report queue and of the
+// status text on every timer tick, the status control, the search display,
+// and the engine's move played on the board (with pondering and self-play).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "chess/position.h"
+#include "search/search_reports.h"
+
+// Both guarded by resultQueueMutex (engine/winboard/winboard.h); a best move
+// and its ponder move are pushed and popped under one lock.
+extern std::deque<Move> bestMoveQueue;
+extern std::deque<Move> ponderMoveQueue;
+
+constexpr int StatusTextSize = 1024;
+constexpr int PvTextSize = 2048;
+constexpr int AnalysisTextSize = 4096;
+
+void pollEngineResults();
+// The interface's own messages, at once: graphical mode only, into the set-up
+// panel's status control while it is open, else the side panel's.
+void showStatus(const std::string& text);
+void showSearchInfoPanel(const SearchInfo& info);
+void showSearchReport(const SearchReport& report, bool lastOne);
+
+// Texts of the search display, for the status control and the analysis window.
+std::string searchInfoText(const SearchInfo& info);
+std::string pvText(const SearchReport& report, int line);

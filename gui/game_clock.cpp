@@ -1,0 +1,128 @@
+// The side panel's clocks and the loss on time.
+#include "gui/game_clock.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/engine_state.h"
+#include "engine/engine_threads.h"
+#include "engine/run_mode.h"
+#include "engine/time_allocation.h"
+#include "gui/engine_results.h"
+#include "gui/main_window.h"
+#include "gui/resource_ids.h"
+#include "gui/side_panel.h"
+#include "platform/platform.h"
+
+ClockDisplay clockDisplay;
+
+namespace {
+
+struct ClockReading {
+    int32_t whiteSeconds, blackSeconds;
+    int32_t whiteRemaining, blackRemaining;  // not clamped
+};
+
+// Elapsed milliseconds with the running move added, kept inside 32 bits.
+int32_t elapsedWithRunningMove(int slot, int plyCount) {
+    int64_t ms = guiClock.elapsedMs[slot];
+    if (gameResult == Running && (plyCount & 1) == slot) ms += platform::monotonicMs() - guiClock.startTick;
+    return int32_t(std::clamp<int64_t>(ms, 0, INT32_MAX));
+}
+
+ClockReading readClock(int plyCount) {
+    ClockReading r;
+    r.whiteSeconds = elapsedWithRunningMove(0, plyCount) / 1000;
+    r.blackSeconds = elapsedWithRunningMove(1, plyCount) / 1000;
+    int whiteAllowance = int((plyCount + 1) / 2 * guiClock.incrementSeconds + guiClock.gameMinutes * 60);
+    int blackAllowance = int(plyCount / 2 * guiClock.incrementSeconds + guiClock.gameMinutes * 60);
+    r.whiteRemaining = guiClock.running ? whiteAllowance - r.whiteSeconds : whiteAllowance;
+    r.blackRemaining = guiClock.running ? blackAllowance - r.blackSeconds : blackAllowance;
+    return r;
+}
+
+void showClockTexts(const ClockReading& r) {
+    char white[ClockTextSize], black[ClockTextSize];
+    formatClockText(white, r.whiteSeconds);
+    formatClockText(black, r.blackSeconds);
+    formatClockText(clockDisplay.whiteClockText, std::max(r.whiteRemaining, 0));
+    formatClockText(clockDisplay.blackClockText, std::max(r.blackRemaining, 0));
+    if (!interfaceVisible()) return;
+    guiHost()->setControlText(GuiWindow::Panel, IDC_WHITE_ELAPSED, white);
+    guiHost()->setControlText(GuiWindow::Panel, IDC_BLACK_ELAPSED, black);
+    invalidateClockButtons();
+}
+
+bool timeControlSet() { return guiClock.gameMinutes != 0 || guiClock.incrementSeconds > 0; }
+
+void declareLossOnTime(GameResult result, const char* text) {
+    gameResult = result;
+    guiClock.timeLossDeclared = 1;
+    if (interfaceVisible()) guiHost()->beep(64);
+    showStatus(text);
+    if (engineWorksOn(engine, SearchMode::Ponder)) stopSearch(engine, StopAbort);
+}
+
+}  // namespace
+
+void formatClockText(char (&out)[ClockTextSize], int32_t seconds) {
+    std::snprintf(out, sizeof out, "%d:%.2d", seconds / 60, seconds % 60);
+}
+
+void restartGameClock() {
+    guiClock.elapsedMs[0] = guiClock.elapsedMs[1] = 0;
+    guiClock.startTick = platform::monotonicMs();
+    guiClock.timeLossDeclared = 0;
+}
+
+void startGameClockIfStopped() {
+    if (guiClock.running) return;
+    if (runMode == Gui) restartGameClock();
+    guiClock.running = 1;
+}
+
+void updateClocks(bool checkLoss) {
+    int plyCount = currentGame.plyCount;
+    ClockReading r = readClock(plyCount);
+    if (r.whiteSeconds != clockDisplay.lastWhiteSeconds || r.blackSeconds != clockDisplay.lastBlackSeconds ||
+        plyCount != clockDisplay.lastPlyCount) {
+        showClockTexts(r);
+        clockDisplay.lastWhiteSeconds = r.whiteSeconds;
+        clockDisplay.lastBlackSeconds = r.blackSeconds;
+        clockDisplay.lastPlyCount = plyCount;
+    }
+    bool oneSidedEngine = engineSide == EngineWhite || engineSide == EngineBlack;
+    if (!checkLoss || gameResult != Running || guiClock.timeLossDeclared || !oneSidedEngine || !timeControlSet())
+        return;
+    if (r.blackRemaining <= 0)
+        declareLossOnTime(WhiteWins, "Result 1-0\n(Black loses on time.)");
+    else if (r.whiteRemaining <= 0)
+        declareLossOnTime(BlackWins, "Result 0-1\n(White loses on time.)");
+}
+
+void setEngineClock(Color side) {
+    if (runMode != Gui) return;
+    if (searchLimits.maxSecondsPerMove != 0) {
+        searchLimits.targetTime = float(searchLimits.maxSecondsPerMove);
+        return;
+    }
+    int plyCount = currentGame.plyCount;
+    int movesMade = side == White ? (plyCount + 1) / 2 : plyCount / 2;
+    double remainingMs = double(movesMade) * guiClock.incrementSeconds * 1000 + guiClock.gameMinutes * 60000.0 -
+                         guiClock.elapsedMs[side];
+    allocateTime(engine, float(remainingMs * 0.001), 0, guiClock.incrementSeconds);
+}
+
+void invalidateClockButtons() {
+    if (!interfaceVisible()) return;
+    guiHost()->invalidateControl(GuiWindow::Panel, IDC_WHITE_CLOCK);
+    guiHost()->invalidateControl(GuiWindow::Panel, IDC_BLACK_CLOCK);
+}
+
+ClockButtonFace clockButtonFace(int id) {
+    bool white = id == IDC_WHITE_CLOCK;
+    const char* text = white ? clockDisplay.whiteClockText : clockDisplay.blackClockText;
+    if (gameResult != Running || !guiClock.running) return {text, ClockColors::Unchanged};
+    bool whiteToMove = (currentGame.plyCount & 1) == 0;
+    return {text, white == whiteToMove ? ClockColors::ToMove : ClockColors::Waiting};
+}

@@ -1,0 +1,9 @@
+// The interface's hash commands (Clear Hash, the H key, the Hash Size choice
+// and the switches that empty the table). The table and each searcher's
+// caches are rebuilt or emptied in place, so the engine is stopped first.
+#pragma once
+
+#include <cstdint>
+
+void clearHashStopped();
+void setHashSizeStopped(int32_t megabytes);

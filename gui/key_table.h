@@ -1,0 +1,13 @@
+// The keys of the main window (and of the set-up panel, which forwards them).
+#pragma once
+
+#include <span>
+
+struct KeyAction {
+    int key;  // virtual-key code
+    void (*action)(bool ctrlHeld);
+    bool built;  // false while the work belongs to a part not built yet
+};
+
+std::span<const KeyAction> keyTable();
+// onKeyDown is declared in gui/gui_host.h.

@@ -1,0 +1,122 @@
+// The main window's life: the engine start before the window, the set-up
+// after it, paint, size, the timer tick, mouse and destruction.
+#include "gui/main_window.h"
+
+#include <thread>
+
+#include "chess/make_move.h"
+#include "engine/engine_threads.h"
+#include "engine/game_end.h"
+#include "engine/new_game.h"
+#include "engine/run_mode.h"
+#include "engine/settings.h"
+#include "gui/board_view.h"
+#include "gui/choice_menu.h"
+#include "gui/engine_results.h"
+#include "gui/game_clock.h"
+#include "gui/later_parts.h"
+#include "gui/layout.h"
+#include "gui/mouse_entry.h"
+#include "gui/resource_ids.h"
+#include "gui/search_switch_menu.h"
+
+MainWindowState mainWindowState;
+
+namespace {
+
+GuiHost* host = nullptr;
+
+void setInitialChecks(GuiHost& h) {
+    h.checkMenuItem(IDM_EVAL_WHITE_POV, getBoolSetting(guiSettings, "EvalWhitePOV"));
+    h.checkMenuItem(IDM_DISPLAY_INFO, guiSettings.DisplayInfo.load());
+    h.checkMenuItem(IDM_DISPLAY_ARROWS, guiSettings.DisplayArrows.load());
+    h.checkMenuItem(IDM_PONDER, getBoolSetting(guiSettings, "Ponder"));
+    h.checkMenuItem(IDM_HIGHLIGHT_LAST_MOVE, getBoolSetting(guiSettings, "ShowLastMove"));
+    h.checkMenuItem(IDM_AUTO_FLIP, guiSettings.AutoFlip.load());
+    h.checkMenuItem(IDM_ENGINE_BLACK, true);
+}
+
+void paintBands(GuiHost& h) {
+    const MainWindowState& w = mainWindowState;
+    const BoardView& v = boardView;
+    int32_t boardRight = v.left + 8 * v.squareSize, boardBottom = v.top + 8 * v.squareSize;
+    h.beginDraw();
+    h.fillRect({0, v.top, v.left, boardBottom}, BandColor);
+    h.fillRect({boardRight, v.top, w.clientWidth, boardBottom}, BandColor);
+    h.fillRect({0, 0, w.clientWidth, BoardTop}, BandColor);
+    h.fillRect({0, boardBottom, w.clientWidth, w.clientHeight}, BandColor);
+    h.endDraw();
+}
+
+}  // namespace
+
+void setGuiHost(GuiHost* newHost) { host = newHost; }
+GuiHost* guiHost() { return host; }
+
+bool interfaceVisible() { return host != nullptr && runMode == Gui; }
+
+GuiWindow statusWindow() { return mainWindowState.setupOpen ? GuiWindow::SetupPanel : GuiWindow::Panel; }
+
+void showGameOver(const char* message) {
+    if (interfaceVisible()) host->messageBox(message, " Game Over ", GuiBoxOk);
+}
+
+void startGuiEngine() {
+    activateSettings(guiSettings);
+    initEngine(engine, getIntSetting(guiSettings, "HashMB"), getIntSetting(guiSettings, "Threads"));
+}
+
+void onMainWindowCreated(int panelWidth, int panelHeightPlus16) {
+    MainWindowState& w = mainWindowState;
+    w.panelExists = true;
+    w.panelWidth = panelWidth;
+    w.panelHeightPlus16 = panelHeightPlus16;
+    if (host) host->startTimer(GUI_TIMER_ID, GUI_TIMER_MS);
+    sizeWindowToDefault();
+    buildSearchSwitchItems();
+    buildChoiceMenus(std::thread::hardware_concurrency());
+    if (host) setInitialChecks(*host);
+    newGame(1, nullptr);
+    if (host) host->focusMainWindow();
+    if (guiSettings.DisplayInfo.load()) openAnalysisWindow(true);
+}
+
+void onMainWindowDestroyed() {
+    saveSettings(wbSettings, WbSettingsFile);
+    saveSettings(guiSettings, GuiSettingsFile);
+}
+
+void onMessageLoopEnded() {
+    stopThreads(engine, 0);
+}
+
+void onWindowSize(int width, int height) {
+    mainWindowState.clientWidth = width;
+    mainWindowState.clientHeight = height;
+    layoutWindow();
+}
+
+void onPaint() {
+    if (!interfaceVisible()) return;
+    paintBands(*host);
+    drawBoard(currentPosition, currentPosition, true);
+}
+
+void onLeftButtonDown(int x, int y) {
+    // Placing pieces in board set-up belongs to board set-up.
+    if (mainWindowState.setupMode) return;
+    boardPress(x, y);
+}
+
+void onLeftButtonUp(int x, int y) {
+    if (mainWindowState.setupMode || boardView.selectedSquare >= NoSquareSelected) return;
+    boardPress(x, y);
+}
+
+void onMouseMove(int, int, bool, bool) {}
+void onRightButtonDown(int, int) {}
+
+void onTimer() {
+    pollEngineResults();
+    if (gameResult == Running) updateClocks(true);
+}

@@ -1,0 +1,264 @@
+// The menu command table and its actions.
+#include "gui/menu_commands.h"
+
+#include <cstdlib>
+
+#include "chess/game_record.h"
+#include "chess/make_move.h"
+#include "engine/bench.h"
+#include "engine/engine_threads.h"
+#include "engine/game_end.h"
+#include "engine/new_game.h"
+#include "engine/run_mode.h"
+#include "engine/settings.h"
+#include "gui/board_view.h"
+#include "gui/choice_menu.h"
+#include "gui/engine_results.h"
+#include "gui/game_clock.h"
+#include "gui/hash_commands.h"
+#include "gui/later_parts.h"
+#include "gui/layout.h"
+#include "gui/main_window.h"
+#include "gui/move_list.h"
+#include "gui/resource_ids.h"
+#include "gui/search_switch_menu.h"
+#include "gui/side_panel.h"
+#include "search/search_switches.h"
+#include "search/transposition_table.h"
+
+namespace {
+
+void check(int id, bool on) {
+    if (GuiHost* host = guiHost()) host->checkMenuItem(id, on);
+}
+
+void beep(uint32_t type) {
+    if (interfaceVisible()) guiHost()->beep(type);
+}
+
+// Flips a boolean setting of the GUI settings ("1"/"0") and its flag copy.
+bool toggleGuiSetting(const char* key, std::atomic<uint8_t>* flag, int menuId) {
+    bool on = !getBoolSetting(guiSettings, key);
+    setSetting(guiSettings, key, on ? "1" : "0");
+    if (flag) flag->store(on);
+    check(menuId, on);
+    return on;
+}
+
+void nothing() {}
+
+void exitProgram() {
+    if (GuiHost* host = guiHost()) host->postDestroy();
+}
+
+void newStandardGame() {
+    chess960 = 0;
+    newGame(1, nullptr);
+    startEngineMoveIfDue();
+}
+
+void offerDraw() {
+    if (engineSide == EngineNone || engineSide == EngineBoth || !acceptsDrawOffer(engine)) {
+        showStatus("Draw offer refused.");
+        return;
+    }
+    setGameResult(Draw);
+    beep(0);
+    showStatus("Draw Agreed");
+}
+
+void resignGame() {
+    if (gameResult != Running) return;
+    if (engineSide == EngineBlack) {
+        setGameResult(BlackWins);
+        beep(0);
+        showStatus("Result 0-1\n(White Resigns)");
+    } else if (engineSide == EngineWhite) {
+        setGameResult(WhiteWins);
+        beep(0);
+        showStatus("Result 1-0\n(Black Resigns)");
+    }
+}
+
+void newChess960Game() {
+    chess960 = 1;
+    currentPosition.castling = &currentCastling;
+    setupChess960(currentPosition, std::rand() % 960);
+    Position start = currentPosition;
+    newGame(1, &start);
+    startEngineMoveIfDue();
+}
+
+void resetClock() {
+    showStatus("Game clock reset.");
+    restartGameClock();
+    invalidateClockButtons();
+}
+
+void toggleArrows() {
+    toggleGuiSetting("DisplayArrows", &guiSettings.DisplayArrows, IDM_DISPLAY_ARROWS);
+    redrawBoard();
+}
+
+void toggleSearchInfo() { toggleGuiSetting("DisplayInfo", &guiSettings.DisplayInfo, IDM_DISPLAY_INFO); }
+void toggleWhitePov() { toggleGuiSetting("EvalWhitePOV", &guiSettings.EvalWhitePOV, IDM_EVAL_WHITE_POV); }
+void toggleLastMove() { toggleGuiSetting("ShowLastMove", nullptr, IDM_HIGHLIGHT_LAST_MOVE); }
+
+void flipBoard() {
+    boardView.flipped = boardView.flipped ? 0 : 1;
+    check(IDM_FLIP_BOARD, boardView.flipped);
+    redrawBoard();
+}
+
+void toggleAutoFlip() {
+    if (!toggleGuiSetting("AutoFlip", &guiSettings.AutoFlip, IDM_AUTO_FLIP)) return;
+    updatePlayerNames();
+    redrawBoard();
+}
+
+void setEngineSide(EngineSide side) {
+    engineSide = side;
+    updatePlayerNames();
+    if (side == EngineNone || side == EngineBoth) gameResult = Running;
+    startEngineMoveIfDue();
+}
+
+void engineWhite() { setEngineSide(EngineWhite); }
+void engineBlack() { setEngineSide(EngineBlack); }
+void engineBoth() { setEngineSide(EngineBoth); }
+void engineOff() { setEngineSide(EngineNone); }
+
+void clearHashCommand() {
+    clearHashStopped();
+    postStatusMessage("Cleared Hash");
+}
+
+void togglePonder() {
+    bool on = toggleGuiSetting("Ponder", nullptr, IDM_PONDER);
+    engine.ponderEnabled = on;
+    if (!on && engine.ponderState.load() != NotPondering) {
+        bool busy;
+        {
+            std::lock_guard<std::mutex> lock(engine.mutex);
+            busy = engine.current.pending != 0;
+        }
+        if (busy) stopSearch(engine, StopAbort);
+    }
+}
+
+void displayTTEntry() { describeTTEntry(engine.tt, currentPosition); }
+
+void mirrorBoard() {
+    Position mirrored;
+    transformPosition(currentPosition, mirrored, 1);
+    currentPosition = mirrored;
+    redrawBoard();
+}
+
+void playNullMove() {
+    appendMoveToRecord(currentGame, NullMove, currentPosition);
+    makeNullMove(currentPosition);
+    trimMoveList();
+    updateMoveInfo(currentPosition, true);
+}
+
+void analyzeMode() { setPanelMode(PanelAnalyze); }
+void bookMode() { setPanelMode(PanelBook); }
+void bench() { runBench(); }
+void stopAndReport() { engine.stop.store(StopAndReport); }
+
+void toggleHashTableUse() {
+    searchSwitches.useHashTable = searchSwitches.useHashTable ? 0 : 1;
+    check(IDM_TOGGLE_HASH_TABLE, searchSwitches.useHashTable);
+}
+
+void analysisWindow() { openAnalysisWindow(false); }
+void setupBoard() { toggleSetupMode(); }
+void displayEval() { showEvaluation(currentPosition); }
+void displayQuiescence() { showQuiescence(currentPosition); }
+void displayTablebaseProbe() { showTablebaseProbe(currentPosition); }
+
+constexpr MenuCommand Commands[] = {
+    // "&File": files are read and written by a later part.
+    {IDM_LOAD_PGN, nothing, false},
+    {IDM_SAVE_PGN, nothing, false},
+    {IDM_LOAD_EPD, nothing, false},
+    {IDM_NEXT_GAME, nothing, false},
+    {IDM_PREVIOUS_GAME, nothing, false},
+    {IDM_EXIT, exitProgram, true},
+    // "&Edit": the clipboard and board set-up are later parts.
+    {IDM_COPY_PGN, nothing, false},
+    {IDM_PASTE_PGN, nothing, false},
+    {IDM_COPY_FEN, nothing, false},
+    {IDM_PASTE_FEN, nothing, false},
+    {IDM_UNDO_PASTE, nothing, false},
+    {IDM_SETUP_BOARD, setupBoard, false},
+    // "&Game"
+    {IDM_NEW_GAME, newStandardGame, true},
+    {IDM_CONTINUE_GAME, nothing, true},
+    {IDM_TAKE_BACK, nothing, true},
+    {IDM_OFFER_DRAW, offerDraw, true},
+    {IDM_RESIGN, resignGame, true},
+    {IDM_NEW_CHESS960, newChess960Game, true},
+    // "&Time"
+    {IDM_SET_TIME_CONTROL, nothing, false},
+    {IDM_RESET_CLOCK, resetClock, true},
+    // "&Options"
+    {IDM_ANALYSIS_WINDOW, analysisWindow, false},
+    {IDM_DISPLAY_ARROWS, toggleArrows, true},
+    {IDM_DISPLAY_INFO, toggleSearchInfo, true},
+    {IDM_EVAL_WHITE_POV, toggleWhitePov, true},
+    {IDM_HIGHLIGHT_LAST_MOVE, toggleLastMove, true},
+    {IDM_FLIP_BOARD, flipBoard, true},
+    {IDM_AUTO_FLIP, toggleAutoFlip, true},
+    {IDM_DEFAULT_SETTINGS, nothing, false},
+    {IDM_WINBOARD_SETTINGS, nothing, false},
+    {IDM_SIZE_WINDOW_DEFAULT, sizeWindowToDefault, true},
+    // "&Computer"
+    {IDM_ENGINE_BLACK, engineBlack, true},
+    {IDM_ENGINE_WHITE, engineWhite, true},
+    {IDM_ENGINE_SELFPLAY, engineBoth, true},
+    {IDM_TWO_PLAYER, engineOff, true},
+    // "Search"
+    {IDM_USER_LEVEL, nothing, false},
+    {IDM_CLEAR_HASH, clearHashCommand, true},
+    {IDM_PONDER, togglePonder, true},
+    // "Develop"
+    {IDM_BOOK_EDIT, nothing, false},
+    {IDM_DISPLAY_EVAL, displayEval, false},
+    {IDM_DISPLAY_TT_ENTRY, displayTTEntry, true},
+    {IDM_DISPLAY_QSEARCH, displayQuiescence, false},
+    {IDM_DISPLAY_MOVE_INFO, showMoveInfo, false},
+    {IDM_DISPLAY_TB_PROBE, displayTablebaseProbe, false},
+    {IDM_DISPLAY_PERFT, showPerft, false},
+    {IDM_MIRROR_BOARD, mirrorBoard, true},
+    {IDM_PLAY_PV, nothing, false},
+    {IDM_PLAY_NULL_MOVE, playNullMove, true},
+    // Sent by code only.
+    {IDM_PANEL_ANALYZE, analyzeMode, true},
+    {IDM_PANEL_BOOK, bookMode, true},
+    {IDM_RUN_BENCH, bench, true},
+    {IDM_STOP_AND_REPORT, stopAndReport, true},
+    {IDM_TOGGLE_HASH_TABLE, toggleHashTableUse, true},
+};
+
+}  // namespace
+
+std::span<const MenuCommand> menuCommandTable() { return Commands; }
+
+const MenuCommand* findMenuCommand(int id) {
+    for (const MenuCommand& c : Commands)
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+void onMenuCommand(int id) {
+    if (id >= IDM_SWITCH_FIRST && id <= IDM_SWITCH_LAST) {
+        toggleSearchSwitch(id - IDM_SWITCH_FIRST);
+        return;
+    }
+    if (onChoiceCommand(hashChoiceMenu, id) || onChoiceCommand(depthChoiceMenu, id) ||
+        onChoiceCommand(threadChoiceMenu, id))
+        return;
+    if (const MenuCommand* command = findMenuCommand(id)) command->action();
+}

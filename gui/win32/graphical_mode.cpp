@@ -1,0 +1,48 @@
+// The graphical mode's frame: the main window class, the host that the logic
+// draws through, and the plain message loop. The engine threads are stopped
+// only after the loop, when no window message can reach them any more.
+#include "gui/win32/graphical_mode.h"
+
+#include "gui/gui_host.h"
+#include "gui/resource_ids.h"
+#include "gui/win32/win32_host.h"
+
+namespace {
+
+bool registerMainWindowClass(HINSTANCE instance) {
+    WNDCLASSA windowClass{};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = mainWindowProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 4;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, RES_ICON_NAME);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszMenuName = RES_MENU_NAME;
+    windowClass.lpszClassName = RES_CLASS_NAME;
+    return RegisterClassA(&windowClass) != 0;
+}
+
+int runMessageLoop() {
+    MSG message{};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
+int runGraphicalMode(HINSTANCE instance, int showCommand) {
+    if (!registerMainWindowClass(instance)) return 0;
+    Win32Host host(instance);
+    setGuiHost(&host);
+    int exitCode = 0;
+    if (createMainWindow(instance, showCommand, host)) exitCode = runMessageLoop();
+    setGuiHost(nullptr);
+    // The engine started with the window; stop it even when the window failed.
+    onMessageLoopEnded();
+    return exitCode;
+}

@@ -1,0 +1,157 @@
+// A host that records what the interface asks of the windows: drawing calls,
+// control texts, list boxes, menus with their check marks, boxes, beeps,
+// timers and posted commands. The promotion dialog answers a preset piece.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gui/gui_host.h"
+
+struct DrawCall {
+    enum Kind { Fill, Frame, Bitmap, Line, Triangle, Label } kind = Fill;
+    GuiRect rect{};
+    GuiColor color = 0;
+    int slot = -1;
+    GuiPoint points[3]{};
+    std::string text;
+    uint32_t align = 0;
+    int width = 0;
+};
+
+struct FakeMenuItem {
+    int id;
+    std::string text;
+    bool separator = false;
+    GuiMenu popup = -1;  // the attached submenu, for popup items
+};
+
+class FakeHost : public GuiHost {
+public:
+    std::vector<DrawCall> draws;
+    int openDraws = 0;
+    std::map<std::pair<GuiWindow, int>, std::string> texts;
+    std::vector<std::string> analysisTexts;  // every text given to the analysis window's edit control
+    std::map<int, std::vector<std::string>> lists;  // by control id (panel)
+    std::map<int, int> listSelection;
+    std::map<int, bool> checks;
+    std::map<int, bool> enabled;
+    std::map<GuiMenu, std::vector<FakeMenuItem>> menus;
+    GuiMenu nextPopup = 100;
+    std::vector<std::string> boxes;
+    std::vector<uint32_t> beeps;
+    std::map<int, int> timers;
+    std::vector<int> posted;
+    int destroyPosted = 0;
+    std::map<GuiWindow, GuiRect> windowRects;
+    std::map<std::pair<GuiWindow, int>, GuiRect> controlRects;
+    std::vector<std::pair<int, int>> resizes;
+    std::vector<int> invalidated;
+    int focusCount = 0;
+    PieceType promotionAnswer = Queen;
+    int promotionAsked = 0;
+
+    std::string text(GuiWindow window, int id) const {
+        auto it = texts.find({window, id});
+        return it == texts.end() ? std::string() : it->second;
+    }
+    std::string panelText(int id) const { return text(GuiWindow::Panel, id); }
+    bool checked(int id) const {
+        auto it = checks.find(id);
+        return it != checks.end() && it->second;
+    }
+    std::vector<DrawCall> drawsOf(DrawCall::Kind kind) const {
+        std::vector<DrawCall> out;
+        for (const DrawCall& d : draws)
+            if (d.kind == kind) out.push_back(d);
+        return out;
+    }
+
+    void beginDraw() override { openDraws++; }
+    void endDraw() override { openDraws--; }
+    void fillRect(const GuiRect& r, GuiColor c) override { draws.push_back(call(DrawCall::Fill, r, c)); }
+    void frameRect(const GuiRect& r, GuiColor c) override { draws.push_back(call(DrawCall::Frame, r, c)); }
+    void drawBitmap(int slot, const GuiRect& r) override {
+        DrawCall d = call(DrawCall::Bitmap, r, 0);
+        d.slot = slot;
+        draws.push_back(d);
+    }
+    void drawLine(GuiPoint from, GuiPoint to, GuiColor c, int width) override {
+        DrawCall d = call(DrawCall::Line, {}, c);
+        d.points[0] = from;
+        d.points[1] = to;
+        d.width = width;
+        draws.push_back(d);
+    }
+    void fillGradientTriangle(const GuiPoint (&v)[3], GuiColor c) override {
+        DrawCall d = call(DrawCall::Triangle, {}, c);
+        for (int i = 0; i < 3; i++) d.points[i] = v[i];
+        draws.push_back(d);
+    }
+    void drawLabel(const GuiRect& r, const char* t, GuiColor c, uint32_t align) override {
+        DrawCall d = call(DrawCall::Label, r, c);
+        d.text = t;
+        d.align = align;
+        draws.push_back(d);
+    }
+
+    void setControlText(GuiWindow w, int id, const char* t) override {
+        texts[{w, id}] = t;
+        if (w == GuiWindow::Analysis) analysisTexts.push_back(t);
+    }
+    void invalidateControl(GuiWindow, int id) override { invalidated.push_back(id); }
+    void invalidateMain() override {}
+    void listReset(GuiWindow, int id) override { lists[id].clear(); }
+    void listAdd(GuiWindow, int id, const char* t) override { lists[id].push_back(t); }
+    void listDelete(GuiWindow, int id, int index) override {
+        auto& l = lists[id];
+        if (index >= 0 && index < int(l.size())) l.erase(l.begin() + index);
+    }
+    void listSelect(GuiWindow, int id, int index) override { listSelection[id] = index; }
+    void moveWindow(GuiWindow w, const GuiRect& r) override { windowRects[w] = r; }
+    void moveControl(GuiWindow w, int id, const GuiRect& r) override { controlRects[{w, id}] = r; }
+    void resizeMainWindow(int width, int height) override { resizes.push_back({width, height}); }
+    void focusMainWindow() override { focusCount++; }
+    void postCommand(int id) override { posted.push_back(id); }
+    void postDestroy() override { destroyPosted++; }
+
+    void checkMenuItem(int id, bool on) override { checks[id] = on; }
+    void enableMenuItem(int id, bool on) override { enabled[id] = on; }
+    int menuItemCount(GuiMenu menu) override { return int(menus[menu].size()); }
+    GuiMenu createPopupMenu() override {
+        menus[nextPopup];
+        return nextPopup++;
+    }
+    void appendPopup(GuiMenu parent, GuiMenu popup, const char* t) override {
+        menus[parent].push_back({-1, t, false, popup});
+    }
+    void appendMenuItem(GuiMenu menu, int id, const char* t) override { menus[menu].push_back({id, t}); }
+    void appendSeparator(GuiMenu menu, int id) override { menus[menu].push_back({id, "Separator", true}); }
+    void setMenuItemText(GuiMenu menu, int position, const char* t) override {
+        auto& items = menus[menu];
+        if (position >= 0 && position < int(items.size())) items[size_t(position)].text = t;
+    }
+
+    int messageBox(const char* t, const char* caption, uint32_t) override {
+        boxes.push_back(std::string(caption) + "|" + t);
+        return GuiAnswerOk;
+    }
+    void beep(uint32_t type) override { beeps.push_back(type); }
+    void startTimer(int id, int ms) override { timers[id] = ms; }
+    void killTimer(int id) override { timers.erase(id); }
+    PieceType askPromotion() override {
+        promotionAsked++;
+        return promotionAnswer;
+    }
+
+private:
+    static DrawCall call(DrawCall::Kind kind, const GuiRect& rect, GuiColor color) {
+        DrawCall d;
+        d.kind = kind;
+        d.rect = rect;
+        d.color = color;
+        return d;
+    }
+};

@@ -1,0 +1,47 @@
+// The main window's creation after the engine start, its paint and its timer.
+#include <gtest/gtest.h>
+
+#include "gui/resource_ids.h"
+#include "tests/gui/gui_fixture.h"
+
+using GuiMainWindow = GuiTest;
+
+TEST_F(GuiMainWindow, CreationStartsTheTimerBuildsTheRunTimeMenusAndStartsAGame) {
+    setSetting(guiSettings, "Ponder", "1");
+    guiSettings.AutoFlip = 0;
+    engineSide = EngineBlack;
+    play({"e2e4"});
+    onMainWindowCreated(230, 570);
+    EXPECT_EQ(host.timers[GUI_TIMER_ID], GUI_TIMER_MS);
+    ASSERT_EQ(host.resizes.size(), 1u);
+    EXPECT_EQ(host.resizes[0], std::make_pair(787, 610));
+    EXPECT_EQ(host.menus[MENU_POS_DEVELOP].size(), 13u);
+    ASSERT_EQ(host.menus[MENU_POS_SEARCH].size(), 3u);
+    EXPECT_EQ(host.menus[MENU_POS_SEARCH][1].text, "Max Depth = 100 ply");
+    EXPECT_TRUE(host.checked(IDM_PONDER));
+    EXPECT_TRUE(host.checked(IDM_ENGINE_BLACK));
+    EXPECT_TRUE(host.checked(IDM_DISPLAY_ARROWS));
+    EXPECT_FALSE(host.checked(IDM_AUTO_FLIP));
+    EXPECT_EQ(currentGame.plyCount, 0) << "a new game";
+    EXPECT_GT(host.focusCount, 0);
+    onTimer();
+    EXPECT_EQ(host.panelText(IDC_STATUS_TEXT).rfind("The Game Begins...", 0), 0u);
+    EXPECT_EQ(host.panelText(IDC_WHITE_CLOCK), "") << "clock texts are drawn by the buttons";
+    EXPECT_EQ(std::string(clockButtonFace(IDC_WHITE_CLOCK).text), "5:00");
+}
+
+TEST_F(GuiMainWindow, PaintFillsTheBandsAroundTheBoardAndDrawsIt) {
+    mainWindowState.panelExists = true;
+    onWindowSize(776, 590);
+    host.draws.clear();
+    onPaint();
+    auto fills = host.drawsOf(DrawCall::Fill);
+    ASSERT_GE(fills.size(), 4u);
+    EXPECT_EQ(fills[0].rect, (GuiRect{0, 14, 20, 526})) << "left band";
+    EXPECT_EQ(fills[1].rect, (GuiRect{532, 14, 776, 526})) << "right band";
+    EXPECT_EQ(fills[2].rect, (GuiRect{0, 0, 776, 14})) << "top band";
+    EXPECT_EQ(fills[3].rect, (GuiRect{0, 526, 776, 590})) << "bottom band";
+    for (int i = 0; i < 4; i++) EXPECT_EQ(fills[size_t(i)].color, BandColor);
+    EXPECT_EQ(host.drawsOf(DrawCall::Bitmap).size(), 32u);
+    EXPECT_EQ(host.openDraws, 0);
+}

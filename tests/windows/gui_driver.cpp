@@ -1,0 +1,788 @@
+// Drives the Windows program's graphical mode from outside, as a user would,
+// and checks what its windows show through the Win32 API. Runs under Wine
+// beside the program (tests/windows/gui.sh starts it).
+//
+// Usage: gui-driver.exe PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp
+// The program's directory must be a fresh one: the driver checks the settings
+// files that the program writes there when it leaves. Prints one PASS or FAIL
+// line per check and closes with "driver: N passed, N failed".
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int passed = 0, failed = 0;
+
+void check(bool ok, const std::string& name, const std::string& detail = "") {
+    if (ok) {
+        passed++;
+        std::printf("PASS %s%s%s\n", name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    } else {
+        failed++;
+        std::printf("FAIL %s%s%s\n", name.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+    }
+    std::fflush(stdout);
+}
+
+// Polls the condition every 100 ms until it holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int milliseconds) {
+    for (int waited = 0;; waited += 100) {
+        if (condition()) return true;
+        if (waited >= milliseconds) return false;
+        Sleep(100);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The program's windows
+
+struct Program {
+    PROCESS_INFORMATION process{};
+    std::string directory;
+    HWND main = nullptr;
+    HWND panel = nullptr;
+};
+
+std::string windowText(HWND window) {
+    char text[4096] = "";
+    if (window) GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::string className(HWND window) {
+    char name[256] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string controlText(HWND dialog, int id) { return windowText(GetDlgItem(dialog, id)); }
+
+HWND findProcessWindow(DWORD processId, const char* wantedClass, const char* wantedTitle) {
+    struct Search {
+        DWORD processId;
+        const char* wantedClass;
+        const char* wantedTitle;
+        HWND found;
+    } search{processId, wantedClass, wantedTitle, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != s.processId || !IsWindowVisible(window)) return TRUE;
+            if (s.wantedClass && className(window) != s.wantedClass) return TRUE;
+            if (s.wantedTitle && windowText(window) != s.wantedTitle) return TRUE;
+            s.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool sendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, 20000, &result) != 0;
+}
+
+// A menu command as the menu sends it; returns once the program has handled it.
+bool command(const Program& p, int id) { return sendTo(p.main, WM_COMMAND, static_cast<WPARAM>(id), 0); }
+
+std::string statusText(const Program& p) { return controlText(p.panel, 122); }
+
+std::vector<std::string> moveList(const Program& p) {
+    // Wine hands a list line to another process whole only in its wide form.
+    std::vector<std::string> lines;
+    HWND list = GetDlgItem(p.panel, 109);
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; i++) {
+        wchar_t line[512] = L"";
+        LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length >= 0 && length < 512)
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+        char text[1024] = "";
+        WideCharToMultiByte(CP_ACP, 0, line, -1, text, sizeof text, nullptr, nullptr);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& line : lines) all += (all.empty() ? "" : " / ") + line;
+    return all;
+}
+
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
+// A message box of the program, answered with OK; its text, or empty when
+// none is open.
+std::string answerMessageBox(const Program& p, const char* caption) {
+    HWND box = findProcessWindow(p.process.dwProcessId, "#32770", caption);
+    if (!box || box == p.panel) return "";
+    std::string text = controlText(box, 0xFFFF);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return text.empty() ? "(no text)" : text;
+}
+
+// ---------------------------------------------------------------------------
+// The board as the program lays it out: the same arithmetic as its layout,
+// from the client size and the side panel's width.
+
+struct Board {
+    int left = 0, top = 14, square = 64;
+    bool flipped = false;
+};
+
+Board boardOf(const Program& p) {
+    RECT client{}, panel{};
+    GetClientRect(p.main, &client);
+    GetWindowRect(p.panel, &panel);
+    int panelWidth = panel.right - panel.left;
+    int width = client.right, height = client.bottom;
+    int available = std::min(width - panelWidth - 31, height - (2 * 14 + 8));
+    Board b;
+    b.square = (available + 4) / 8;
+    if (b.square == 63 || b.square == 65) b.square = 64;
+    b.left = (width - 8 * b.square - panelWidth + 3) / 2;
+    return b;
+}
+
+POINT squareCentre(const Board& b, const char* name) {
+    int file = name[0] - 'a', row = '8' - name[1];
+    if (b.flipped) {
+        file = 7 - file;
+        row = 7 - row;
+    }
+    return POINT{b.left + b.square * file + b.square / 2, b.top + b.square * row + b.square / 2};
+}
+
+LPARAM pointParam(POINT at) { return MAKELPARAM(at.x, at.y); }
+
+// A click: press and release on the square, each handled before the next.
+bool click(const Program& p, const Board& b, const char* square) {
+    LPARAM at = pointParam(squareCentre(b, square));
+    return sendTo(p.main, WM_LBUTTONDOWN, MK_LBUTTON, at) && sendTo(p.main, WM_LBUTTONUP, 0, at);
+}
+
+bool playMove(const Program& p, const Board& b, const char* move) {
+    char from[3] = {move[0], move[1], 0}, to[3] = {move[2], move[3], 0};
+    return click(p, b, from) && click(p, b, to);
+}
+
+// Brightness (0..255) around the centre of a square, read from the screen.
+int squareBrightness(const Program& p, const Board& b, const char* square) {
+    POINT at = squareCentre(b, square);
+    ClientToScreen(p.main, &at);
+    HDC screen = GetDC(nullptr);
+    int sum = 0, count = 0;
+    for (int dx = -3; dx <= 3; dx++)
+        for (int dy = -3; dy <= 3; dy++) {
+            COLORREF c = GetPixel(screen, at.x + dx, at.y + dy);
+            if (c == CLR_INVALID) continue;
+            sum += (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+            count++;
+        }
+    ReleaseDC(nullptr, screen);
+    return count ? sum / count : -1;
+}
+
+// The main window as the screen shows it, as a 24-bit BMP file.
+bool saveScreenshot(const Program& p, const std::string& path) {
+    RECT r{};
+    GetWindowRect(p.main, &r);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        ok = BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY) != 0;
+        SelectObject(memory, old);
+        GdiFlush();
+        DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u, imageBytes = rowBytes * static_cast<DWORD>(height);
+        BITMAPFILEHEADER file{};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+        file.bfSize = file.bfOffBits + imageBytes;
+        info.bmiHeader.biSizeImage = imageBytes;
+        if (FILE* out = ok ? std::fopen(path.c_str(), "wb") : nullptr) {
+            ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+                 std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
+                 std::fwrite(bits, 1, imageBytes, out) == imageBytes;
+            ok = std::fclose(out) == 0 && ok;
+        } else {
+            ok = false;
+        }
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// The menu bar as the program holds it. Wine keeps a menu inside the process
+// that owns it, so gui-driver-hook.dll, hooked into the program's window
+// thread, writes it into a file for the driver.
+
+struct MenuItem {
+    std::string kind;  // "item", "popup" or "separator"
+    int id = 0;
+    bool checked = false;
+    std::string text;
+    std::vector<MenuItem> children;
+};
+
+MenuItem item(int id, const std::string& text, bool checked = false) { return {"item", id, checked, text, {}}; }
+MenuItem separator(int id = 0) { return {"separator", id, false, "", {}}; }
+MenuItem popup(const std::string& text, std::vector<MenuItem> children) {
+    return {"popup", -1, false, text, std::move(children)};
+}
+
+// The CHESSMENU resource: the popups and their items before any run-time item.
+std::vector<MenuItem> resourceMenu() {
+    return {
+        popup("&File", {item(40009, "&Load PGN"), item(40011, "&Save Game to PGN (append)"), separator(),
+                        item(40106, "Load EPD (positions)"), separator(), item(40010, "Next &Game in file \t(L)"),
+                        item(40024, "Previous &Game in file \t(K)"), separator(), item(24, "E&xit")}),
+        popup("&Edit", {item(40006, "Copy Transcript (pgn) \t(ctrl+c)"), item(40004, "Paste &Transcript (pgn)\t(ctrl+v)"),
+                        separator(), item(40058, "Copy Position (fen)\t(c)"), item(40051, "Paste P&osition (fen)\t(v)"),
+                        separator(), item(103, "&Undo Last Paste\t(ctrl+z)"), separator(),
+                        item(46, "Set&up Board \t(s)")}),
+        popup("&Game", {item(21, "&New Game"), item(40020, "&Continue Game"), item(40073, "&Take Back"), separator(),
+                        item(40018, "Offer/Accept &Draw"), item(40019, "&Resign"), separator(),
+                        item(40092, "New Chess960 Game")}),
+        popup("&Time", {item(61, "Set Time Control"), separator(), item(40057, "&Reset Clock")}),
+        popup("&Options", {item(40075, "Ana&lysis Window"), item(40105, "Display Analysis Arrows"),
+                           item(73, "Display Search &Info"), item(40059, "Give Evals from &White's POV"), separator(),
+                           item(71, "&Highlight Last Move"), item(76, "&Flip Board"), item(40064, "&Auto Flip On"),
+                           separator(), item(40066, "Default Settings"), item(40065, "Winboard Settings"), separator(),
+                           item(40053, "&Size Window to Default")}),
+        popup("&Computer", {item(41, "Engine Plays &Black"), item(40, "Engine Plays &White"),
+                            item(43, "Start &Engine Selfplay"), separator(), item(42, "&2 Player (Engine Off)")}),
+        popup("Search", {item(312, "User Defined Level"), separator(), item(75, "Clear Hash \t(h)"), separator(),
+                         item(40049, "&Ponder Next Move"), separator()}),
+        popup("Develop", {item(40054, "Book Edit"), separator(), item(40052, "Display Eval \t(e)"),
+                          item(40061, "Display TT Entry \t(t)"), item(40086, "Display Q-Search\t(q)"),
+                          item(40005, "Display Move Info \t(f)"), item(40101, "Display TB Probe\t(b)"),
+                          item(40088, "Display Perft"), item(40085, "Flip Board"), separator(), item(40060, "Play PV"),
+                          item(40070, "Play Null Move"), separator()}),
+    };
+}
+
+// The choice popups that follow "Search"'s items, checked at the values in force.
+std::vector<MenuItem> choicePopups(int hashMB, int threads) {
+    std::vector<MenuItem> hash, depth, threadItems;
+    for (int k = 0; k < 13; k++) hash.push_back(item(1234 + k, std::to_string(8 << k) + " MB", (8 << k) == hashMB));
+    depth.push_back(item(151, "100 ply", true));
+    depth.push_back(separator(1900));
+    for (int d = 1; d <= 16; d++) depth.push_back(item(151 + d, std::to_string(d) + " ply"));
+    std::vector<int> values = {1, 2, 3, 4, 5, 6, 7, 8};
+    int n = static_cast<int>(std::min(std::thread::hardware_concurrency(), 256u));
+    if (n > 8) {
+        if (n >= 18) values.push_back(n / 2);
+        values.push_back(n - 1);
+        values.push_back(n);
+    }
+    for (size_t k = 0; k < values.size(); k++) {
+        if (k == 8) threadItems.push_back(separator(1900));
+        threadItems.push_back(item(200 + static_cast<int>(k), std::to_string(values[k]) + " ", values[k] == threads));
+    }
+    return {popup("Hash Size = " + std::to_string(hashMB) + " MB", hash), popup("Max Depth = 100 ply", depth),
+            popup("Threads = " + std::to_string(threads) + " ", threadItems)};
+}
+
+std::vector<MenuItem> switchItems() {
+    const char* labels[13] = {"Use Hash Table (tt)", "Null Move Pruning", "Late Move Reductions", "Late Move Pruning",
+                              "Futility Pruning", "ProbCut Pruning", "Threat Move Detection", "Singular Extenstion",
+                              "Extensions", "Mate Threats", "Auto Display Eval", "Auto Display TTEntry",
+                              "Experiment"};
+    std::vector<MenuItem> items;
+    for (int row = 0; row < 13; row++) items.push_back(item(1400 + row, labels[row], row < 10));
+    return items;
+}
+
+std::vector<MenuItem> readMenuDump(const std::string& path) {
+    std::vector<MenuItem> top;
+    FILE* in = std::fopen(path.c_str(), "r");
+    if (!in) return top;
+    char line[512];
+    while (std::fgets(line, sizeof line, in)) {
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        std::vector<std::string> fields;
+        for (size_t start = 0, tab;; start = tab + 1) {
+            tab = text.find('\t', start);
+            fields.push_back(text.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos || fields.size() == 5) {
+                if (tab != std::string::npos) fields.push_back(text.substr(tab + 1));
+                break;
+            }
+        }
+        if (fields.size() < 6) continue;
+        MenuItem entry{fields[2], fields[2] == "popup" ? -1 : std::atoi(fields[3].c_str()), fields[4] == "1",
+                       fields[5], {}};
+        std::vector<MenuItem>* level = &top;
+        for (int depth = std::atoi(fields[0].c_str()); depth > 0 && !level->empty(); depth--)
+            level = &level->back().children;
+        level->push_back(entry);
+    }
+    std::fclose(in);
+    return top;
+}
+
+std::string describe(const MenuItem& m) {
+    if (m.kind == "separator") return "separator " + std::to_string(m.id);
+    std::string shown = m.text;
+    for (size_t at; (at = shown.find('\t')) != std::string::npos;) shown.replace(at, 1, "\\t");
+    return (m.kind == "popup" ? std::string("popup") : std::to_string(m.id)) + " \"" + shown + "\"" +
+           (m.checked ? " checked" : "");
+}
+
+// Every difference between the two lists of items, at any depth.
+void compareMenus(const std::vector<MenuItem>& have, const std::vector<MenuItem>& want, const std::string& where,
+                  std::string& problems) {
+    if (have.size() != want.size())
+        problems += " " + where + " has " + std::to_string(have.size()) + " items, not " + std::to_string(want.size()) + ";";
+    for (size_t k = 0; k < have.size() && k < want.size(); k++) {
+        if (describe(have[k]) != describe(want[k]))
+            problems += " " + where + "[" + std::to_string(k) + "] is " + describe(have[k]) + ", not " + describe(want[k]) + ";";
+        compareMenus(have[k].children, want[k].children, where + "/" + want[k].text, problems);
+    }
+}
+
+// The program's menu bar now, read through the hook library beside the driver.
+std::vector<MenuItem> liveMenu(const Program& p) {
+    char driver[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, driver, MAX_PATH);
+    std::string library = driver;
+    library = library.substr(0, library.find_last_of("\\/") + 1) + "gui-driver-hook.dll";
+    std::string dump = p.directory + "\\driver-menu.txt";
+    DeleteFileA(dump.c_str());
+    HMODULE module = LoadLibraryA(library.c_str());
+    auto hook = module ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module, "menuDumpHook"))) : nullptr;
+    HHOOK handle = hook ? SetWindowsHookExA(WH_CALLWNDPROC, hook, module, GetWindowThreadProcessId(p.main, nullptr))
+                        : nullptr;
+    std::vector<MenuItem> menu;
+    if (handle) {
+        sendTo(p.main, RegisterWindowMessageA("VelkinDriverDumpMenu"), 0, 0);
+        waitFor([&] { return GetFileAttributesA(dump.c_str()) != INVALID_FILE_ATTRIBUTES; }, 5000);
+        menu = readMenuDump(dump);
+        UnhookWindowsHookEx(handle);
+    }
+    if (module) FreeLibrary(module);
+    return menu;
+}
+
+// The check mark of the item with the id, anywhere in the live menu; -1 when absent.
+int checkMark(const std::vector<MenuItem>& menu, int id) {
+    for (const MenuItem& m : menu) {
+        if (m.kind == "item" && m.id == id) return m.checked ? 1 : 0;
+        int inside = checkMark(m.children, id);
+        if (inside >= 0) return inside;
+    }
+    return -1;
+}
+
+void checkMenuBar(const Program& p, int threads) {
+    std::vector<MenuItem> want = resourceMenu();
+    for (MenuItem& choice : choicePopups(64, threads)) want[6].children.push_back(choice);
+    for (MenuItem& row : switchItems()) want[7].children.push_back(row);
+    // The marks at the start: the settings' defaults, and two players, as the
+    // first game leaves the engine off.
+    for (auto& [menu, id] : {std::pair{5, 42}, {4, 40059}, {4, 40105}, {4, 73}, {4, 71}, {4, 40064}})
+        for (MenuItem& m : want[menu].children)
+            if (m.id == id) m.checked = true;
+    std::vector<MenuItem> have = liveMenu(p);
+    if (have.empty()) {
+        check(false, "menu bar", "the hook library could not read the program's menu");
+        return;
+    }
+    std::string problems;
+    compareMenus(have, want, "bar", problems);
+    check(problems.empty(), "menu bar: eight popups, every item's id, text and check mark, the run-time ones included",
+          oneLine(problems));
+}
+
+// The items added at run time send their ids: the choice popups answer in the
+// status text, the developer switches with their label and new state.
+void checkRunTimeMenuItems(const Program& p) {
+    struct Case {
+        int id;
+        const char* expected;
+    };
+    // The Threads popup: 1..8, then for n > 8 a separator, n / 2 (n >= 18), n - 1 and n.
+    unsigned n = std::min(std::thread::hardware_concurrency(), 256u);
+    int lastThreadsId = n > 8 ? 200 + 8 + (n >= 18 ? 2 : 1) : 207;
+    std::string lastThreads = "Threads = " + std::to_string(n > 8 ? n : 8u);
+    std::vector<std::pair<int, std::string>> cases = {
+        {1234, "Hash = 8 MB"},            // "Hash Size": 8, 16, 32, 64 ... MB
+        {1234 + 3, "Hash = 64 MB"},
+        {151, "Search Depth = 100"},      // "Max Depth": 100, separator, 1..16
+        {152 + 15, "Search Depth = 16"},
+        {151, "Search Depth = 100"},
+        {200, "Threads = 1"},              // "Threads": 1..8, then the machine's own
+        {lastThreadsId, lastThreads},
+        {200, "Threads = 1"},
+        {1400, "Use Hash Table (tt) = false"},
+        {1400, "Use Hash Table (tt) = true"},
+        {1412, "Experiment = true"},
+        {1412, "Experiment = false"},
+    };
+    std::string problems;
+    for (const auto& [id, expected] : cases) {
+        command(p, id);
+        std::string status = statusText(p);
+        if (status.find(expected) == std::string::npos)
+            problems.append(" ").append(std::to_string(id)).append(" showed \"").append(oneLine(status)).append("\";");
+    }
+    check(problems.empty(), "run-time menu items: Hash Size, Max Depth, Threads and the switches answer",
+          problems.empty() ? std::to_string(cases.size()) + " commands, " + std::to_string(n) + " threads"
+                           : problems);
+}
+
+// ---------------------------------------------------------------------------
+// The checks, in the order a session goes
+
+// The icon and the board bitmaps under their names in the program file: the
+// pieces 128 by 128 at 24 bits, the squares 64 by 64 at 8 bits.
+void checkResources(const std::string& exe) {
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    std::string problems;
+    if (!module || !FindResourceA(module, "ChessIcon", MAKEINTRESOURCEA(14))) problems += " no ChessIcon;";
+    int bitmaps = 0;
+    for (const char* colour : {"w", "b"})
+        for (const char* piece : {"pawn", "knight", "bishop", "rook", "queen", "king", "square"})
+            for (const char* set : {"1", "2"}) {
+                bool square = std::strcmp(piece, "square") == 0;
+                if (square && std::strcmp(colour, "b") == 0) continue;
+                std::string name = square ? std::string(piece) + set : std::string(colour) + piece + set;
+                HRSRC found = module ? FindResourceA(module, name.c_str(), MAKEINTRESOURCEA(2)) : nullptr;
+                const auto* header = found ? static_cast<const BITMAPINFOHEADER*>(LockResource(
+                                                 LoadResource(module, found)))
+                                           : nullptr;
+                int size = square ? 64 : 128, bits = square ? 8 : 24;
+                if (!header || header->biWidth != size || header->biHeight != size || header->biBitCount != bits)
+                    problems += " " + name + ";";
+                else
+                    bitmaps++;
+            }
+    check(problems.empty(), "resources: ChessIcon and the board bitmaps by name and size",
+          problems.empty() ? std::to_string(bitmaps) + " bitmaps" : "wrong or missing:" + problems);
+    if (module) FreeLibrary(module);
+}
+
+bool startProgram(Program& p, const std::string& exe) {
+    p.directory = exe.substr(0, exe.find_last_of("\\/"));
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    // No standard input at all, as when started from the desktop.
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = INVALID_HANDLE_VALUE;
+    start.hStdOutput = INVALID_HANDLE_VALUE;
+    start.hStdError = INVALID_HANDLE_VALUE;
+    std::string commandLine = "\"" + exe + "\"";
+    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, p.directory.c_str(),
+                        &start, &p.process)) {
+        check(false, "start", "CreateProcess failed with error " + std::to_string(GetLastError()));
+        return false;
+    }
+    // The first game's status text is the last step of the window's creation.
+    bool ready = waitFor(
+        [&] {
+            p.main = findProcessWindow(p.process.dwProcessId, "VelkinChessClass26", nullptr);
+            p.panel = p.main ? FindWindowExA(p.main, nullptr, "#32770", nullptr) : nullptr;
+            return p.panel && statusText(p).find("Threads :") != std::string::npos;
+        },
+        120000);
+    check(ready, "main window of class VelkinChessClass26 with its side panel, started without standard input");
+    return ready;
+}
+
+// The search threads that the first game's status text reports.
+int threadsInStatus(const Program& p) {
+    std::string status = statusText(p);
+    size_t at = status.find("Threads : ");
+    return at == std::string::npos ? 0 : std::atoi(status.c_str() + at + 10);
+}
+
+void checkStartState(const Program& p, const std::string& suffix) {
+    std::string title = windowText(p.main), banner = "VelkinChess Sable 2.9 " + suffix;
+    check(title == banner, "title banner", "\"" + title + "\"");
+    std::string status = statusText(p);
+    bool ok = status.rfind("The Game Begins...", 0) == 0 && status.find("Hash : 64 MB") != std::string::npos &&
+              controlText(p.panel, 129) == "Move # 1" && moveList(p).empty();
+    check(ok, "side panel at the start",
+          "names \"" + controlText(p.panel, 114) + "\" / \"" + controlText(p.panel, 115) + "\", \"" +
+              controlText(p.panel, 129) + "\", status \"" + oneLine(status) + "\"");
+}
+
+void checkOpeningMove(const Program& p) {
+    command(p, 41);
+    check(controlText(p.panel, 114) == "Human" && controlText(p.panel, 115) == "Velkin Chess",
+          "Engine Plays Black names the players",
+          "\"" + controlText(p.panel, 114) + "\" / \"" + controlText(p.panel, 115) + "\"");
+    Board b = boardOf(p);
+    bool sent = playMove(p, b, "e2e4");
+    std::vector<std::string> lines = moveList(p);
+    bool listed = lines.size() == 1 && lines[0].rfind("1. ", 0) == 0 && lines[0].find("e4") != std::string::npos;
+    check(sent && listed && controlText(p.panel, 129) == "Move # 1",
+          "1.e4 by two clicks at the square centres (square " + std::to_string(b.square) + " px, left " +
+              std::to_string(b.left) + ")",
+          "list \"" + joined(lines) + "\", \"" + controlText(p.panel, 129) + "\"");
+    std::vector<std::string> after;
+    bool replied = waitFor(
+        [&] {
+            after = moveList(p);
+            return after.size() == 1 && after[0].find('|') != std::string::npos &&
+                   after[0].find_first_not_of(' ', after[0].find('|') + 1) != std::string::npos;
+        },
+        45000);
+    check(replied && controlText(p.panel, 129) == "Move # 2", "the engine's reply as Black within 45 s",
+          "list \"" + joined(after) + "\", \"" + controlText(p.panel, 129) + "\"");
+}
+
+void checkNewGame(const Program& p) {
+    command(p, 21);
+    // The new game's status text arrives with the next timer tick.
+    std::string status;
+    waitFor([&] { return (status = statusText(p)).rfind("The Game Begins...", 0) == 0; }, 5000);
+    bool ok = moveList(p).empty() && controlText(p.panel, 129) == "Move # 1" && controlText(p.panel, 128).empty() &&
+              controlText(p.panel, 127).empty() && status.rfind("The Game Begins...", 0) == 0;
+    check(ok, "New Game resets the panel",
+          "list \"" + joined(moveList(p)) + "\", \"" + controlText(p.panel, 129) + "\", material \"" +
+              controlText(p.panel, 128) + "\"/\"" + controlText(p.panel, 127) + "\", status \"" + oneLine(status) +
+              "\"");
+}
+
+void checkFlipBoard(const Program& p) {
+    Board b = boardOf(p);
+    // The top-left square holds the black rook on a8, and after the flip the white rook on h1.
+    int before = squareBrightness(p, b, "a8");
+    command(p, 76);
+    Sleep(300);
+    int flipped = squareBrightness(p, b, "a8");
+    int markFlipped = checkMark(liveMenu(p), 76);
+    command(p, 76);
+    Sleep(300);
+    int back = squareBrightness(p, b, "a8");
+    int markBack = checkMark(liveMenu(p), 76);
+    check(before >= 0 && before < 100 && flipped > 160 && back < 100 && markFlipped == 1 && markBack == 0,
+          "Flip Board turns the top-left corner square and checks its item",
+          "brightness " + std::to_string(before) + " -> " + std::to_string(flipped) + " -> " + std::to_string(back) +
+              ", check mark " + std::to_string(markFlipped) + " -> " + std::to_string(markBack));
+}
+
+// A game of two players reaching a promotion: 9.bxa8 with a knight, chosen in
+// the PAWN dialog.
+void checkPromotion(const Program& p, const std::string& screenshot) {
+    command(p, 42);
+    command(p, 21);
+    Board b = boardOf(p);
+    bool played = true;
+    for (const char* move : {"b2b4", "c7c5", "b4c5", "b7b6", "c5b6", "b8c6", "b6b7"})
+        played = played && playMove(p, b, move);
+    // Black's last move as a drag: pressed on g8, released on f6.
+    played = played && sendTo(p.main, WM_LBUTTONDOWN, MK_LBUTTON, pointParam(squareCentre(b, "g8"))) &&
+             sendTo(p.main, WM_LBUTTONUP, 0, pointParam(squareCentre(b, "f6")));
+    LPARAM from = pointParam(squareCentre(b, "b7")), to = pointParam(squareCentre(b, "a8"));
+    played = played && sendTo(p.main, WM_LBUTTONDOWN, MK_LBUTTON, from) && sendTo(p.main, WM_LBUTTONUP, 0, from);
+    // The press on a8 opens the modal dialog inside its handler: post it.
+    PostMessageA(p.main, WM_LBUTTONDOWN, MK_LBUTTON, to);
+    HWND dialog = nullptr;
+    waitFor([&] { return (dialog = findProcessWindow(p.process.dwProcessId, "#32770", "Pawn Promotion")) != nullptr; },
+            10000);
+    if (!played || !dialog) {
+        check(false, "promotion through the PAWN dialog",
+              played ? "no \"Pawn Promotion\" dialog" : "the moves before it were not all taken");
+        return;
+    }
+    std::string controls;
+    for (int id : {104, 100, 101, 102, 103}) controls += controlText(dialog, id) + "|";
+    check(controls == "Upgrade to:|Queen|Rook|Bishop|Knight|", "PAWN dialog's controls", controls);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    Sleep(500);
+    check(IsWindow(dialog) && IsWindowVisible(dialog), "the PAWN dialog stays open on Escape");
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(103, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 103)));
+    bool closed = waitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
+    sendTo(p.main, WM_LBUTTONUP, 0, to);
+    std::vector<std::string> lines = moveList(p);
+    std::string material = controlText(p.panel, 128);
+    check(closed && material == "1p, 1N, 1R" && lines.size() == 5 && lines[4].find("a8") != std::string::npos,
+          "promotion to a knight through the PAWN dialog",
+          "White's material \"" + material + "\", list \"" + joined(lines) + "\"");
+    check(saveScreenshot(p, screenshot), "screenshot of the main window", screenshot);
+}
+
+// Stepping through the promotion game of checkPromotion with the arrow keys,
+// the panel's buttons and the move list; each step shows its move number and
+// White's material.
+void checkNavigation(const Program& p) {
+    auto key = [&](int virtualKey) { return [&p, virtualKey] { sendTo(p.main, WM_KEYDOWN, virtualKey, 0); }; };
+    auto button = [&](int id) {
+        return [&p, id] {
+            sendTo(p.panel, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(p.panel, id)));
+        };
+    };
+    auto pickLine = [&](int line) {
+        return [&p, line] {
+            HWND list = GetDlgItem(p.panel, 109);
+            SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+            sendTo(p.panel, WM_COMMAND, MAKEWPARAM(109, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        };
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* moveNumber;
+        const char* material;
+    };
+    const Step steps[] = {
+        {"left arrow", key(VK_LEFT), "Move # 5", "2p"},  // ply 8
+        {"left arrow", key(VK_LEFT), "Move # 4", "2p"},  // ply 7, after 4.b7
+        {"right arrow", key(VK_RIGHT), "Move # 5", "2p"},
+        {"right arrow", key(VK_RIGHT), "Move # 5", "1p, 1N, 1R"},
+        {"<|", button(110), "Move # 1", ""},
+        {"|>", button(104), "Move # 5", "1p, 1N, 1R"},
+        {"list line 2", pickLine(1), "Move # 3", "1p"},  // ply 4, after 2...b6
+        {"<", button(125), "Move # 2", "1p"},
+        {">", button(126), "Move # 3", "1p"},
+        {"|>", button(104), "Move # 5", "1p, 1N, 1R"},
+    };
+    std::string problems;
+    for (const Step& step : steps) {
+        step.act();
+        std::string number = controlText(p.panel, 129), material = controlText(p.panel, 128);
+        if (number != step.moveNumber || material != step.material)
+            problems += std::string(" ") + step.what + " showed \"" + number + "\", \"" + material + "\";";
+    }
+    check(problems.empty(), "stepping through the game by arrow keys, the panel's buttons and the move list",
+          problems.empty() ? std::to_string(std::size(steps)) + " steps" : problems);
+}
+
+void checkSelfPlay(const Program& p) {
+    command(p, 21);
+    command(p, 152 + 1);  // Max Depth 2: quick moves, so the game ends soon
+    command(p, 43);
+    std::string ending, status;
+    bool ended = waitFor(
+        [&] {
+            std::string box = answerMessageBox(p, " Game Over ");
+            if (!box.empty()) ending = box;
+            status = statusText(p);
+            for (const char* word : {"Result", "Resigns", "Draw Agreed"})
+                if (status.find(word) != std::string::npos && ending.empty()) ending = oneLine(status);
+            return !ending.empty();
+        },
+        240000);
+    Sleep(500);
+    answerMessageBox(p, " Game Over ");
+    std::vector<std::string> lines = moveList(p);
+    check(ended && !lines.empty(), "engine self-play at depth 2 runs to the end of the game",
+          std::to_string(lines.size()) + " list lines, ended by \"" + ending + "\", status \"" + oneLine(status) +
+              "\"");
+    command(p, 42);
+}
+
+// A larger window gets a larger board whose squares the clicks still find;
+// "Size Window to Default" brings the default size back.
+void checkResize(const Program& p) {
+    command(p, 42);
+    command(p, 21);
+    SetWindowPos(p.main, nullptr, 0, 0, 1100, 860, SWP_NOMOVE | SWP_NOZORDER);
+    Sleep(300);
+    Board b = boardOf(p);
+    bool moved = playMove(p, b, "d2d4");
+    std::vector<std::string> lines = moveList(p);
+    check(b.square > 64 && moved && lines.size() == 1 && lines[0].find("d4") != std::string::npos,
+          "a larger window: 1.d4 by clicks on squares of " + std::to_string(b.square) + " px",
+          "list \"" + joined(lines) + "\"");
+    command(p, 40053);
+    RECT window{}, panel{};
+    GetWindowRect(p.main, &window);
+    GetWindowRect(p.panel, &panel);
+    int width = window.right - window.left, height = window.bottom - window.top;
+    check(width == panel.right - panel.left + 557 && height >= 2 * 14 + 582,
+          "Size Window to Default", std::to_string(width) + " by " + std::to_string(height));
+}
+
+std::string readFile(const std::string& path) {
+    std::string text;
+    if (FILE* in = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+        std::fclose(in);
+    }
+    // Text files end their lines with CR LF here.
+    std::erase(text, '\r');
+    return text;
+}
+
+void checkExit(Program& p) {
+    command(p, 71);  // Highlight Last Move off, which the settings file must keep
+    PostMessageA(p.main, WM_COMMAND, 24, 0);
+    bool gone = WaitForSingleObject(p.process.hProcess, 30000) == WAIT_OBJECT_0;
+    DWORD code = 1;
+    GetExitCodeProcess(p.process.hProcess, &code);
+    check(gone && code == 0, "Exit ends the program", "exit code " + std::to_string(code));
+    std::string gui = readFile(p.directory + "\\engineGUI.dft"), wb = readFile(p.directory + "\\engineWB.dft");
+    check(!wb.empty() && gui.find("ShowLastMove=0\n") != std::string::npos && gui.find("HashMB=64\n") != std::string::npos,
+          "Exit writes engineWB.dft and engineGUI.dft with the settings in force",
+          std::to_string(wb.size()) + " and " + std::to_string(gui.size()) + " bytes");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: gui-driver PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp\n");
+        return 2;
+    }
+    std::string exe = argv[1], suffix = argv[2], screenshot = argv[3];
+    checkResources(exe);
+    Program p;
+    if (startProgram(p, exe)) {
+        checkStartState(p, suffix);
+        checkMenuBar(p, threadsInStatus(p));
+        checkRunTimeMenuItems(p);
+        checkOpeningMove(p);
+        checkNewGame(p);
+        checkFlipBoard(p);
+        checkPromotion(p, screenshot);
+        checkNavigation(p);
+        checkNewGame(p);
+        checkSelfPlay(p);
+        checkResize(p);
+        checkExit(p);
+    }
+    if (p.process.hProcess) {
+        if (WaitForSingleObject(p.process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(p.process.hProcess, 1);
+        CloseHandle(p.process.hProcess);
+        CloseHandle(p.process.hThread);
+    }
+    std::printf("driver: %d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
