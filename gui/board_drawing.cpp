@@ -4,7 +4,7 @@
 
 #include "book/book_probe.h"
 #include "chess/make_move.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/settings.h"
 #include "gui/board_view.h"
 #include "gui/layout.h"

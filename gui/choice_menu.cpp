@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/engine_threads.h"
 #include "engine/settings.h"
 #include "gui/engine_results.h"

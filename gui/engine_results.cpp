@@ -14,7 +14,7 @@
 #include "chess/program_directory.h"
 #include "engine/engine_threads.h"
 #include "engine/game_end.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "engine/winboard/winboard.h"
 #include "gui/board_view.h"
 #include "gui/game_clock.h"

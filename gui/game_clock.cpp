@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/engine_threads.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "engine/time_allocation.h"
 #include "gui/engine_results.h"
 #include "gui/main_window.h"

@@ -5,7 +5,7 @@
 #include "book/opening_book.h"
 #include "chess/make_move.h"
 #include "engine/engine_threads.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "gui/hash_commands.h"
 #include "gui/later_parts.h"
 #include "gui/main_window.h"

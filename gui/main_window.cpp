@@ -8,7 +8,7 @@
 #include "engine/engine_threads.h"
 #include "engine/game_end.h"
 #include "engine/new_game.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "engine/settings.h"
 #include "gui/board_view.h"
 #include "gui/choice_menu.h"

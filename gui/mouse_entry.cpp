@@ -10,7 +10,7 @@
 #include "chess/move_text.h"
 #include "engine/engine_threads.h"
 #include "engine/game_end.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "gui/board_view.h"
 #include "gui/game_clock.h"
 #include "gui/layout.h"

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 
 enum PanelMode : int { PanelPlay = 1, PanelBook = 2, PanelAnalyze = 3 };
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/engine_state.h"
-#include "engine/run_mode.h"
+#include "search/engine_state.h"
+#include "common/run_mode.h"
 #include "gui/hash_commands.h"
 #include "gui/main_window.h"
 #include "gui/resource_ids.h"

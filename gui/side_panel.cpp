@@ -10,7 +10,7 @@
 #include "chess/make_move.h"
 #include "engine/engine_threads.h"
 #include "engine/new_game.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "engine/settings.h"
 #include "gui/board_view.h"
 #include "gui/engine_results.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "chess/position.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "gui/panel_mode.h"
 
 constexpr const char* EngineDisplayName = "Velkin Chess";

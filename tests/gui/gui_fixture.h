@@ -12,9 +12,9 @@
 
 #include "chess/game_record.h"
 #include "chess/make_move.h"
-#include "engine/engine_state.h"
+#include "search/engine_state.h"
 #include "engine/engine_threads.h"
-#include "engine/run_mode.h"
+#include "common/run_mode.h"
 #include "engine/settings.h"
 #include "engine/winboard/winboard.h"
 #include "gui/board_view.h"
