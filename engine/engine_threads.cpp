@@ -384,10 +384,12 @@ void stopThreads(EngineState& e, int32_t first) {
     } else {
         e.exitThreads.exchange(1);
     }
+    // All are woken before the first join, so that they wind down side by side.
+    for (int i = std::max(first, 1); i < MaxSearchThreads; i++)
+        if (e.threads[i].searchThread) wakeHelper(e.threads[i]);
     for (int i = first; i < MaxSearchThreads; i++) {
         ThreadSlot& slot = e.threads[i];
         if (!slot.searchThread) continue;
-        if (i > 0) wakeHelper(slot);
         if (slot.thread.joinable()) slot.thread.join();
         freeSearchData(slot);
         slot.startFlag = 0;
