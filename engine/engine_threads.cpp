@@ -432,6 +432,11 @@ void waitUntilIdle(EngineState& e) {
     e.idleCv.wait(lock, [&] { return !e.current.pending && !reportInProgress; });
 }
 
+void waitUntilReported(EngineState& e) {
+    std::unique_lock<std::mutex> lock(e.mutex);
+    e.idleCv.wait(lock, [] { return !reportInProgress; });
+}
+
 void waitUntilRequestTaken(EngineState& e) {
     std::unique_lock<std::mutex> lock(e.mutex);
     e.requestCv.wait(lock, [&] { return !e.pending.pending; });
