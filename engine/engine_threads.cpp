@@ -515,7 +515,8 @@ void helperThreadMain(int index) {
     SearchThread* record = createSearchData(false, index);
     publishHelperRecord(slot, record);
     SearchThread& thread = *record;
-    if (e.exitThreads.load()) return;
+    // exitThreads is read only once woken: the helpers that stay when others
+    // are stopped never are, and may be anywhere else in this loop then.
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(slot.mutex);
@@ -531,7 +532,6 @@ void helperThreadMain(int index) {
             std::lock_guard<std::mutex> lock(slot.mutex);
             slot.startFlag = 0;
         }
-        if (e.exitThreads.load()) return;
     }
 }
 
