@@ -386,10 +386,12 @@ void stopThreads(EngineState& e, int32_t first) {
     } else {
         e.exitThreads.exchange(1);
     }
+    // All are woken before the first join, so that they wind down side by side.
+    for (int i = std::max(first, 1); i < MaxSearchThreads; i++)
+        if (e.threads[i].searchThread) wakeHelper(e.threads[i]);
     for (int i = first; i < MaxSearchThreads; i++) {
         ThreadSlot& slot = e.threads[i];
         if (!slot.searchThread) continue;
-        if (i > 0) wakeHelper(slot);
         if (slot.thread.joinable()) slot.thread.join();
         freeSearchData(slot);
         slot.startFlag = 0;
@@ -430,6 +432,11 @@ void stopSearch(EngineState& e, uint32_t code) {
 void waitUntilIdle(EngineState& e) {
     std::unique_lock<std::mutex> lock(e.mutex);
     e.idleCv.wait(lock, [&] { return !e.current.pending && !reportInProgress; });
+}
+
+void waitUntilReported(EngineState& e) {
+    std::unique_lock<std::mutex> lock(e.mutex);
+    e.idleCv.wait(lock, [] { return !reportInProgress; });
 }
 
 void waitUntilRequestTaken(EngineState& e) {
@@ -510,7 +517,8 @@ void helperThreadMain(int index) {
     SearchThread* record = createSearchData(false, index);
     publishHelperRecord(slot, record);
     SearchThread& thread = *record;
-    if (e.exitThreads.load()) return;
+    // exitThreads is read only once woken: the helpers that stay when others
+    // are stopped never are, and may be anywhere else in this loop then.
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(slot.mutex);
@@ -526,7 +534,6 @@ void helperThreadMain(int index) {
             std::lock_guard<std::mutex> lock(slot.mutex);
             slot.startFlag = 0;
         }
-        if (e.exitThreads.load()) return;
     }
 }
 

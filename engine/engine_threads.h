@@ -42,6 +42,10 @@ void stopSearch(EngineState& engine, uint32_t code);
 void waitUntilIdle(EngineState& engine);
 // Waits until the engine thread has taken the pending request, if any.
 void waitUntilRequestTaken(EngineState& engine);
+// Waits while the engine thread reports a finished request. In WinBoard mode
+// the report plays the engine's move into the game and the clock, which the
+// interface's next command reads or changes.
+void waitUntilReported(EngineState& engine);
 // Posts a Ponder request on the position after the expected reply, when
 // pondering is allowed and no other request waits.
 void startPonder(Move reply);

@@ -104,7 +104,8 @@ struct EngineState {
     uint8_t drawAcceptable;
     uint8_t firstSearch;
     uint8_t debugLog;
-    uint32_t ponderEnabled;
+    // Read by the engine thread as it reports, written by "hard" and "easy" at any time.
+    std::atomic<uint32_t> ponderEnabled;
     uint32_t ttGeneration;
     int32_t multiPv;
     int32_t requestedThreads;

@@ -8,6 +8,7 @@
 #include "eval/evaluate.h"
 #include "eval/nets/net_registry.h"
 #include "eval/packed_score.h"
+#include "platform/platform.h"
 #include "search/thread_counters.h"
 
 namespace {
@@ -54,6 +55,14 @@ SearchThread::SearchThread() {
     }
     evalContext = new EvalContext();
 }
+
+void* SearchThread::operator new(size_t bytes) {
+    void* memory = platform::allocateZeroedPages(bytes);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+void SearchThread::operator delete(void* memory, size_t bytes) { platform::freeZeroedPages(memory, bytes); }
 
 SearchThread::~SearchThread() {
     for (PlyState& p : plyStack) ::operator delete[](p.accumulator, AccumulatorAlignment);

@@ -3,6 +3,7 @@
 // are never shared; only the transposition table is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "chess/movegen.h"
@@ -101,6 +102,11 @@ struct SearchThread {
     ~SearchThread();
     SearchThread(const SearchThread&) = delete;
     SearchThread& operator=(const SearchThread&) = delete;
+
+    // A record on the heap has pages of its own, which go back to the system
+    // when it is deleted, whichever thread made it.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* memory, size_t bytes);
 
     PlyState& plyState(int ply) { return plyStack[ply + PlyStackOffset]; }
     const PlyState& plyState(int ply) const { return plyStack[ply + PlyStackOffset]; }

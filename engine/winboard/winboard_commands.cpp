@@ -102,8 +102,8 @@ void allocateMoveTime() { allocateTime(engine, wbTimeLeft * 0.01f, movesPerPerio
 
 void wbForce() {
     wbAnalyzing = 0;
-    engineSide = EngineNone;
     stopSearch(engine, StopAbort);
+    engineSide = EngineNone;
 }
 
 void wbGo() {
@@ -179,8 +179,8 @@ void wbResult(std::string_view line) {
     std::string_view result = textAfterFirstWord(line);
     Words words = splitWords(result);
     std::string_view code = words.empty() ? std::string_view() : words[0];
-    gameResult = code == "1-0" ? WhiteWins : code == "0-1" ? BlackWins : Draw;
     stopSearch(engine, StopAbort);
+    gameResult = code == "1-0" ? WhiteWins : code == "0-1" ? BlackWins : Draw;
     if (currentPosition.ply > LoggedGameMinPly && getBoolSetting(activeSettings, "LogGames")) {
         pgnGameCounter++;
         appendGameToPgnFile(WinBoardGamesFile, pgnGameCounter, pgnTagsInForce());
@@ -328,6 +328,8 @@ void wbOpponentMove(std::string_view line, Position& position) {
 }
 
 void wbCommand(std::string_view rawLine) {
+    // A move that the engine thread is playing into the game comes first.
+    waitUntilReported(engine);
     std::string_view line = withoutLineEnd(rawLine);
     if (!line.empty()) debugLog("Received : " + std::string(line) + "\n");
     Words words = splitWords(line);

@@ -129,15 +129,21 @@ def threads_start_with_the_option(s, checks):
     base = os_threads(s.engine)
     if base is None:
         return
-    for count in (5, 2, 1):
+    # Helpers stopped right after others started, several times over: those
+    # that stay must still search.
+    for count in (5, 2, 1, 6, 3, 7, 2):
         s.send("setoption name Threads value %d" % count)
         s.sync("Threads %d: readyok" % count)
-        if count == 5:
-            started = os_threads(s.engine)
         now = os_threads(s.engine)
         checks.check("Threads %d: the helpers run before the next search" % count,
                      now == base + count - 1, "%r threads, %r with one search thread" % (now, base))
-    checks.check("Threads 5 then 1: helpers started and stopped", started == base + 4)
+    s.send("position startpos")
+    s.send("go depth 8")
+    lines = s.bestmove("go with the two threads that stayed")
+    checks.check("go with the two threads that stayed: a legal move",
+                 bool(lines) and Board().normalise(bestmove_word(lines[-1])) is not None, repr(lines[-1:]))
+    s.send("setoption name Threads value 1")
+    s.sync("Threads 1 again: readyok")
 
 
 def searchmoves_with_every_go(s, checks):
