@@ -70,6 +70,7 @@ MOVE_SECONDS = 30.0    # a search with a small limit
 QUIT_SECONDS = 20.0
 START_SECONDS = 60.0   # start-up reads the networks and bitbases
 SHORT_GAME_PLIES = 900  # the longest game when long games are left out
+GAME_RECORD_PLIES = 996  # the engine takes back only moves within its record
 
 LEGAL_FENS = [
     START_FEN,
@@ -936,6 +937,11 @@ class WinBoardStress(Stress):
             return
         if len(self.moves) < plies:
             self.board = None
+            return
+        if len(self.moves) > GAME_RECORD_PLIES - 8:
+            # Past the plies the engine records it refuses the take-back
+            # (which plies it still holds depends on the start's ply).
+            self.uncertain()
             return
         del self.moves[len(self.moves) - plies:]
         self.board = board_from(self.start_board, self.moves)
