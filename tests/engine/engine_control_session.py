@@ -149,6 +149,10 @@ def searchmoves_with_every_go(s, checks):
         ("startpos", None, "go depth 4 searchmoves e2e4 x9y9 e7e5", {"e2e4"}),
         ("fen", CASTLING_FEN, "go depth 5 searchmoves e1g1", {"e1g1"}),
         ("fen", CASTLING_FEN, "go depth 5 searchmoves e1c1 h2h3", {"e1c1", "h2h3"}),
+        # Endings that the bitbases or tables answer at the root.
+        ("fen", "8/8/4k3/8/8/6R1/3K4/8 w - - 8 5", "go nodes 20000 searchmoves g3g1", {"g3g1"}),
+        ("fen", "8/8/5k2/1K1P4/8/8/8/8 w - - 5 21", "go wtime 2000 btime 2000 searchmoves b5a6 b5c6",
+         {"b5a6", "b5c6"}),
     ]
     for kind, fen, go, allowed in cases:
         s.send("position startpos" if kind == "startpos" else "position fen " + fen)
