@@ -73,6 +73,11 @@ void clearRequest(SearchRequest& request) {
     request.mode = SearchMode::None;
 }
 
+bool thinkRequestWaits(EngineState& e) {
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.pending.pending && e.pending.mode == SearchMode::Think;
+}
+
 void postRequest(EngineState& e, const SearchRequest& request, bool onlyWhenFree) {
     {
         std::lock_guard<std::mutex> lock(e.mutex);
@@ -128,6 +133,19 @@ void clearSearchInfoQueue() {
     searchInfoQueue.clear();
 }
 
+// A move that "searchmoves" leaves to the search (every move when it names none).
+bool isAllowedRootMove(Move move) {
+    int count = std::min(int(searchLimits.searchMoveCount), MaxSearchMoves);
+    return count <= 0 || std::find(searchLimits.searchMoves, searchLimits.searchMoves + count, move) !=
+                             searchLimits.searchMoves + count;
+}
+
+// "hard" and "easy" may arrive while the engine thread reports its move.
+bool ponderingAllowed() {
+    std::lock_guard<std::mutex> lock(engine.mutex);
+    return engine.ponderEnabled != 0;
+}
+
 void sleepOneMs() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 // The main line as the book move: one move with the book's score.
@@ -163,6 +181,8 @@ Move think(EngineState& e, SearchThread& main) {
         postStatusMessage("Thinking....");
         runSearch(e, &best, searchDepthLimit(), main);
         if (runMode == Gui) showFinalSearchInfo(main);
+        // The protocol thread reads it under the mutex as it plans a move's time.
+        std::lock_guard<std::mutex> lock(e.mutex);
         e.firstSearch = 0;
     }
     return best;
@@ -364,9 +384,10 @@ void setThreadCount(EngineState& e, int32_t count) {
 
 void changeThreadCount(EngineState& e, int32_t count) {
     count = std::clamp(count, 1, MaxSearchThreads);
+    // A running search reads the count as it starts: it ends before the count changes.
+    if (mainSearchThread(e)) stopSearch(e, StopAndReport);
     e.requestedThreads = count;
     if (!mainSearchThread(e)) return;
-    stopSearch(e, StopAndReport);
     setThreadCount(e, count);
 }
 
@@ -410,6 +431,10 @@ void startSearch(EngineState& e, const Position& position, SearchMode mode) {
 }
 
 void stopSearch(EngineState& e, uint32_t code) {
+    // Outside UCI nothing answers a withdrawn request, and the interface still
+    // waits for the move it asked for: the engine thread takes the request and
+    // the stop makes it report at once.
+    if (code == StopAndReport && runMode != Uci && thinkRequestWaits(e)) waitUntilRequestTaken(e);
     bool answer = false;
     Position withdrawn{};
     {
@@ -445,7 +470,7 @@ void waitUntilRequestTaken(EngineState& e) {
 }
 
 void startPonderFrom(const Position& base, Move reply) {
-    if (gameResult != Running || !isRealMove(reply) || !engine.ponderEnabled || engine.stop.load() == StopAbort)
+    if (gameResult != Running || !isRealMove(reply) || !ponderingAllowed() || engine.stop.load() == StopAbort)
         return;
     if (!isMoveLegal(base, reply, true, KindAny)) return;
     SearchRequest request{};
@@ -561,10 +586,12 @@ Move fallbackMove(const Position& position, const TranspositionTable& table) {
     if (table.buckets) {
         if (const TTEntry* entry = probeTT(table, pos.hash)) {
             Move move = Move(uint16_t(entry->move));
-            if (isRealMove(move) && isMoveLegal(pos, move, true, KindAny)) return move;
+            if (isRealMove(move) && isMoveLegal(pos, move, true, KindAny) && isAllowedRootMove(move)) return move;
         }
     }
     MoveList list;
     generateLegalMoves(pos, list);
-    return list.count > 0 ? list.moves[0] : NullMove;
+    for (int i = 0; i < list.count; i++)
+        if (isAllowedRootMove(list.moves[i])) return list.moves[i];
+    return NullMove;
 }

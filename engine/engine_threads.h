@@ -37,6 +37,8 @@ void changeThreadCount(EngineState& engine, int32_t count);
 void startSearch(EngineState& engine, const Position& position, SearchMode mode);
 // Withdraws a waiting request, signals the running search with the code
 // (StopAndReport or StopAbort) and waits until the engine thread is idle.
+// Outside UCI a StopAndReport first lets the engine thread take a waiting
+// Think request, so that a move asked for is reported rather than lost.
 void stopSearch(EngineState& engine, uint32_t code);
 // Waits until the engine thread has finished its request and its report.
 void waitUntilIdle(EngineState& engine);
@@ -68,4 +70,5 @@ void helperThreadMain(int slot);
 Move choosePonderMove(const SearchThread& main, Move best);
 // A legal move of the position for a report that has no searched move: the
 // table's move when legal, else the first legal move; none when there is none.
+// Only moves that the request's "searchmoves" allows are taken.
 Move fallbackMove(const Position& position, const TranspositionTable& table);

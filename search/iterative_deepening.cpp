@@ -132,6 +132,12 @@ bool capturesMoreThanPawn(const Position& pos, Move move) {
 
 bool analysing() { return engine.current.mode == SearchMode::Analyze; }
 
+// Whether "searchmoves" leaves the move to the search (every move when it names none).
+bool searchMovesAllow(Move move) {
+    int n = std::min(int(searchLimits.searchMoveCount), MaxSearchMoves);
+    return n <= 0 || std::find(searchLimits.searchMoves, searchLimits.searchMoves + n, move) != searchLimits.searchMoves + n;
+}
+
 }  // namespace
 
 AspirationWindow firstAspirationWindow(int prev, int d) {
@@ -274,8 +280,12 @@ Move iterativeDeepening(Move& best, int maxDepth, SearchThread& t) {
     evalContextOf(t).accumulator = nullptr;
     t.rootMoves.clear(AllPromotions);
 
-    // 3. Root moves, or a tablebase move played at once.
+    // 3. Root moves, or a tablebase move played at once when "searchmoves" allows it.
     bool fromTablebase = rootTablebaseMove(root, t.pvLines[0]);
+    if (fromTablebase && !searchMovesAllow(t.pvLines[0].bestMove)) {
+        fromTablebase = false;
+        resetPvLines(t);
+    }
     if (!fromTablebase || analysing()) {
         buildRootMoves(t);
         if (fromTablebase) moveToFront(t.rootMoves, t.pvLines[0].bestMove, 0);

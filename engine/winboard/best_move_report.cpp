@@ -58,11 +58,16 @@ std::string thinkingMoves(const SearchThread& thread, uint32_t bound) {
 bool isLegalIn(const Position& pos, Move move) { return isRealMove(move) && isMoveLegal(pos, move, true, KindAny); }
 
 void reportWinBoardMove(Move best, Move ponder, SearchThread& main) {
-    appendMoveToRecord(currentGame, best, currentPosition);
-    makeMove(currentPosition, best);
-    // Once the move is out, the interface may answer at once and the protocol
-    // thread then changes currentPosition: pondering starts from this copy.
-    Position afterMove = currentPosition;
+    // Under the engine mutex: "time", "otim" and "evaluate" go on meanwhile.
+    Position afterMove;
+    {
+        std::lock_guard<std::mutex> lock(engine.mutex);
+        appendMoveToRecord(currentGame, best, currentPosition);
+        makeMove(currentPosition, best);
+        // Once the move is out, the interface may answer at once and the protocol
+        // thread then changes currentPosition: pondering starts from this copy.
+        afterMove = currentPosition;
+    }
     const Position& root = main.rootPosition;
     if (gameResult == Running && checkResignOrDraw(root, main.pvLines[0].score, uint8_t(root.sideToMove))) return;
     char text[MoveTextSize];

@@ -75,8 +75,11 @@ void sendFeatures() {
 }
 
 // The clock's used time of a side, from the time left that the interface sends.
+// The engine thread charges the same clock as it reports its move, which may
+// happen while these lines arrive (xboard sends them while the engine ponders).
 void noteTimeLeft(float centiseconds, Color side) {
     double used = double(wbClock.gameMinutes) * 60000.0 - double(centiseconds) * 10.0;
+    std::lock_guard<std::mutex> lock(engine.mutex);
     guiClock.elapsedMs[side] = int32_t(std::clamp(used, double(INT32_MIN), double(INT32_MAX)));
 }
 
@@ -98,19 +101,24 @@ void wbOtim(const Words& words) {
     if (enginePlaysColour()) noteTimeLeft(wbOpponentTimeLeft, ~Color(engineSide));
 }
 
-void allocateMoveTime() { allocateTime(engine, wbTimeLeft * 0.01f, movesPerPeriod, wbClock.incrementSeconds); }
+// Under the engine mutex: the engine thread ends a new game's first search and
+// makes its moves under it while the interface's move lines arrive.
+void allocateMoveTime() {
+    std::lock_guard<std::mutex> lock(engine.mutex);
+    allocateTime(engine, wbTimeLeft * 0.01f, movesPerPeriod, wbClock.incrementSeconds);
+}
 
 void wbForce() {
-    wbAnalyzing = 0;
     stopSearch(engine, StopAbort);
+    wbAnalyzing = 0;
     engineSide = EngineNone;
 }
 
 void wbGo() {
     if (refusedWithoutPosition("go")) return;
+    stopSearch(engine, StopAbort);
     engineSide = EngineSide(currentPosition.sideToMove);
     wbAnalyzing = 0;
-    stopSearch(engine, StopAbort);
     allocateMoveTime();
     gameResult = Running;
     startSearch(engine, currentPosition, SearchMode::Think);
@@ -145,6 +153,8 @@ void wbCores(const Words& words) {
 }
 
 void wbNew() {
+    // The report of a running search reads the variant and the engine's side.
+    stopSearch(engine, StopAbort);
     chess960 = 0;
     wbAnalyzing = 0;
     wbNewGame();
@@ -162,9 +172,15 @@ void takeBack(int plies, const char* command) {
     if (wbAnalyzing && !positionRefused) startSearch(engine, currentPosition, SearchMode::Analyze);
 }
 
+// The engine thread may be making its move on the game's position meanwhile.
 void wbEvaluate() {
+    Position position;
+    {
+        std::lock_guard<std::mutex> lock(engine.mutex);
+        position = currentPosition;
+    }
     char text[64];
-    std::snprintf(text, sizeof text, "Evaluation: %d\n", evaluatePositionForDisplay(currentPosition));
+    std::snprintf(text, sizeof text, "Evaluation: %d\n", evaluatePositionForDisplay(position));
     writeProtocolText(text);
 }
 
@@ -193,6 +209,7 @@ void wbDraw() {
 }
 
 void wbAnalyze() {
+    stopSearch(engine, StopAbort);
     engineSide = EngineNone;
     wbAnalyzing = 1;
     // The analysis starts with the next accepted "setboard".
@@ -207,9 +224,19 @@ void wbExit() {
     stopSearch(engine, StopAbort);
 }
 
+// Every search thread reads the depth limit as it starts: a search in progress
+// ends first, and one for the engine's own move still sends its move.
 void wbDepth(const Words& words) {
     int32_t depth = 0;
-    if (words.size() >= 2 && readInt(words[1], depth)) searchLimits.maxDepth = clampSearchDepth(depth);
+    if (words.size() < 2 || !readInt(words[1], depth)) return;
+    stopSearch(engine, StopAndReport);
+    searchLimits.maxDepth = clampSearchDepth(depth);
+}
+
+// The engine thread decides under the engine mutex whether to ponder.
+void setPondering(uint32_t on) {
+    std::lock_guard<std::mutex> lock(engine.mutex);
+    engine.ponderEnabled = on;
 }
 
 // A move asked for before the ping is sent before the pong: the request is
@@ -304,15 +331,18 @@ void wbOpponentMove(std::string_view line, Position& position) {
         return;
     }
     // The engine thread reads the game as it takes a request, and a search for
-    // the engine's own move writes it when it reports: only pondering and
-    // analysis (which report nothing into the game) go on under the move.
+    // the engine's own move writes it when it reports: only pondering (which
+    // reports nothing into the game and reads no time limit until the hit)
+    // goes on under the move. An analysis ends and starts again on the new position.
     waitUntilRequestTaken(engine);
-    if (!wbAnalyzing && !engineWorksOn(engine, SearchMode::Ponder)) stopSearch(engine, StopAbort);
+    if (!(engineWorksOn(engine, SearchMode::Ponder) && engine.ponderState.load() == Pondering))
+        stopSearch(engine, StopAbort);
+    allocateMoveTime();
     if (!applyTextMove(text.c_str(), position, true, currentGame)) {
         writeProtocolText("Illegal move: " + text + "\n");
+        if (wbAnalyzing) startSearch(engine, position, SearchMode::Analyze);
         return;
     }
-    if (wbAnalyzing) engine.stop.exchange(StopAbort);
     gameResult = Running;
     announceGameEnd(position);
     debugLog(engineWorksOn(engine, SearchMode::Ponder) ? "SS=PONDER\n" : "SS=NOT PONDER\n");
@@ -349,8 +379,8 @@ void wbCommand(std::string_view rawLine) {
     else if (command == "level") wbLevel(line);
     else if (command == "post") postThinking = 1;
     else if (command == "nopost") postThinking = 0;
-    else if (command == "hard") engine.ponderEnabled = 1;
-    else if (command == "easy") engine.ponderEnabled = 0;
+    else if (command == "hard") setPondering(1);
+    else if (command == "easy") setPondering(0);
     else if (command == "cores") wbCores(words);
     else if (command == "new") wbNew();
     else if (command == "variant") {
@@ -367,7 +397,6 @@ void wbCommand(std::string_view rawLine) {
     else if (line == "?") engine.stop.exchange(StopAndReport);
     else if (command == "ping") wbPing(words);
     else if (looksLikeMove(line)) {
-        allocateMoveTime();
         wbOpponentMove(line, currentPosition);
     } else if (!isIgnoredCommand(command)) {
         writeProtocolText("Error (unknown command): " + std::string(command) + "\n");

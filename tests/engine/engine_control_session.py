@@ -155,6 +155,10 @@ def searchmoves_with_every_go(s, checks):
         ("startpos", None, "go depth 4 searchmoves e2e4 x9y9 e7e5", {"e2e4"}),
         ("fen", CASTLING_FEN, "go depth 5 searchmoves e1g1", {"e1g1"}),
         ("fen", CASTLING_FEN, "go depth 5 searchmoves e1c1 h2h3", {"e1c1", "h2h3"}),
+        # Endings that the bitbases or tables answer at the root.
+        ("fen", "8/8/4k3/8/8/6R1/3K4/8 w - - 8 5", "go nodes 20000 searchmoves g3g1", {"g3g1"}),
+        ("fen", "8/8/5k2/1K1P4/8/8/8/8 w - - 5 21", "go wtime 2000 btime 2000 searchmoves b5a6 b5c6",
+         {"b5a6", "b5c6"}),
     ]
     for kind, fen, go, allowed in cases:
         s.send("position startpos" if kind == "startpos" else "position fen " + fen)
@@ -168,6 +172,43 @@ def searchmoves_with_every_go(s, checks):
     s.send("stop")
     lines = s.bestmove("go infinite searchmoves")
     checks.check("go infinite searchmoves: plays that move", bool(lines) and bestmove_word(lines[-1]) == "d2d4")
+
+
+def bestmoves(s, count, timeout):
+    """The moves of the next count "bestmove" lines, fewer at the timeout."""
+    moves = []
+    deadline = time.monotonic() + timeout
+    while len(moves) < count:
+        lines, ok = lines_until(s.engine, is_bestmove, deadline - time.monotonic())
+        if not ok:
+            break
+        moves.append(bestmove_word(lines[-1]))
+    return moves
+
+
+def searchmoves_without_a_finished_search(s, checks):
+    """A "go" withdrawn before the engine thread took it, or stopped before its
+    first iteration, still answers one of its searchmoves, not the table's move
+    or the first legal move (the searches above left e2e4-like moves in the table)."""
+    cases = [
+        (["go infinite", "go infinite searchmoves a2a3", "stop"], [None, {"a2a3"}]),
+        (["go nodes 20000 searchmoves h2h3 b1a3", "stop"], [{"h2h3", "b1a3"}]),
+        (["go infinite searchmoves g2g4", "go depth 3 searchmoves f2f3"], [{"g2g4"}, {"f2f3"}]),
+        (["go movetime 5000 searchmoves a2a4", "position startpos", "go depth 1 searchmoves h2h4"],
+         [{"a2a4"}, {"h2h4"}]),
+    ]
+    board = Board()
+    for rounds in range(3):
+        for commands, allowed in cases:
+            s.send("position startpos")
+            for command in commands:
+                s.send(command)
+            moves = bestmoves(s, len(allowed), 60)
+            s.sync(" / ".join(commands) + ": isready answered")
+            checks.check(" / ".join(commands) + ": one bestmove per go", len(moves) == len(allowed), repr(moves))
+            for move, moves_allowed in zip(moves, allowed):
+                ok = board.normalise(move) is not None if moves_allowed is None else move in moves_allowed
+                checks.check(" / ".join(commands) + ": answers one of its searchmoves", ok, repr(moves))
 
 
 def go_mate(s, checks):
@@ -198,6 +239,7 @@ def run_uci(program, checks):
         position_during_a_search(s, checks)
         threads_start_with_the_option(s, checks)
         searchmoves_with_every_go(s, checks)
+        searchmoves_without_a_finished_search(s, checks)
         go_mate(s, checks)
         code = s.engine.close(timeout=30)
         checks.check("uci: quit ends the program with status 0", code == 0, "status %r" % code)
@@ -296,6 +338,27 @@ def cores_start_helpers(s, checks):
     checks.check("cores 1: the helpers are stopped", os_threads(s.engine) == base)
 
 
+def settings_right_after_the_opponent_move(s, checks):
+    """"cores" (and "sd") sent right after the move the engine answers, before
+    the engine thread may have taken the search: xboard still gets the move."""
+    cases = [["cores 3"], ["sd 3", "cores 2"], ["cores 1"], ["sd 4", "cores 1", "sd 100"]]
+    s.send("easy")
+    for n, commands in enumerate(cases):
+        s.send("new")
+        s.send("level 0 0:20 0")
+        s.send("time 3000")
+        s.send("otim 20")
+        s.send("b1c3")
+        for command in commands:
+            s.send(command)
+        name = "b1c3 then " + ", ".join(commands)
+        lines = s.ping(name + ": ping answered", 40 + n)
+        moves = [l.split()[1] for l in lines if is_move(l)]
+        checks.check(name + ": the move comes before the pong",
+                     len(moves) == 1 and board_after(None, ["b1c3"]).normalise(moves[0]) is not None, repr(lines[-3:]))
+    s.send("force")
+
+
 def run_winboard(program, checks):
     s = WinBoardSession(program, checks)
     try:
@@ -305,6 +368,7 @@ def run_winboard(program, checks):
         s.send("force")
         s.ping("ping after new", 0)
         cores_start_helpers(s, checks)
+        settings_right_after_the_opponent_move(s, checks)
         setboard_while_thinking(s, checks)
         ping_while_thinking_with_pondering(s, checks)
         # quit while the engine thinks with pondering on.
