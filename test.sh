@@ -42,13 +42,15 @@ run_unit_tests() {
     return "$status"
 }
 
-run_smoke_tests() {
-    local log_file=build/smoke.log
-    bash tests/windows/smoke.sh "$@" 2>&1 | tee "$log_file"
+# run_windows_script SCRIPT LOG SUMMARY_PREFIX [SIMDS...]: a Windows test script
+# that closes with "PREFIX N passed, N failed"; its counts join the totals.
+run_windows_script() {
+    local script=$1 log_file=$2 prefix=$3
+    shift 3
+    bash "$script" "$@" 2>&1 | tee "$log_file"
     local status=${PIPESTATUS[0]}
-    # The smoke test closes with "smoke: N passed, N failed".
     local counts
-    counts=($(grep -oE '[0-9]+ passed, [0-9]+ failed' "$log_file" | tail -n 1 | grep -oE '[0-9]+'))
+    counts=($(grep -oE "^${prefix}[0-9]+ passed, [0-9]+ failed" "$log_file" | tail -n 1 | grep -oE '[0-9]+'))
     if [ ${#counts[@]} -eq 2 ]; then
         tests_passed=$((tests_passed + counts[0]))
         tests_failed=$((tests_failed + counts[1]))
@@ -56,19 +58,8 @@ run_smoke_tests() {
     return "$status"
 }
 
-run_gui_tests() {
-    local log_file=build/gui.log
-    bash tests/windows/gui.sh "$@" 2>&1 | tee "$log_file"
-    local status=${PIPESTATUS[0]}
-    # The graphical checks close with "gui: N passed, N failed".
-    local counts
-    counts=($(grep -oE '^gui: [0-9]+ passed, [0-9]+ failed' "$log_file" | tail -n 1 | grep -oE '[0-9]+'))
-    if [ ${#counts[@]} -eq 2 ]; then
-        tests_passed=$((tests_passed + counts[0]))
-        tests_failed=$((tests_failed + counts[1]))
-    fi
-    return "$status"
-}
+run_smoke_tests() { run_windows_script tests/windows/smoke.sh build/smoke.log "smoke: " "$@"; }
+run_gui_tests() { run_windows_script tests/windows/gui.sh build/gui.log "gui: " "$@"; }
 
 step "install missing packages" ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
     "${GUI_PACKAGES[@]}" || {
