@@ -41,6 +41,7 @@
 #include <string>
 
 #include "chess/types.h"
+#include "gui/dialog_host.h"
 
 using GuiColor = uint32_t;
 
@@ -138,6 +139,18 @@ public:
     // Opens the PAWN dialog modally and answers the piece chosen (Queen,
     // Rook, Bishop or Knight); it cannot be closed without a choice.
     virtual PieceType askPromotion() = 0;
+
+    // Runs the dialog of the named template modally with the logic and
+    // answers the value its end() gave (0 when it could not be shown).
+    virtual int runModalDialog(const char* templateName, DialogLogic& logic) { (void)templateName; (void)logic; return 0; }
+    // The common open-file (save false) or save-file dialog. fileName holds
+    // the proposed name on entry and the chosen path when it answers true;
+    // the filter is one description and its pattern ("PGN Chess Game
+    // (*.pgn)", "*.pgn").
+    virtual bool chooseFile(bool save, std::string& fileName, const char* description, const char* pattern) {
+        (void)save; (void)fileName; (void)description; (void)pattern;
+        return false;
+    }
 
     // ---- Clipboard (used by the clipboard commands once they exist) ----
     virtual bool setClipboardText(const std::string&) { return false; }

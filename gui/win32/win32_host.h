@@ -55,6 +55,8 @@ public:
     void startTimer(int id, int milliseconds) override;
     void killTimer(int id) override;
     PieceType askPromotion() override;
+    int runModalDialog(const char* templateName, DialogLogic& logic) override;
+    bool chooseFile(bool save, std::string& fileName, const char* description, const char* pattern) override;
 
     bool setClipboardText(const std::string& text) override;
     std::string clipboardText() override;

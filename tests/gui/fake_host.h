@@ -3,12 +3,14 @@
 // timers and posted commands. The promotion dialog answers a preset piece.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gui/gui_host.h"
+#include "tests/gui/fake_dialog.h"
 
 struct DrawCall {
     enum Kind { Fill, Frame, Bitmap, Line, Triangle, Label } kind = Fill;
@@ -145,6 +147,37 @@ public:
         promotionAsked++;
         return promotionAnswer;
     }
+
+    // Modal dialogs: each run gets a fresh FakeDialog, initialised by the
+    // logic; onDialog (when set) then plays the user's part, and the dialog
+    // is kept in dialogs for the test to read.
+    std::vector<std::string> dialogNames;
+    std::vector<FakeDialog> dialogs;
+    std::function<void(FakeDialog&, DialogLogic&)> onDialog;
+    int runModalDialog(const char* templateName, DialogLogic& logic) override {
+        dialogNames.push_back(templateName);
+        FakeDialog dialog;
+        logic.onInit(dialog);
+        if (onDialog && !dialog.ended) onDialog(dialog, logic);
+        dialogs.push_back(dialog);
+        return dialog.result;
+    }
+    // File dialogs answer the queued names in turn; none left means Cancel.
+    std::vector<std::string> chosenFiles;
+    std::vector<std::string> fileDialogPatterns;
+    bool chooseFile(bool, std::string& fileName, const char*, const char* pattern) override {
+        fileDialogPatterns.push_back(pattern);
+        if (chosenFiles.empty()) return false;
+        fileName = chosenFiles.front();
+        chosenFiles.erase(chosenFiles.begin());
+        return true;
+    }
+    std::string clipboard;
+    bool setClipboardText(const std::string& text) override {
+        clipboard = text;
+        return true;
+    }
+    std::string clipboardText() override { return clipboard; }
 
 private:
     static DrawCall call(DrawCall::Kind kind, const GuiRect& rect, GuiColor color) {

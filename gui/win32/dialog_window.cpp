@@ -1,0 +1,122 @@
+// Dialog controls through the Win32 API, the shared dialog procedure, modal
+// runs and the common file dialogs.
+#include "gui/win32/dialog_window.h"
+
+#include <commdlg.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gui/win32/win32_host.h"
+#include "gui/win32/windows_state.h"
+
+namespace {
+
+// Combo boxes and list boxes answer different messages for the same acts.
+bool isComboBox(HWND control) {
+    char className[16] = {};
+    GetClassNameA(control, className, sizeof className);
+    return lstrcmpiA(className, "ComboBox") == 0;
+}
+
+const DialogBinding* bindingOf(HWND dialog) {
+    return reinterpret_cast<const DialogBinding*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
+}  // namespace
+
+std::string Win32DialogControls::text(int id) {
+    HWND control = GetDlgItem(dialog_, id);
+    if (!control) return {};
+    int length = GetWindowTextLengthA(control);
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    int copied = GetWindowTextA(control, buffer.data(), length + 1);
+    return std::string(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
+}
+
+void Win32DialogControls::setText(int id, const std::string& text) { SetDlgItemTextA(dialog_, id, text.c_str()); }
+
+bool Win32DialogControls::checked(int id) { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
+
+void Win32DialogControls::setChecked(int id, bool on) { CheckDlgButton(dialog_, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+void Win32DialogControls::enable(int id, bool on) { EnableWindow(GetDlgItem(dialog_, id), on); }
+
+void Win32DialogControls::listReset(int id) {
+    HWND control = GetDlgItem(dialog_, id);
+    SendMessageA(control, isComboBox(control) ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
+}
+
+void Win32DialogControls::listAdd(int id, const std::string& text) {
+    HWND control = GetDlgItem(dialog_, id);
+    SendMessageA(control, isComboBox(control) ? CB_ADDSTRING : LB_ADDSTRING, 0,
+                 reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+int Win32DialogControls::listSelection(int id) {
+    HWND control = GetDlgItem(dialog_, id);
+    LRESULT selected = SendMessageA(control, isComboBox(control) ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+    return selected < 0 ? -1 : static_cast<int>(selected);
+}
+
+void Win32DialogControls::listSelect(int id, int index) {
+    HWND control = GetDlgItem(dialog_, id);
+    SendMessageA(control, isComboBox(control) ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void Win32DialogControls::end(int result) {
+    // A modeless dialog has no modal loop to end.
+    if (modal_)
+        EndDialog(dialog_, result);
+    else
+        DestroyWindow(dialog_);
+}
+
+INT_PTR CALLBACK logicDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        if (const DialogBinding* binding = bindingOf(dialog)) {
+            Win32DialogControls controls(dialog, binding->modal);
+            binding->logic->onInit(controls);
+        }
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const DialogBinding* binding = bindingOf(dialog);
+        if (!binding) return FALSE;
+        Win32DialogControls controls(dialog, binding->modal);
+        return binding->logic->onCommand(controls, LOWORD(wParam), HIWORD(wParam)) ? TRUE : FALSE;
+    }
+    }
+    return FALSE;
+}
+
+int Win32Host::runModalDialog(const char* templateName, DialogLogic& logic) {
+    DialogBinding binding{&logic, true};
+    INT_PTR result = DialogBoxParamA(instance_, templateName, mainWindow, logicDialogProc,
+                                     reinterpret_cast<LPARAM>(&binding));
+    return result < 0 ? 0 : static_cast<int>(result);
+}
+
+bool Win32Host::chooseFile(bool save, std::string& fileName, const char* description, const char* pattern) {
+    char buffer[MAX_PATH] = {};
+    // A proposed name longer than the dialog's buffer is not proposed.
+    if (fileName.size() < sizeof buffer) std::memcpy(buffer, fileName.c_str(), fileName.size());
+    // The filter is pairs of zero-ended texts, closed by an empty one.
+    std::string filter = std::string(description) + '\0' + pattern + '\0' + '\0';
+    OPENFILENAMEA request = {};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = mainWindow;
+    request.lpstrFilter = filter.c_str();
+    request.nFilterIndex = 1;
+    request.lpstrFile = buffer;
+    request.nMaxFile = sizeof buffer;
+    request.lpstrDefExt = "";
+    request.Flags = OFN_HIDEREADONLY;
+    BOOL chosen = save ? GetSaveFileNameA(&request) : GetOpenFileNameA(&request);
+    CommDlgExtendedError();
+    if (!chosen) return false;
+    fileName = buffer;
+    return true;
+}
