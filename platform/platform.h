@@ -61,4 +61,19 @@ void freeZeroedPages(void* memory, size_t bytes);
 // system allows it.
 void zeroPages(void* memory, size_t bytes);
 
+// Whether anything (file, directory, link) exists at the path; only a
+// not-found answer of the system counts as missing.
+bool pathExists(const std::string& path);
+// Last-write time in the system's finest unit; false when it cannot be read.
+bool lastWriteTime(const std::string& path, int64_t& time);
+// Copies a file, replacing the target; false when the copy failed.
+bool copyFileReplacing(const std::string& from, const std::string& to);
+
+// The command processor's script for a command: "autoCommand.bat" for cmd on
+// Windows, "autoCommand.sh" for /bin/sh elsewhere.
+const char* commandScriptName();
+// Runs a script written for the command processor and waits for it to end;
+// answers its exit status, or -1 when it could not be run.
+int runCommandScript(const std::string& scriptPath);
+
 }  // namespace platform

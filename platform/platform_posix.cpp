@@ -4,11 +4,13 @@
 #include <limits.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "platform/platform.h"
@@ -128,6 +130,47 @@ void zeroPages(void* memory, size_t bytes) {
     // block is cleared by hand.
     void* fresh = mmap(memory, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
     if (fresh == MAP_FAILED) std::memset(memory, 0, bytes);
+}
+
+bool pathExists(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0) return true;
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+bool lastWriteTime(const std::string& path, int64_t& time) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return false;
+    time = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return true;
+}
+
+bool copyFileReplacing(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return false;
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << in.rdbuf();
+    out.flush();
+    return bool(out);
+}
+
+const char* commandScriptName() { return "autoCommand.sh"; }
+
+int runCommandScript(const std::string& scriptPath) {
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        execl("/bin/sh", "sh", scriptPath.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return -1;
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -124,6 +126,34 @@ void freeZeroedPages(void* memory, size_t) {
 // unusable: the pages are cleared in place.
 void zeroPages(void* memory, size_t bytes) {
     if (memory) std::memset(memory, 0, bytes);
+}
+
+bool pathExists(const std::string& path) {
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    DWORD code = GetLastError();
+    return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_BAD_NETPATH &&
+           code != ERROR_INVALID_NAME;
+}
+
+bool lastWriteTime(const std::string& path, int64_t& time) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    time = (int64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+bool copyFileReplacing(const std::string& from, const std::string& to) {
+    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+const char* commandScriptName() { return "autoCommand.bat"; }
+
+int runCommandScript(const std::string& scriptPath) {
+    std::fflush(nullptr);
+    // The command processor's own quoting rules: the whole line in quotes
+    // keeps a path with spaces one argument.
+    std::string line = "cmd /c \"\"" + scriptPath + "\"\"";
+    return std::system(line.c_str());
 }
 
 }  // namespace platform

@@ -1,0 +1,39 @@
+// File tools of the workbench: existence and freshness tests, a guarded copy,
+// the joining of text files that consumes its parts, whole-file writes through
+// a temporary name, and the running of an outside command through the command
+// processor's script file under "Training/" in the program directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+bool fileExists(const std::string& path);
+// Whether path was written later than other (true when other is missing,
+// false when path is missing or both have the same time).
+bool isFileNewer(const std::string& path, const std::string& other);
+void copyFileIfExists(const std::string& from, const std::string& to);
+// Appends the inputs to the output and deletes each input appended; answers
+// how many were appended.
+int32_t concatenateFiles(const std::vector<std::string>& inputs, const std::string& output);
+
+// The temporary name a whole-file write goes to before it replaces path, so
+// that an interrupted write never leaves a part under the real name.
+std::string temporaryFileName(const std::string& path);
+// Replaces path by its temporary file; removes the temporary on failure.
+bool commitTemporaryFile(const std::string& path);
+
+// Whether text can stand inside a quoted argument of a command line without
+// changing the command: no quote, line break, NUL, command separator or
+// expansion character of either command processor.
+bool isSafeCommandText(const std::string& text);
+// The text in double quotes, for a command line.
+std::string quotedArgument(const std::string& text);
+
+// "Training/autoCommand.bat" (or ".sh") under the program directory.
+std::string batchFilePath();
+// Writes the command (after a change to the directory when it is not empty)
+// into the batch file and runs it, waiting for its end; answers the exit
+// status, or -1 when the file could not be written or the command processor
+// not started. A directory that is not safe command text runs nothing.
+int runBatchCommand(const std::string& command, const std::string& directory);

@@ -1,0 +1,26 @@
+// The workbench's one log: a growing text that every training command writes
+// to, shown whole in the tuner dialog's log control while the dialog is open.
+// Written and shown on the workbench's worker thread; the dialog side
+// registers where the text goes (and withdraws it when the dialog closes).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The whole log text; lines end with "\r\n".
+const std::string& trainingLogText();
+
+void logAppend(const std::string& text);
+void logAppend(const char* text);
+void logAppend(int64_t number);
+// 0 ends the line, 1 shows the log, 2 ends the line and shows the log.
+void logEndLine(int mode);
+// Empties the log and shows it.
+void logClear();
+// Shows the log followed by the text, which is not added to it.
+void logShow(const std::string& text = {});
+
+// Where logShow puts the text: the dialog's log control while the dialog is
+// open, nothing (an empty function) otherwise.
+void setTrainingLogDisplay(std::function<void(const std::string&)> display);
