@@ -175,6 +175,6 @@ bool acceptsDrawOffer(EngineState& engine) {
         thinking = engine.current.pending && engine.current.mode == SearchMode::Think;
     }
     const SearchThread* main = engine.threads[0].searchThread;
-    if (thinking && main && main->pvLines[0].score > LevelScore) return false;
+    if (thinking && main && main->firstLineScore.load(std::memory_order_relaxed) > LevelScore) return false;
     return engine.drawAcceptable && getBoolSetting(activeSettings, "DrawOffers");
 }

@@ -101,7 +101,8 @@ struct EngineState {
     ThreadSlot threads[MaxSearchThreads];
     int32_t lastScore[2];
     int32_t resignCount[2];
-    uint8_t drawAcceptable;
+    // Written by the engine thread after each move, read by a draw offer at any time.
+    std::atomic<uint8_t> drawAcceptable;
     uint8_t firstSearch;
     uint8_t debugLog;
     // Read by the engine thread as it reports, written by "hard" and "easy" at any time.

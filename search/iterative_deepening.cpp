@@ -98,6 +98,7 @@ bool searchLine(SearchThread& t, int d) {
         if (v == AbortScore) return false;
         line.score = v;
         line.pv = t.pvTable[0];
+        publishFirstLine(t);
         if (v > w.alpha && isRealMove(line.bestMove)) moveToFront(t.rootMoves, line.bestMove, t.pvIndex);
         t.failLow = v < t.previousScore;
         if (v > w.alpha && v < w.beta) {
@@ -122,6 +123,7 @@ void placeLineByScore(SearchThread& t, int pvIndex) {
         std::swap(t.pvLines[i], t.pvLines[i - 1]);
         std::swap(t.rootMoves.moves[i], t.rootMoves.moves[i - 1]);
     }
+    publishFirstLine(t);
 }
 
 bool capturesMoreThanPawn(const Position& pos, Move move) {

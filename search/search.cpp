@@ -433,6 +433,7 @@ void recordRootLine(SearchThread& t, Move move, int value, int depth) {
     line.score = value;
     line.depth = depth;
     line.pv = rootPv;
+    publishFirstLine(t);
 }
 
 void countRootUnrest(SearchThread& t, int value, int alpha, int beta) {
@@ -741,6 +742,7 @@ int search(Position& pos, int alpha, int beta, int depth, SearchThread& t, int s
                         line.score = value;
                         line.depth = depth;
                         line.pv = pvOf(t, 0);
+                        publishFirstLine(t);
                         if (depth >= 3) moveToFront(t.rootMoves, move, t.pvIndex + 1);
                         if (depth >= 6 && t.isMainThread) queueSearchReport(t, 1, true);
                     }
@@ -755,6 +757,7 @@ int search(Position& pos, int alpha, int beta, int depth, SearchThread& t, int s
                             line.pv = t.pvTable[SparePv];
                             line.score = n.alpha;
                             line.bestMove = previousBest;
+                            publishFirstLine(t);
                             if (depth >= 6 && t.isMainThread) queueSearchReport(t, 0, false);
                         }
                     }

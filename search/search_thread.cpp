@@ -109,6 +109,7 @@ void resetPvLines(SearchThread& thread) {
         line.pv.length = 0;
         line.depth = 1;
     }
+    publishFirstLine(thread);
 }
 
 void beginIteration(SearchThread& thread, int depth, int pvIndex) {

@@ -3,6 +3,7 @@
 // are never shared; only the transposition table is.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -59,6 +60,9 @@ struct SearchThread {
     TranspositionTable* tt{};
     Position rootPosition{};
     PvLine pvLines[MaxPvLines]{};
+    // The first line's score as other threads may read it while the search
+    // runs (the protocol thread weighing a draw offer); see publishFirstLine.
+    std::atomic<int32_t> firstLineScore{0};
     RepetitionTable repetitions{};
     int16_t quietHistory[8][4096]{};
     int16_t captureHistory[7][768]{};
@@ -121,6 +125,12 @@ ContemptHalves splitContempt(PackedScore contempt);
 
 void prepareSearch(SearchThread& thread, const Position& root, TranspositionTable& table,
                    const RepetitionTable& repetitions, PackedScore contempt);
+// Makes the first line's score readable by other threads; called wherever a
+// root line changes.
+inline void publishFirstLine(SearchThread& thread) {
+    thread.firstLineScore.store(thread.pvLines[0].score, std::memory_order_relaxed);
+}
+
 void resetPvLines(SearchThread& thread);
 void beginIteration(SearchThread& thread, int depth, int pvIndex);
 // Quiet, capture and continuation history and the counter moves.

@@ -392,6 +392,7 @@ TEST_F(ResignDrawTest, DrawOfferAnswerFollowsTheFlagTheSettingAndTheRunningScore
     for (const auto& c : cases) {
         engine.current.mode = c.mode;
         main->pvLines[0].score = c.score;
+        publishFirstLine(*main);
         EXPECT_EQ(acceptsDrawOffer(engine), c.accepts) << int(c.mode) << " " << c.score;
     }
     engine.threads[0].searchThread = savedThread;

@@ -82,7 +82,9 @@ TEST_F(ShippedBitbases, AnswersAgreeWithTheSyzygyTables) {
         EXPECT_EQ(a.noAnswer, 0u) << ending.name;
         EXPECT_EQ(a.disagree, 0u) << ending.name << ": " << a.firstDisagreement;
         // Only where a record can name just one winner.
-        if (ending.setMeansWin) EXPECT_EQ(a.unrepresentable, 0u) << ending.name;
+        if (ending.setMeansWin) {
+            EXPECT_EQ(a.unrepresentable, 0u) << ending.name;
+        }
     }
 }
 
