@@ -1,5 +1,5 @@
 // Calls into the interface's parts that are not built yet: the settings and
-// book dialogs, board set-up, the analysis window and developer displays,
+// book dialogs, the analysis window and developer displays,
 // the clipboard and game files, and the tuner dialog. Each does nothing and
 // answers its neutral value until its part exists.
 #pragma once
@@ -8,8 +8,6 @@
 
 void openAnalysisWindow(bool keepOpen);
 void addAnalysisRingLine(const char* line);
-void closeSetupPanel();
-void toggleSetupMode();
 void showEvaluation(const Position& position);
 void showQuiescence(const Position& position);
 void showMoveInfo();

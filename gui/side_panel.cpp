@@ -15,6 +15,7 @@
 #include "gui/board_view.h"
 #include "gui/engine_results.h"
 #include "gui/game_clock.h"
+#include "gui/board_setup.h"
 #include "gui/later_parts.h"
 #include "gui/main_window.h"
 #include "gui/move_list.h"
