@@ -21,11 +21,11 @@
 #include "gui/side_panel.h"
 #include "search/engine_state.h"
 
-DialogControls* setupDialog = nullptr;
+DialogControls* setupPanelControls = nullptr;
 
 namespace {
 
-BoardSetupPanel setupPanel;
+BoardSetupPanel boardSetupPanel;
 
 constexpr int CastlingBoxes[4] = {IDC_SETUP_WHITE_OO, IDC_SETUP_WHITE_OOO, IDC_SETUP_BLACK_OO, IDC_SETUP_BLACK_OOO};
 constexpr uint8_t CastlingRightBits = 0x0F;
@@ -49,7 +49,7 @@ void focusMain() {
 void leaveSetup() {
     mainWindowState.setupMode = false;
     mainWindowState.setupOpen = false;
-    setupDialog = nullptr;
+    setupPanelControls = nullptr;
     if (GuiHost* host = guiHost()) host->closeChildDialog(GuiWindow::SetupPanel);
 }
 
@@ -152,11 +152,12 @@ void toggleSetupMode() {
     engine.stop.store(StopAbort);
     redrawBoard();
     // Turned on again while the panel is still open: the panel stays as it is.
-    if (setupDialog) return;
-    setupPanel.castlingAtEntry = currentCastling;
+    if (setupPanelControls) return;
+    boardSetupPanel.castlingAtEntry = currentCastling;
     GuiHost* host = guiHost();
-    setupDialog = host ? host->openChildDialog(GuiWindow::SetupPanel, RES_DIALOG_BOARDSET, setupPanel) : nullptr;
-    w.setupOpen = setupDialog != nullptr;
+    setupPanelControls =
+        host ? host->openChildDialog(GuiWindow::SetupPanel, RES_DIALOG_BOARDSET, boardSetupPanel) : nullptr;
+    w.setupOpen = setupPanelControls != nullptr;
     layoutWindow();
     if (interfaceVisible()) host->setControlText(GuiWindow::SetupPanel, IDC_STATUS_TEXT, SetupModeHelp);
 }
@@ -164,7 +165,7 @@ void toggleSetupMode() {
 void closeSetupPanel() { leaveSetup(); }
 
 void placeSetupPiece(int file, int row, bool force) {
-    int index = setupDialog ? checkedPaletteIndex(*setupDialog) : 0;
+    int index = setupPanelControls ? checkedPaletteIndex(*setupPanelControls) : 0;
     PieceCode code = setupPalette[index];
     if (!force && pieceTypeOf(code) != Pawn) return;
     currentPosition.board[file + 8 * row] = code;
@@ -194,8 +195,8 @@ void setupMouseMove(int x, int y, bool leftHeld, bool rightHeld) {
 void setupRightButtonDown(int x, int y) { emptySquareAt(x, y); }
 
 void setupKeyDown(int key) {
-    if (!setupDialog) return;
-    int j = checkedPaletteIndex(*setupDialog);
+    if (!setupPanelControls) return;
+    int j = checkedPaletteIndex(*setupPanelControls);
     bool black = colorOf(setupPalette[j]) == Black;
     switch (key) {
     case 'A': j = black ? j - 6 : j; break;
@@ -204,5 +205,5 @@ void setupKeyDown(int key) {
     case 'S': j = std::min(j + 1, 11); break;
     default: return;
     }
-    selectPaletteIndex(*setupDialog, j);
+    selectPaletteIndex(*setupPanelControls, j);
 }

@@ -15,7 +15,7 @@ constexpr const char* SetupModeHelp =
     "Board Setup Mode\n\n\nLeft Click : add piece\nRight Click: remove piece\n\nw a s d : piece shortcuts";
 
 // The open panel's controls, null while it is closed.
-extern DialogControls* setupDialog;
+extern DialogControls* setupPanelControls;
 
 class BoardSetupPanel final : public DialogLogic {
 public:

@@ -96,7 +96,7 @@ TEST_F(BoardSetup, TheModeOpensThePanelOverTheSidePanel) {
     newGame(1, nullptr);
     EXPECT_FALSE(panelOpen());
     EXPECT_FALSE(mainWindowState.setupMode);
-    EXPECT_EQ(setupDialog, nullptr);
+    EXPECT_EQ(setupPanelControls, nullptr);
 }
 
 TEST_F(BoardSetup, PaletteKeys) {
@@ -173,7 +173,7 @@ TEST_F(BoardSetup, DoneStartsAGameFromAValidPositionKeepingOnlyRightsWithKingAnd
     EXPECT_EQ(fenOf(currentPosition), "7r/4k3/8/8/8/8/8/R3K2R b K - 0 1");
     EXPECT_FALSE(mainWindowState.setupMode);
     EXPECT_FALSE(panelOpen());
-    EXPECT_EQ(setupDialog, nullptr);
+    EXPECT_EQ(setupPanelControls, nullptr);
     EXPECT_EQ(currentGame.plyCount, 0);
     EXPECT_EQ(currentGame.startPosition.hash, currentPosition.hash);
     EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), "Position Pasted.");

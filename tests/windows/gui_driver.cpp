@@ -765,6 +765,16 @@ HWND openDialog(const Program& p, int menuId, const char* title) {
     return dialog;
 }
 
+// An edit control's text: GetWindowText does not ask a control of another
+// process, WM_GETTEXT does.
+std::string fieldText(HWND dialog, int id) {
+    char text[4096] = "";
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutA(GetDlgItem(dialog, id), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                        20000, &copied);
+    return std::string(text, std::min<size_t>(copied, sizeof text - 1));
+}
+
 void setField(HWND dialog, int id, const char* text) {
     sendTo(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
 }
@@ -795,7 +805,7 @@ std::string reopenedFields(const Program& p, int menuId, const char* title, std:
     HWND dialog = openDialog(p, menuId, title);
     if (!dialog) return "(not opened again)";
     std::string fields;
-    for (int id : ids) fields += (fields.empty() ? "" : "/") + controlText(dialog, id);
+    for (int id : ids) fields += (fields.empty() ? "" : "/") + fieldText(dialog, id);
     pressAndWaitClosed(dialog, closeId);
     return fields;
 }
@@ -822,7 +832,7 @@ void checkSearchDialog(const Program& p) {
     bool closed = waitFor([&] { return !IsWindow(dialog); }, 10000);
     HWND again = openDialog(p, 312, "Search Settings");
     bool wait = again && isChecked(again, 110);
-    std::string after = again ? controlText(again, 100) + "/" + controlText(again, 101) : "";
+    std::string after = again ? fieldText(again, 100) + "/" + fieldText(again, 101) : "";
     if (again) pressAndWaitClosed(again, IDCANCEL);
     check(closed && box == "Max ply set to 1" && after == "1/5" && wait,
           "SEARCHSET: ply 0 is corrected to 1 with its message box, 5 seconds and the wait box kept",
@@ -848,7 +858,7 @@ void checkPreferenceDialogs(const Program& p) {
     setCheck(dialog, 1040, true);
     closed = pressAndWaitClosed(dialog, IDOK);
     HWND again = openDialog(p, 40065, "Winboard Game Preferences");
-    std::string hash = again ? controlText(again, 1047) : "";
+    std::string hash = again ? fieldText(again, 1047) : "";
     bool logged = again && isChecked(again, 1040);
     if (again) pressAndWaitClosed(again, IDCANCEL);
     check(closed && hash == "4" && logged, "WINBOARD: hash 2 MB is kept as 4, the log box as checked", "hash " + hash);
