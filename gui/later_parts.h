@@ -1,5 +1,5 @@
 // Calls into the interface's parts that are not built yet: the settings and
-// book dialogs, the analysis window and developer displays,
+// book dialogs, board set-up, the analysis window and developer displays,
 // the clipboard and game files, and the tuner dialog. Each does nothing and
 // answers its neutral value until its part exists.
 #pragma once

@@ -159,18 +159,17 @@ TEST_F(BoardSetup, DoneStartsAGameFromAValidPositionKeepingOnlyRightsWithKingAnd
     select(WhiteKing);
     click("e1");
     select(WhiteRook);
-    click("h1");
-    click("a1");
+    click("h1");  // no rook on a1: no queen-side right
     select(BlackKing);
     click("e7");  // off its first row: it cannot castle
     select(BlackRook);
     click("h8");
-    for (int id : {IDC_SETUP_WHITE_OO, IDC_SETUP_BLACK_OO}) panel().checks[id] = true;
+    for (int id : {IDC_SETUP_WHITE_OO, IDC_SETUP_WHITE_OOO, IDC_SETUP_BLACK_OO}) panel().checks[id] = true;
     panel().checks[IDC_SETUP_WHITE_TO_MOVE] = false;
     panel().checks[IDC_SETUP_BLACK_TO_MOVE] = true;
     press(IDC_SETUP_DONE);
 
-    EXPECT_EQ(fenOf(currentPosition), "7r/4k3/8/8/8/8/8/R3K2R b K - 0 1");
+    EXPECT_EQ(fenOf(currentPosition), "7r/4k3/8/8/8/8/8/4K2R b K - 0 1");
     EXPECT_FALSE(mainWindowState.setupMode);
     EXPECT_FALSE(panelOpen());
     EXPECT_EQ(setupPanelControls, nullptr);
