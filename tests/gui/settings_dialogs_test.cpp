@@ -223,6 +223,13 @@ TEST_F(SettingsDialogs, GuiPreferencesWriteBackClampedAndCutValues) {
     run(IDM_DEFAULT_SETTINGS, fillAndPress({{IDC_PREF_SYZYGY_PATH, std::string(5000, 'x')}}, DialogIdOk));
     EXPECT_EQ(getSetting(guiSettings, "SyzygyPath"), std::string(DialogTablebaseChars, 'x')) << "an edited path is cut";
     EXPECT_EQ(getPlayerName(guiSettings), name50.substr(0, 38));
+
+    // A stored name longer than the field keeps its length when left alone.
+    setSetting(guiSettings, "Name", name50);
+    setPlayerName(guiSettings, name50);
+    run(IDM_DEFAULT_SETTINGS, [](FakeDialog& d, DialogLogic& logic) { d.press(logic, DialogIdOk); });
+    EXPECT_EQ(getSetting(guiSettings, "Name"), name50);
+    EXPECT_EQ(getPlayerName(guiSettings), name50);
 }
 
 TEST_F(SettingsDialogs, TheDefaultButtonChoosesTheBookAndACancelledChoiceRestoresIt) {
