@@ -152,6 +152,17 @@ public:
         return false;
     }
 
+    // ---- Child dialogs over the main window (the board set-up panel) ----
+    // Creates the modeless dialog of the template as the window, visible, with
+    // the logic, which is initialised at once; answers its controls, valid
+    // until closeChildDialog, or null when it could not be made.
+    virtual DialogControls* openChildDialog(GuiWindow window, const char* templateName, DialogLogic& logic) {
+        (void)window; (void)templateName; (void)logic;
+        return nullptr;
+    }
+    // Destroys it; nothing when it is not open.
+    virtual void closeChildDialog(GuiWindow window) { (void)window; }
+
     // ---- Clipboard (used by the clipboard commands once they exist) ----
     virtual bool setClipboardText(const std::string&) { return false; }
     virtual std::string clipboardText() { return {}; }

@@ -6,6 +6,7 @@
 #include "chess/make_move.h"
 #include "engine/engine_threads.h"
 #include "common/run_mode.h"
+#include "gui/board_setup.h"
 #include "gui/hash_commands.h"
 #include "gui/later_parts.h"
 #include "gui/main_window.h"
@@ -81,7 +82,7 @@ constexpr KeyAction Keys[] = {
     {'K', previousGame, true},
     {'L', nextGame, true},
     {'N', tunerKey, false},
-    {'S', setupKey, false},
+    {'S', setupKey, true},
     {'U', checkBookKey, true},
     {'X', experimentKey, true},
 };
@@ -93,8 +94,11 @@ std::span<const KeyAction> keyTable() { return Keys; }
 void onKeyDown(int key, bool ctrlHeld) {
     // Keys typed while the engine thinks on its move are dropped, not queued.
     if (engineWorksOn(engine, SearchMode::Think)) return;
-    // Board set-up takes only its own keys (A, D, W, S), which board set-up handles.
-    if (mainWindowState.setupMode) return;
+    // Board set-up takes only its own keys (A, D, W, S).
+    if (mainWindowState.setupMode) {
+        setupKeyDown(key);
+        return;
+    }
     for (const KeyAction& k : Keys)
         if (k.key == key) {
             k.action(ctrlHeld);

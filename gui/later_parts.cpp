@@ -5,11 +5,6 @@
 
 void openAnalysisWindow(bool) {}
 void addAnalysisRingLine(const char*) {}
-void closeSetupPanel() {
-    mainWindowState.setupOpen = false;
-    mainWindowState.setupMode = false;
-}
-void toggleSetupMode() {}
 void showEvaluation(const Position&) {}
 void showQuiescence(const Position&) {}
 void showMoveInfo() {}

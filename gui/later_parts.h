@@ -8,8 +8,6 @@
 
 void openAnalysisWindow(bool keepOpen);
 void addAnalysisRingLine(const char* line);
-void closeSetupPanel();
-void toggleSetupMode();
 void showEvaluation(const Position& position);
 void showQuiescence(const Position& position);
 void showMoveInfo();

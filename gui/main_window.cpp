@@ -10,6 +10,7 @@
 #include "engine/new_game.h"
 #include "common/run_mode.h"
 #include "engine/settings.h"
+#include "gui/board_setup.h"
 #include "gui/board_view.h"
 #include "gui/choice_menu.h"
 #include "gui/engine_results.h"
@@ -103,9 +104,10 @@ void onPaint() {
 }
 
 void onLeftButtonDown(int x, int y) {
-    // Placing pieces in board set-up belongs to board set-up.
-    if (mainWindowState.setupMode) return;
-    boardPress(x, y);
+    if (mainWindowState.setupMode)
+        setupLeftButtonDown(x, y);
+    else
+        boardPress(x, y);
 }
 
 void onLeftButtonUp(int x, int y) {
@@ -113,8 +115,13 @@ void onLeftButtonUp(int x, int y) {
     boardPress(x, y);
 }
 
-void onMouseMove(int, int, bool, bool) {}
-void onRightButtonDown(int, int) {}
+// Outside board set-up the mouse moves and the right button do nothing.
+void onMouseMove(int x, int y, bool leftHeld, bool rightHeld) {
+    if (mainWindowState.setupMode) setupMouseMove(x, y, leftHeld, rightHeld);
+}
+void onRightButtonDown(int x, int y) {
+    if (mainWindowState.setupMode) setupRightButtonDown(x, y);
+}
 
 void onTimer() {
     pollEngineResults();

@@ -11,7 +11,9 @@
 #include "engine/new_game.h"
 #include "common/run_mode.h"
 #include "engine/settings.h"
+#include "gui/board_setup.h"
 #include "gui/board_view.h"
+#include "gui/book_editor.h"
 #include "gui/choice_menu.h"
 #include "gui/engine_results.h"
 #include "gui/game_clock.h"
@@ -22,6 +24,7 @@
 #include "gui/move_list.h"
 #include "gui/resource_ids.h"
 #include "gui/search_switch_menu.h"
+#include "gui/settings_dialogs.h"
 #include "gui/side_panel.h"
 #include "search/search_switches.h"
 #include "search/transposition_table.h"
@@ -192,7 +195,7 @@ constexpr MenuCommand Commands[] = {
     {IDM_COPY_FEN, nothing, false},
     {IDM_PASTE_FEN, nothing, false},
     {IDM_UNDO_PASTE, nothing, false},
-    {IDM_SETUP_BOARD, setupBoard, false},
+    {IDM_SETUP_BOARD, setupBoard, true},
     // "&Game"
     {IDM_NEW_GAME, newStandardGame, true},
     {IDM_CONTINUE_GAME, nothing, true},
@@ -201,7 +204,7 @@ constexpr MenuCommand Commands[] = {
     {IDM_RESIGN, resignGame, true},
     {IDM_NEW_CHESS960, newChess960Game, true},
     // "&Time"
-    {IDM_SET_TIME_CONTROL, nothing, false},
+    {IDM_SET_TIME_CONTROL, openTimeDialog, true},
     {IDM_RESET_CLOCK, resetClock, true},
     // "&Options"
     {IDM_ANALYSIS_WINDOW, analysisWindow, false},
@@ -211,8 +214,8 @@ constexpr MenuCommand Commands[] = {
     {IDM_HIGHLIGHT_LAST_MOVE, toggleLastMove, true},
     {IDM_FLIP_BOARD, flipBoard, true},
     {IDM_AUTO_FLIP, toggleAutoFlip, true},
-    {IDM_DEFAULT_SETTINGS, nothing, false},
-    {IDM_WINBOARD_SETTINGS, nothing, false},
+    {IDM_DEFAULT_SETTINGS, openGuiPreferences, true},
+    {IDM_WINBOARD_SETTINGS, openWinboardPreferences, true},
     {IDM_SIZE_WINDOW_DEFAULT, sizeWindowToDefault, true},
     // "&Computer"
     {IDM_ENGINE_BLACK, engineBlack, true},
@@ -220,11 +223,11 @@ constexpr MenuCommand Commands[] = {
     {IDM_ENGINE_SELFPLAY, engineBoth, true},
     {IDM_TWO_PLAYER, engineOff, true},
     // "Search"
-    {IDM_USER_LEVEL, nothing, false},
+    {IDM_USER_LEVEL, openSearchDialog, true},
     {IDM_CLEAR_HASH, clearHashCommand, true},
     {IDM_PONDER, togglePonder, true},
     // "Develop"
-    {IDM_BOOK_EDIT, nothing, false},
+    {IDM_BOOK_EDIT, openBookEditor, true},
     {IDM_DISPLAY_EVAL, displayEval, false},
     {IDM_DISPLAY_TT_ENTRY, displayTTEntry, true},
     {IDM_DISPLAY_QSEARCH, displayQuiescence, false},

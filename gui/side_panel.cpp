@@ -12,6 +12,7 @@
 #include "engine/new_game.h"
 #include "common/run_mode.h"
 #include "engine/settings.h"
+#include "gui/board_setup.h"
 #include "gui/board_view.h"
 #include "gui/engine_results.h"
 #include "gui/game_clock.h"

@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "gui/gui_host.h"
+#include "gui/win32/dialog_window.h"
 
 class Win32Host final : public GuiHost {
 public:
@@ -57,6 +59,8 @@ public:
     PieceType askPromotion() override;
     int runModalDialog(const char* templateName, DialogLogic& logic) override;
     bool chooseFile(bool save, std::string& fileName, const char* description, const char* pattern) override;
+    DialogControls* openChildDialog(GuiWindow window, const char* templateName, DialogLogic& logic) override;
+    void closeChildDialog(GuiWindow window) override;
 
     bool setClipboardText(const std::string& text) override;
     std::string clipboardText() override;
@@ -74,4 +78,11 @@ private:
     std::vector<HMENU> createdMenus_;
     // The logic's timer ids and the ids the system gave the window-less timers.
     std::map<int, UINT_PTR> timers_;
+    // The open child dialogs by window: what their procedure reads, and the
+    // controls the logic keeps while they are open.
+    struct ChildDialog {
+        DialogBinding binding{};
+        std::unique_ptr<Win32DialogControls> controls;
+    };
+    std::map<int, ChildDialog> childDialogs_;
 };

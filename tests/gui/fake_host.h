@@ -138,7 +138,7 @@ public:
 
     int messageBox(const char* t, const char* caption, uint32_t) override {
         boxes.push_back(std::string(caption) + "|" + t);
-        return GuiAnswerOk;
+        return boxAnswer;
     }
     void beep(uint32_t type) override { beeps.push_back(type); }
     void startTimer(int id, int ms) override { timers[id] = ms; }
@@ -172,6 +172,26 @@ public:
         chosenFiles.erase(chosenFiles.begin());
         return true;
     }
+    // What message boxes answer.
+    int boxAnswer = GuiAnswerOk;
+    // Child dialogs: one FakeDialog per window, kept after closing so that a
+    // logic that closes its own panel never loses the controls it is using.
+    std::map<GuiWindow, FakeDialog> childDialogs;
+    std::map<GuiWindow, DialogLogic*> childLogic;
+    std::map<GuiWindow, bool> childOpen;
+    DialogControls* openChildDialog(GuiWindow w, const char* templateName, DialogLogic& logic) override {
+        dialogNames.push_back(templateName);
+        FakeDialog& dialog = childDialogs[w];
+        dialog = FakeDialog();
+        childLogic[w] = &logic;
+        childOpen[w] = true;
+        logic.onInit(dialog);
+        return &dialog;
+    }
+    void closeChildDialog(GuiWindow w) override { childOpen[w] = false; }
+    // Presses a button of an open child dialog.
+    bool pressChild(GuiWindow w, int id) { return childOpen[w] && childDialogs[w].press(*childLogic[w], id); }
+
     std::string clipboard;
     bool setClipboardText(const std::string& text) override {
         clipboard = text;

@@ -17,6 +17,7 @@
 #include "common/run_mode.h"
 #include "engine/settings.h"
 #include "engine/winboard/winboard.h"
+#include "gui/board_setup.h"
 #include "gui/board_view.h"
 #include "gui/choice_menu.h"
 #include "gui/engine_results.h"
@@ -98,6 +99,8 @@ public:
 
     void TearDown() override {
         drainQueues();
+        // A set-up panel left open must not outlive this test's host.
+        closeSetupPanel();
         setGuiHost(nullptr);
         engine.pending.pending = 0;
         engine.pending.mode = SearchMode::None;

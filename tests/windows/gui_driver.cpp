@@ -754,6 +754,209 @@ void checkExit(Program& p) {
           std::to_string(wb.size()) + " and " + std::to_string(gui.size()) + " bytes");
 }
 
+// ---------------------------------------------------------------------------
+// The settings dialogs, the book editor and board set-up
+
+// A modal dialog opened by its menu id (posted: it runs inside the handler).
+HWND openDialog(const Program& p, int menuId, const char* title) {
+    PostMessageA(p.main, WM_COMMAND, static_cast<WPARAM>(menuId), 0);
+    HWND dialog = nullptr;
+    waitFor([&] { return (dialog = findProcessWindow(p.process.dwProcessId, "#32770", title)) != nullptr; }, 10000);
+    return dialog;
+}
+
+// An edit control's text: GetWindowText does not ask a control of another
+// process, WM_GETTEXT does.
+std::string fieldText(HWND dialog, int id) {
+    char text[4096] = "";
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutA(GetDlgItem(dialog, id), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                        20000, &copied);
+    return std::string(text, std::min<size_t>(copied, sizeof text - 1));
+}
+
+void setField(HWND dialog, int id, const char* text) {
+    sendTo(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+}
+
+void setCheck(HWND dialog, int id, bool on) {
+    sendTo(GetDlgItem(dialog, id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool isChecked(HWND dialog, int id) {
+    DWORD_PTR state = 0;
+    SendMessageTimeoutA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0, SMTO_NORMAL, 20000, &state);
+    return state == BST_CHECKED;
+}
+
+void pressButton(HWND dialog, int id) {
+    sendTo(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+bool pressAndWaitClosed(HWND dialog, int id) {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    return waitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
+}
+
+// The texts of the fields, joined by "/", as a dialog shows them when opened
+// again; the dialog is cancelled.
+std::string reopenedFields(const Program& p, int menuId, const char* title, std::initializer_list<int> ids,
+                           int closeId = IDCANCEL) {
+    HWND dialog = openDialog(p, menuId, title);
+    if (!dialog) return "(not opened again)";
+    std::string fields;
+    for (int id : ids) fields += (fields.empty() ? "" : "/") + fieldText(dialog, id);
+    pressAndWaitClosed(dialog, closeId);
+    return fields;
+}
+
+void checkTimeDialog(const Program& p) {
+    HWND dialog = openDialog(p, 61, "Game Time");
+    if (!dialog) return check(false, "TIMESET opened by \"Set Time Control\"");
+    setField(dialog, 100, "7");
+    setField(dialog, 101, "3");
+    bool closed = pressAndWaitClosed(dialog, IDOK);
+    std::string after = reopenedFields(p, 61, "Game Time", {100, 101});
+    check(closed && after == "7/3", "TIMESET: 7 minutes and 3 seconds per move entered and shown again", after);
+}
+
+void checkSearchDialog(const Program& p) {
+    HWND dialog = openDialog(p, 312, "Search Settings");
+    if (!dialog) return check(false, "SEARCHSET opened by \"User Defined Level\"");
+    setField(dialog, 100, "0");
+    setField(dialog, 101, "5");
+    setCheck(dialog, 110, true);
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    std::string box;
+    waitFor([&] { return !(box = answerMessageBox(p, "Out of Range")).empty(); }, 10000);
+    bool closed = waitFor([&] { return !IsWindow(dialog); }, 10000);
+    HWND again = openDialog(p, 312, "Search Settings");
+    bool wait = again && isChecked(again, 110);
+    std::string after = again ? fieldText(again, 100) + "/" + fieldText(again, 101) : "";
+    if (again) pressAndWaitClosed(again, IDCANCEL);
+    check(closed && box == "Max ply set to 1" && after == "1/5" && wait,
+          "SEARCHSET: ply 0 is corrected to 1 with its message box, 5 seconds and the wait box kept",
+          "box \"" + box + "\", fields " + after);
+}
+
+void checkPreferenceDialogs(const Program& p) {
+    command(p, 42);
+    HWND dialog = openDialog(p, 40066, "GUI Game Preferences");
+    if (!dialog) return check(false, "GUIGAME opened by \"Default Settings\"");
+    setField(dialog, 100, "Tester");
+    setField(dialog, 1053, "100");
+    bool closed = pressAndWaitClosed(dialog, IDOK);
+    std::string names = controlText(p.panel, 114) + "/" + controlText(p.panel, 115);
+    std::string contempt = reopenedFields(p, 40066, "GUI Game Preferences", {1053});
+    check(closed && names == "Tester/Tester" && contempt == "64",
+          "GUIGAME: the player's name reaches the side panel, contempt 100 is kept as 64",
+          "names " + names + ", contempt " + contempt);
+
+    dialog = openDialog(p, 40065, "Winboard Game Preferences");
+    if (!dialog) return check(false, "WINBOARD opened by \"Winboard Settings\"");
+    setField(dialog, 1047, "2");
+    setCheck(dialog, 1040, true);
+    closed = pressAndWaitClosed(dialog, IDOK);
+    HWND again = openDialog(p, 40065, "Winboard Game Preferences");
+    std::string hash = again ? fieldText(again, 1047) : "";
+    bool logged = again && isChecked(again, 1040);
+    if (again) pressAndWaitClosed(again, IDCANCEL);
+    check(closed && hash == "4" && logged, "WINBOARD: hash 2 MB is kept as 4, the log box as checked", "hash " + hash);
+}
+
+void checkBookEditor(const Program& p) {
+    command(p, 42);
+    command(p, 21);
+    sendTo(p.main, WM_KEYDOWN, '3', 0);  // the start position into the book
+    HWND dialog = openDialog(p, 40054, "Opening Book Editor");
+    if (!dialog) return check(false, "BOOK opened by \"Book Edit\"");
+    std::string before = controlText(dialog, 180);
+    setField(dialog, 1013, "45");
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1011, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1011)));
+    HWND box = nullptr;
+    waitFor([&] { return (box = findProcessWindow(p.process.dwProcessId, "#32770", "Clear Book?")) != nullptr; }, 10000);
+    if (box) PostMessageA(box, WM_COMMAND, IDYES, 0);
+    std::string cleared;
+    waitFor([&] { return (cleared = controlText(dialog, 180)) == "# of Positions in Book: 0"; }, 10000);
+    bool closed = pressAndWaitClosed(dialog, 1015);
+    std::string after = reopenedFields(p, 40054, "Opening Book Editor", {1013, 180}, 1015);
+    check(box && closed && before == "# of Positions in Book: 1 " && cleared == "# of Positions in Book: 0" &&
+              after == "30/# of Positions in Book: 0 ",
+          "BOOK: one position, cleared after \"Clear Book?\" with Yes; 45 moves kept as 30",
+          "\"" + before + "\", \"" + cleared + "\", then " + after);
+}
+
+// The BOARDSET panel: the child of the main window with the Done button.
+HWND setupPanel(const Program& p) {
+    for (HWND child = FindWindowExA(p.main, nullptr, "#32770", nullptr); child;
+         child = FindWindowExA(p.main, child, "#32770", nullptr))
+        if (GetDlgItem(child, 1031)) return child;
+    return nullptr;
+}
+
+HWND openSetupPanel(const Program& p) {
+    sendTo(p.main, WM_KEYDOWN, 'S', 0);
+    HWND panel = nullptr;
+    waitFor([&] { return (panel = setupPanel(p)) != nullptr; }, 10000);
+    return panel;
+}
+
+void placePiece(const Program& p, const Board& b, HWND panel, int paletteId, const char* square) {
+    for (int id = 130; id <= 141; id++) setCheck(panel, id, id == paletteId);
+    click(p, b, square);
+}
+
+void checkBoardSetup(const Program& p) {
+    command(p, 42);
+    command(p, 21);
+    HWND panel = openSetupPanel(p);
+    if (!panel) return check(false, "BOARDSET opened by the S key");
+    RECT setupRect{}, sideRect{};
+    GetWindowRect(panel, &setupRect);
+    GetWindowRect(p.panel, &sideRect);
+    bool covers = setupRect.left == sideRect.left && setupRect.top == sideRect.top;
+    sendTo(p.main, WM_KEYDOWN, 'D', 0);
+    bool blackPawn = isChecked(panel, 141);
+    Board b = boardOf(p);
+    pressButton(panel, 1036);
+    placePiece(p, b, panel, 130, "e1");
+    placePiece(p, b, panel, 132, "a1");
+    placePiece(p, b, panel, 136, "e8");
+    pressButton(panel, 1031);
+    bool closed = waitFor([&] { return !IsWindow(panel); }, 10000);
+    std::string material = controlText(p.panel, 128), status = statusText(p);
+    check(covers && blackPawn && closed && material == "1R" && status == "Position Pasted.",
+          "BOARDSET over the side panel: D selects the black pawn, a position set up by clicks is accepted",
+          "White's material \"" + material + "\", status \"" + oneLine(status) + "\"");
+
+    panel = openSetupPanel(p);
+    if (!panel) return check(false, "BOARDSET opened again by the S key");
+    pressButton(panel, 1036);
+    placePiece(p, b, panel, 130, "e1");
+    pressButton(panel, 1031);
+    std::string shown;
+    bool refused = waitFor([&] { return (shown = controlText(panel, 122)).find("Not a valid Position") != std::string::npos; },
+                           10000);
+    bool open = IsWindow(panel) && IsWindowVisible(panel);
+    pressButton(panel, 1038);
+    closed = waitFor([&] { return !IsWindow(panel); }, 10000);
+    material = controlText(p.panel, 128);
+    check(refused && open && closed && material == "1R",
+          "BOARDSET refuses a position without a black king with its message; Cancel keeps the game",
+          "\"" + oneLine(shown) + "\", White's material \"" + material + "\"");
+}
+
+// What the dialogs changed reaches the settings files written at the exit.
+void checkDialogSettingsInFiles(const Program& p) {
+    std::string gui = readFile(p.directory + "\\engineGUI.dft"), wb = readFile(p.directory + "\\engineWB.dft");
+    std::string missing;
+    for (const char* line : {"Minutes=7\n", "Seconds=3\n", "AlwaysWait=1\n", "ContemptMid=64\n", "Name=Tester\n"})
+        if (gui.find(line) == std::string::npos) missing += std::string(" engineGUI.dft:") + oneLine(line);
+    for (const char* line : {"HashMB=4\n", "LogGames=1\n"})
+        if (wb.find(line) == std::string::npos) missing += std::string(" engineWB.dft:") + oneLine(line);
+    check(missing.empty(), "the dialogs' values in engineGUI.dft and engineWB.dft", missing.empty() ? "" : "missing" + missing);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -776,7 +979,13 @@ int main(int argc, char** argv) {
         checkNewGame(p);
         checkSelfPlay(p);
         checkResize(p);
+        checkTimeDialog(p);
+        checkSearchDialog(p);
+        checkPreferenceDialogs(p);
+        checkBookEditor(p);
+        checkBoardSetup(p);
         checkExit(p);
+        checkDialogSettingsInFiles(p);
     }
     if (p.process.hProcess) {
         if (WaitForSingleObject(p.process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(p.process.hProcess, 1);
