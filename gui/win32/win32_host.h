@@ -57,6 +57,7 @@ public:
     PieceType askPromotion() override;
     int runModalDialog(const char* templateName, DialogLogic& logic) override;
     bool chooseFile(bool save, std::string& fileName, const char* description, const char* pattern) override;
+    bool openTunerDialog(TunerDialogLogic& logic) override;
 
     bool setClipboardText(const std::string& text) override;
     std::string clipboardText() override;
