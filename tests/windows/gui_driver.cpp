@@ -768,13 +768,24 @@ bool pressTunerButton(HWND tuner, int id) {
     return sendTo(tuner, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(tuner, id)));
 }
 
-std::string tunerLog(HWND tuner) {
-    HWND log = GetDlgItem(tuner, 103);
-    int length = GetWindowTextLengthA(log);
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(log, text.data(), length + 1)));
+// An edit control's or a combo box's text, which GetWindowText does not
+// fetch from another process; asked for in its wide form, like list lines.
+std::string liveText(HWND tuner, int id) {
+    HWND control = GetDlgItem(tuner, id);
+    DWORD_PTR length = 0;
+    if (!control || !SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 20000, &length)) return "";
+    std::wstring wide(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(wide.data()), SMTO_NORMAL, 20000,
+                        &copied);
+    wide.resize(copied);
+    int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(), bytes, nullptr, nullptr);
     return text;
 }
+
+std::string tunerLog(HWND tuner) { return liveText(tuner, 103); }
 
 bool logShows(HWND tuner, const std::string& wanted) {
     return waitFor([&] { return tunerLog(tuner).find(wanted) != std::string::npos; }, 20000);
@@ -791,9 +802,9 @@ void checkTunerDialog(const Program& p) {
     HWND tuner = openTuner(p);
     check(tuner != nullptr, "the N key opens the Neural Network Tuner");
     if (!tuner) return;
-    std::string defaults = controlText(tuner, 1052) + " | " + controlText(tuner, 1067) + " | " +
-                           controlText(tuner, 1069) + " | " + controlText(tuner, 1075) + " | " +
-                           controlText(tuner, 1071) + " | " + controlText(tuner, 1073);
+    std::string defaults = liveText(tuner, 1052) + " | " + liveText(tuner, 1067) + " | " + liveText(tuner, 1069) +
+                           " | " + liveText(tuner, 1075) + " | " + liveText(tuner, 1071) + " | " +
+                           liveText(tuner, 1073);
     check(defaults == "1000 | General |  |  | Hert500.pgn | 0/0:15+0.15", "the tuner opens with its default selections",
           defaults);
     sendTo(p.main, WM_KEYDOWN, 'N', 0);
@@ -807,7 +818,7 @@ void checkTunerDialog(const Program& p) {
     check(pressTunerButton(tuner, 1072) && logShows(tuner, "layerCount : "),
           "Show Weights describes the net in the log control 103");
     check(pressTunerButton(tuner, 1055) && logShows(tuner, "Save 14 nets to \"NeuralNets.nwt\""),
-          "Save Binary writes the nets and says how many", oneLine(tunerLog(tuner)));
+          "Save Binary writes the nets and says how many");
     check(GetFileAttributesA((p.directory + "\\NeuralNets.nwt").c_str()) != INVALID_FILE_ATTRIBUTES,
           "Save Binary's weights file is in the program directory");
     check(pressTunerButton(tuner, 1076) && logShows(tuner, "Import Base PGNs done."),
@@ -825,8 +836,7 @@ void checkTunerDialog(const Program& p) {
         20000);
     Sleep(300);
     ordered &= tunerLog(tuner).find("Save ") == std::string::npos;
-    check(ordered && pressTunerButton(tuner, 1068), "queued presses run one after the other and Stop is answered",
-          oneLine(tunerLog(tuner)).substr(0, 80));
+    check(ordered && pressTunerButton(tuner, 1068), "queued presses run one after the other and Stop is answered");
 
     PostMessageA(tuner, WM_CLOSE, 0, 0);
     bool closed = waitFor([&] { return !IsWindow(tuner); }, 10000);
