@@ -174,9 +174,9 @@ bool autoLearnShownPressed(const AutoMatchSettings& settings) {
     return settings.running && !settings.stopRequested;
 }
 
-void runTrainingCommand(TrainingController& controller, TrainingCommand command) {
+void guardTrainingCommand(const std::function<void()>& body) {
     try {
-        dispatchTrainingCommand(controller, command);
+        body();
     } catch (const std::bad_alloc&) {
         logCommandFailure("not enough memory.");
     } catch (const std::exception& error) {
@@ -184,6 +184,10 @@ void runTrainingCommand(TrainingController& controller, TrainingCommand command)
     } catch (...) {
         logCommandFailure("unknown error.");
     }
+}
+
+void runTrainingCommand(TrainingController& controller, TrainingCommand command) {
+    guardTrainingCommand([&] { dispatchTrainingCommand(controller, command); });
 }
 
 void trainingWorker(TrainingCommand command) { runTrainingCommand(trainingController, command); }

@@ -103,6 +103,9 @@ void stopTrainingWorker(TrainingController& controller, const TrainingWaitStep& 
 // Whether the Auto Learn button shows pressed.
 bool autoLearnShownPressed(const AutoMatchSettings& settings);
 
+// Runs a command's body so that nothing it throws leaves the worker: an
+// exception ends the command with a log line.
+void guardTrainingCommand(const std::function<void()>& body);
 // The worker's body for one command of the controller; Stop and unknown
 // values do nothing.
 void runTrainingCommand(TrainingController& controller, TrainingCommand command);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "tests/eval/net_test_support.h"
 #include "training/file_tools.h"
@@ -231,4 +232,20 @@ TEST_F(TrainingControllerTest, ImportBasePgnEndsWithItsLine) {
     const std::string& log = trainingLogText();
     ASSERT_GE(log.size(), done.size());
     EXPECT_EQ(log.substr(log.size() - done.size()), done);
+}
+
+TEST_F(TrainingControllerTest, AnExceptionEndsTheCommandWithALogLine) {
+    const struct {
+        std::function<void()> body;
+        const char* line;
+    } cases[] = {
+        {[] { throw std::runtime_error("no such file"); }, "Training command stopped: no such file\r\n"},
+        {[] { throw std::bad_alloc(); }, "Training command stopped: not enough memory.\r\n"},
+        {[] { throw 7; }, "Training command stopped: unknown error.\r\n"},
+    };
+    for (const auto& c : cases) {
+        logClear();
+        guardTrainingCommand(c.body);
+        EXPECT_EQ(trainingLogText(), c.line);
+    }
 }
