@@ -22,6 +22,8 @@ public:
     virtual void listAdd(int id, const std::string& text) = 0;
     virtual int listSelection(int id) = 0;
     virtual void listSelect(int id, int index) = 0;
+    // The text of a line of a combo or list box; empty for no such line.
+    virtual std::string listText(int id, int index) { (void)id; (void)index; return {}; }
     // Closes the dialog; a modal dialog's run answers the result.
     virtual void end(int result) = 0;
 };

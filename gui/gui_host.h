@@ -43,6 +43,8 @@
 #include "chess/types.h"
 #include "gui/dialog_host.h"
 
+class TunerDialogLogic;
+
 using GuiColor = uint32_t;
 
 struct GuiRect {
@@ -162,6 +164,9 @@ public:
     }
     // Destroys it; nothing when it is not open.
     virtual void closeChildDialog(GuiWindow window) { (void)window; }
+    // Creates and shows the modeless tuner dialog over the logic, owned by
+    // the main window; answers whether it was created.
+    virtual bool openTunerDialog(TunerDialogLogic& logic) { (void)logic; return false; }
 
     // ---- Clipboard (used by the clipboard commands once they exist) ----
     virtual bool setClipboardText(const std::string&) { return false; }

@@ -11,4 +11,3 @@ void showMoveInfo() {}
 void showTablebaseProbe(const Position&) {}
 void showPerft() {}
 void browsePositionList(int) {}
-void openTunerDialog() {}

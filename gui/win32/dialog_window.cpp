@@ -64,6 +64,17 @@ void Win32DialogControls::listSelect(int id, int index) {
     SendMessageA(control, isComboBox(control) ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
+std::string Win32DialogControls::listText(int id, int index) {
+    HWND control = GetDlgItem(dialog_, id);
+    bool combo = isComboBox(control);
+    LRESULT length = SendMessageA(control, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) return {};
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    LRESULT copied = SendMessageA(control, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(index),
+                                  reinterpret_cast<LPARAM>(buffer.data()));
+    return copied < 0 ? std::string() : std::string(buffer.data(), static_cast<size_t>(copied));
+}
+
 void Win32DialogControls::end(int result) {
     // A modeless dialog has no modal loop to end.
     if (modal_)

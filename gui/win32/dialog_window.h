@@ -25,6 +25,7 @@ public:
     void listAdd(int id, const std::string& text) override;
     int listSelection(int id) override;
     void listSelect(int id, int index) override;
+    std::string listText(int id, int index) override;
     void end(int result) override;
     HWND handle() const { return dialog_; }
 

@@ -6,6 +6,7 @@
 #include "gui/gui_host.h"
 #include "gui/resource_ids.h"
 #include "gui/win32/win32_host.h"
+#include "training/training_controller.h"
 
 namespace {
 
@@ -44,5 +45,8 @@ int runGraphicalMode(HINSTANCE instance, int showCommand) {
     setGuiHost(nullptr);
     // The engine started with the window; stop it even when the window failed.
     onMessageLoopEnded();
+    // A training command still running ends after its current step; its log
+    // has nowhere to go any more, so nothing needs answering while it ends.
+    stopTrainingWorker(trainingController);
     return exitCode;
 }

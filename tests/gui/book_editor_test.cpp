@@ -14,6 +14,7 @@
 #include "gui/book_editor.h"
 #include "gui/resource_ids.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/program_file_lock.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ const std::string SampleGames = std::string(VELKIN_TESTDATA) + "/games/sf-eth.pg
 
 class BookEditorTest : public GuiTest {
 public:
+    // Every build goes through the one temporary book of the program directory.
+    ProgramFileLock temporaryBookLock{"book-build"};
+
     void SetUp() override {
         GuiTest::SetUp();
         savedOptions = bookBuildOptions;

@@ -11,6 +11,7 @@
 
 #include "gui/gui_host.h"
 #include "tests/gui/fake_dialog.h"
+#include "training/tuner_dialog.h"
 
 struct DrawCall {
     enum Kind { Fill, Frame, Bitmap, Line, Triangle, Label } kind = Fill;
@@ -192,6 +193,20 @@ public:
     // Presses a button of an open child dialog.
     bool pressChild(GuiWindow w, int id) { return childOpen[w] && childDialogs[w].press(*childLogic[w], id); }
 
+    // The tuner dialog: each opening gets a fresh FakeDialog whose combo
+    // boxes sort as the real ones do.
+    int tunerOpenings = 0;
+    FakeDialog tunerDialog;
+    TunerDialogLogic* tunerLogic = nullptr;
+    bool openTunerDialog(TunerDialogLogic& logic) override {
+        tunerOpenings++;
+        tunerLogic = &logic;
+        tunerDialog = FakeDialog();
+        tunerDialog.sortedLists = {IDC_TUNER_NET, IDC_TUNER_FIRST_OPPONENT, IDC_TUNER_SECOND_OPPONENT,
+                                   IDC_TUNER_OPENINGS, IDC_TUNER_TIME};
+        logic.onInit(tunerDialog);
+        return true;
+    }
     std::string clipboard;
     bool setClipboardText(const std::string& text) override {
         clipboard = text;

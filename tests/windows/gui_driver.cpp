@@ -741,6 +741,112 @@ std::string readFile(const std::string& path) {
     return text;
 }
 
+// ---------------------------------------------------------------------------
+// The tuner dialog of the training workbench
+
+HWND findTuner(const Program& p) { return findProcessWindow(p.process.dwProcessId, "#32770", "Neural Network Tuner"); }
+
+int countTuners(const Program& p) {
+    struct Count {
+        DWORD processId;
+        int found;
+    } count{p.process.dwProcessId, 0};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto& c = *reinterpret_cast<Count*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == c.processId && windowText(window) == "Neural Network Tuner") c.found++;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.found;
+}
+
+// A button click as the button sends it; returns once the dialog has handled it.
+bool pressTunerButton(HWND tuner, int id) {
+    return sendTo(tuner, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(tuner, id)));
+}
+
+// An edit control's or a combo box's text, which GetWindowText does not
+// fetch from another process; asked for in its wide form, like list lines.
+std::string liveText(HWND tuner, int id) {
+    HWND control = GetDlgItem(tuner, id);
+    DWORD_PTR length = 0;
+    if (!control || !SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 20000, &length)) return "";
+    std::wstring wide(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(wide.data()), SMTO_NORMAL, 20000,
+                        &copied);
+    wide.resize(copied);
+    int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(), bytes, nullptr, nullptr);
+    return text;
+}
+
+std::string tunerLog(HWND tuner) { return liveText(tuner, 103); }
+
+bool logShows(HWND tuner, const std::string& wanted) {
+    return waitFor([&] { return tunerLog(tuner).find(wanted) != std::string::npos; }, 20000);
+}
+
+HWND openTuner(const Program& p) {
+    sendTo(p.main, WM_KEYDOWN, 'N', 0);
+    HWND tuner = nullptr;
+    waitFor([&] { return (tuner = findTuner(p)) != nullptr; }, 10000);
+    return tuner;
+}
+
+void checkTunerDialog(const Program& p) {
+    HWND tuner = openTuner(p);
+    check(tuner != nullptr, "the N key opens the Neural Network Tuner");
+    if (!tuner) return;
+    std::string defaults = liveText(tuner, 1052) + " | " + liveText(tuner, 1067) + " | " + liveText(tuner, 1069) +
+                           " | " + liveText(tuner, 1075) + " | " + liveText(tuner, 1071) + " | " +
+                           liveText(tuner, 1073);
+    check(defaults == "1000 | General |  |  | Hert500.pgn | 0/0:15+0.15", "the tuner opens with its default selections",
+          defaults);
+    sendTo(p.main, WM_KEYDOWN, 'N', 0);
+    check(countTuners(p) == 1, "a second N key opens no second tuner");
+
+    // Every button is answered; those with visible results show them in the log.
+    const int quiet[] = {1063, 1074, 1050, 1066, 1064, 1079, 1077, 1065, 1056, 1057};
+    bool answered = true;
+    for (int id : quiet) answered &= pressTunerButton(tuner, id);
+    check(answered && IsWindow(tuner), "the match, tuning and export buttons are answered");
+    check(pressTunerButton(tuner, 1072) && logShows(tuner, "layerCount : "),
+          "Show Weights describes the net in the log control 103");
+    check(pressTunerButton(tuner, 1055) && logShows(tuner, "Save 14 nets to \"NeuralNets.nwt\""),
+          "Save Binary writes the nets and says how many");
+    check(GetFileAttributesA((p.directory + "\\NeuralNets.nwt").c_str()) != INVALID_FILE_ATTRIBUTES,
+          "Save Binary's weights file is in the program directory");
+    check(pressTunerButton(tuner, 1076) && logShows(tuner, "Import Base PGNs done."),
+          "Import Base PGN reports its end");
+
+    // Presses that arrive while a command runs wait for it and keep their order.
+    PostMessageA(tuner, WM_COMMAND, MAKEWPARAM(1055, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(tuner, 1055)));
+    PostMessageA(tuner, WM_COMMAND, MAKEWPARAM(1072, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(tuner, 1072)));
+    PostMessageA(tuner, WM_COMMAND, MAKEWPARAM(1068, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(tuner, 1068)));
+    bool ordered = waitFor(
+        [&] {
+            std::string log = tunerLog(tuner);
+            return log.find("layerCount : ") != std::string::npos && log.find("Save ") == std::string::npos;
+        },
+        20000);
+    Sleep(300);
+    ordered &= tunerLog(tuner).find("Save ") == std::string::npos;
+    check(ordered && pressTunerButton(tuner, 1068), "queued presses run one after the other and Stop is answered");
+
+    PostMessageA(tuner, WM_CLOSE, 0, 0);
+    bool closed = waitFor([&] { return !IsWindow(tuner); }, 10000);
+    check(closed && sendTo(p.main, WM_NULL, 0, 0), "closing the tuner removes it and the program goes on");
+    HWND again = openTuner(p);
+    check(again != nullptr && countTuners(p) == 1, "the N key opens the tuner again after its close");
+    if (again) PostMessageA(again, WM_CLOSE, 0, 0);
+    waitFor([&] { return !again || !IsWindow(again); }, 10000);
+}
+
 void checkExit(Program& p) {
     command(p, 71);  // Highlight Last Move off, which the settings file must keep
     PostMessageA(p.main, WM_COMMAND, 24, 0);
@@ -984,6 +1090,7 @@ int main(int argc, char** argv) {
         checkPreferenceDialogs(p);
         checkBookEditor(p);
         checkBoardSetup(p);
+        checkTunerDialog(p);
         checkExit(p);
         checkDialogSettingsInFiles(p);
     }

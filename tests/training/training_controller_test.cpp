@@ -1,0 +1,251 @@
+// The training controller: the configuration for the chosen net, one command
+// at a time on the worker with presses queued in their order, Stop, the close
+// that stops and waits, and the net commands' files and log lines.
+#include "training/training_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tests/eval/net_test_support.h"
+#include "training/file_tools.h"
+#include "training/training_log.h"
+#include "training/tuner_commands.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A worker that the test holds until it lets go, standing for a long command.
+struct HeldWorker {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool go = false;
+
+    void occupy(TrainingController& controller) {
+        controller.workerDone = false;
+        controller.worker = std::thread([this, &controller] {
+            std::unique_lock<std::mutex> lock(mutex);
+            // The stop request comes without a notification, as to a real command.
+            while (!go && !controller.settings.stopRequested) released.wait_for(lock, std::chrono::milliseconds(1));
+            controller.workerDone = true;
+        });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        go = true;
+        released.notify_all();
+    }
+};
+
+// Each test works in a directory of its own, which is also the current
+// directory that the commands' relative paths resolve against.
+class TrainingControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureNetRegistry();
+        const char* base = std::getenv("TEST_TMPDIR");
+        dir = fs::path(base ? base : "/tmp") /
+              ("tuner-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        previous = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        stopTrainingWorker(controller);
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    TrainingController controller;
+    SavedNetState savedNets;
+    fs::path dir, previous;
+};
+
+ChessBaseNet& general() { return *positionNets[GeneralNetIndex]; }
+
+std::vector<std::vector<int16_t>> weightsOfAllNets() {
+    std::vector<std::vector<int16_t>> weights;
+    for (NeuralNetBase* net : allRegisteredNets()) {
+        const NetLayer& last = net->layers.layers[net->layers.layerCount - 1];
+        weights.emplace_back(net->layers.weights, net->layers.weights + last.weightOffset + last.blockSize());
+    }
+    return weights;
+}
+
+}  // namespace
+
+TEST_F(TrainingControllerTest, GeneralNetTakesChess960FromTheOpeningsAndOtherNetsTheirOwnBook) {
+    AutoMatchSettings& settings = controller.settings;
+    settings.openingsFile = "FRC";
+    ASSERT_TRUE(configureTrainingNet(settings, "General"));
+    EXPECT_TRUE(settings.chess960);
+    EXPECT_EQ(settings.nets, std::vector<ChessBaseNet*>{&general()});
+    EXPECT_EQ(settings.matchName, "autoMatch");
+    EXPECT_EQ(settings.openingsFile, "FRC");
+    EXPECT_EQ(settings.epdFiles, generalNetEpdFiles());
+    EXPECT_EQ(settings.epdFiles.size(), 7u);
+
+    ChessBaseNet* rook = netNamed("RookEndgame");
+    ASSERT_TRUE(configureTrainingNet(settings, "RookEndgame"));
+    EXPECT_TRUE(settings.chess960) << "the last General choice stays";
+    EXPECT_EQ(settings.nets, std::vector<ChessBaseNet*>{rook});
+    EXPECT_EQ(settings.openingsFile, "RookEndgameBook.epd");
+    EXPECT_EQ(settings.matchName, "RookEndgameAuto");
+    const std::vector<std::string> rookSets = {
+        "velkin-standard6.epd",    "velkin-standard4.epd",    "velkin-frc.epd",
+        "autoMatch_combined.epd",  "velkin-allEndgames.epd",  "velkin-RookEndgames.epd",
+        "velkin-allEndgames2.epd", "RookEndgameAuto_combined.epd"};
+    EXPECT_EQ(settings.epdFiles, rookSets);
+
+    settings.openingsFile = "Hert500.pgn";
+    ASSERT_TRUE(configureTrainingNet(settings, "General"));
+    EXPECT_FALSE(settings.chess960);
+
+    // A name that no position net has (the pawn net included) changes nothing.
+    for (const char* unknown : {"NoSuchNet", "", "GeneralPawn"}) {
+        ASSERT_TRUE(configureTrainingNet(settings, "RookEndgame"));
+        EXPECT_FALSE(configureTrainingNet(settings, unknown)) << unknown;
+        EXPECT_EQ(settings.nets, std::vector<ChessBaseNet*>{rook}) << unknown;
+        EXPECT_EQ(settings.matchName, "RookEndgameAuto") << unknown;
+        EXPECT_EQ(settings.epdFiles, rookSets) << unknown;
+    }
+}
+
+TEST_F(TrainingControllerTest, StopOnlyRaisesTheRequest) {
+    startTrainingCommand(controller, TrainingCommand::Stop, "RookEndgame");
+    EXPECT_TRUE(controller.settings.stopRequested);
+    EXPECT_FALSE(controller.worker.joinable());
+    EXPECT_TRUE(controller.settings.nets.empty()) << "Stop configures nothing";
+}
+
+TEST_F(TrainingControllerTest, CommandsWaitForTheRunningOneAndStartInTheOrderPressed) {
+    HeldWorker held;
+    held.occupy(controller);
+    int waits = 0;
+    auto whileWaiting = [&] {
+        if (++waits == 1) {
+            EXPECT_FALSE(controller.workerDone) << "the held worker still runs";
+            startTrainingCommand(controller, TrainingCommand::ShowWeights, "RookEndgame");
+            startTrainingCommand(controller, TrainingCommand::Stop, "");
+            EXPECT_TRUE(controller.settings.stopRequested) << "Stop gets through while a command waits";
+            EXPECT_EQ(controller.pending.size(), 2u);
+            controller.settings.stopRequested = false;
+            held.release();
+        }
+    };
+    startTrainingCommand(controller, TrainingCommand::ShowWeights, "General", whileWaiting);
+    EXPECT_GE(waits, 1);
+    EXPECT_TRUE(controller.pending.empty());
+    stopTrainingWorker(controller);
+    // The later press ran last: its net is configured and its description shown.
+    EXPECT_EQ(controller.settings.nets, std::vector<ChessBaseNet*>{netNamed("RookEndgame")});
+    std::string rookDescription;
+    describeNet(netNamed("RookEndgame")->layers, rookDescription);
+    EXPECT_EQ(trainingLogText(), rookDescription);
+}
+
+TEST_F(TrainingControllerTest, ClosingStopsTheRunningCommandDropsTheWaitingOnesAndJoins) {
+    HeldWorker held;
+    held.occupy(controller);
+    controller.pending.emplace_back(TrainingCommand::SaveBinary, "General");
+    stopTrainingWorker(controller);
+    EXPECT_TRUE(controller.settings.stopRequested);
+    EXPECT_FALSE(controller.worker.joinable());
+    EXPECT_TRUE(controller.pending.empty());
+    EXPECT_FALSE(fs::exists("NeuralNets.nwt")) << "a dropped command never runs";
+}
+
+TEST_F(TrainingControllerTest, SaveBinaryWritesEveryNetThroughTheWeightsFile) {
+    randomizeRegisteredNets(7);
+    std::vector<std::vector<int16_t>> before = weightsOfAllNets();
+    startTrainingCommand(controller, TrainingCommand::SaveBinary, "General");
+    stopTrainingWorker(controller);
+    EXPECT_EQ(trainingLogText(), "Save 14 nets to \"NeuralNets.nwt\"");
+    EXPECT_FALSE(fs::exists(temporaryFileName("NeuralNets.nwt")));
+
+    randomizeRegisteredNets(8);
+    ASSERT_EQ(loadWeightsFile("NeuralNets.nwt"), 14);
+    EXPECT_EQ(weightsOfAllNets(), before);
+}
+
+TEST_F(TrainingControllerTest, SaveBinaryCountsNoNetWhenTheFileCannotBeWritten) {
+    fs::create_directories("NeuralNets.nwt");  // a directory where the file should go
+    EXPECT_EQ(saveBinaryWeights(), 0);
+    EXPECT_EQ(trainingLogText(), "Save 0 nets to \"NeuralNets.nwt\"");
+}
+
+TEST_F(TrainingControllerTest, ShowWeightsMarksOnlyTextWeightsAndKeepsTheWeights) {
+    randomizeRegisteredNets(11);
+    std::vector<std::vector<int16_t>> before = weightsOfAllNets();
+    std::string description;
+    describeNet(general().layers, description);
+
+    general().loadedFromText = 0;
+    showWeights({&general()});
+    EXPECT_EQ(trainingLogText(), description);
+    EXPECT_EQ(trainingLogText().find("(DevNet)"), std::string::npos);
+
+    general().loadedFromText = 1;
+    showWeights({&general()});
+    EXPECT_EQ(trainingLogText(), "(DevNet)\r\n" + description);
+
+    EXPECT_EQ(weightsOfAllNets(), before);
+}
+
+TEST_F(TrainingControllerTest, SharpFilterSizesItsListByTheGamesAndReportsWhatItWrote) {
+    fs::create_directories("Training/pgn");
+    fs::create_directories("openingBook");
+    std::ofstream("Training/pgn/GeneralAuto_combined.pgn")
+        << "[Round \"1\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1/2-1/2\n\n"
+        << "[Round \"1\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1/2-1/2\n\n"
+        << "Comment [FEN \"not a tag\"]\n";
+    EXPECT_EQ(sharpPositionsNeeded("Training/pgn/GeneralAuto_combined.pgn"), 2);
+    EXPECT_EQ(sharpPositionsNeeded("Training/pgn/missing.pgn"), 0);
+
+    filterSharpEpd({&general()});
+    const std::string& log = trainingLogText();
+    const std::string header = "Filter Sharp epdTraining/pgn/GeneralAuto_combined.pgn\r\n";
+    ASSERT_EQ(log.substr(0, header.size()), header);
+    std::string written = read("openingBook/sharpGeneral.epd");
+    size_t lines = size_t(std::count(written.begin(), written.end(), '\n'));
+    EXPECT_EQ(log.substr(header.size()), "Saved " + std::to_string(lines) + " to sharpGeneral.epd\r\n");
+}
+
+TEST_F(TrainingControllerTest, ImportBasePgnEndsWithItsLine) {
+    logClear();
+    startTrainingCommand(controller, TrainingCommand::ImportBasePgn, "General");
+    stopTrainingWorker(controller);
+    const std::string done = "Import Base PGNs done.\r\n";
+    const std::string& log = trainingLogText();
+    ASSERT_GE(log.size(), done.size());
+    EXPECT_EQ(log.substr(log.size() - done.size()), done);
+}
+
+TEST_F(TrainingControllerTest, AnExceptionEndsTheCommandWithALogLine) {
+    const struct {
+        std::function<void()> body;
+        const char* line;
+    } cases[] = {
+        {[] { throw std::runtime_error("no such file"); }, "Training command stopped: no such file\r\n"},
+        {[] { throw std::bad_alloc(); }, "Training command stopped: not enough memory.\r\n"},
+        {[] { throw 7; }, "Training command stopped: unknown error.\r\n"},
+    };
+    for (const auto& c : cases) {
+        logClear();
+        guardTrainingCommand(c.body);
+        EXPECT_EQ(trainingLogText(), c.line);
+    }
+}

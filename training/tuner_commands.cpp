@@ -1,0 +1,153 @@
+// The tuner's net commands. Large working buffers are taken without
+// throwing: a buffer that cannot be had ends the command with a log line.
+#include "training/tuner_commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "chess/position_list.h"
+#include "eval/nets/bit_buffer.h"
+#include "eval/nets/net_registry.h"
+#include "training/file_tools.h"
+#include "training/placeholders_t-tuner.h"
+#include "training/training_log.h"
+
+namespace {
+
+const char* const DevelopmentEngineName = "VelkinDev";
+
+void logMemoryShortage(const char* command, const char* what) {
+    logAppend(command);
+    logAppend(": not enough memory for ");
+    logAppend(what);
+    logAppend(".");
+    logEndLine(2);
+}
+
+// The FEN texts of the list, one a line, through a temporary name so that an
+// interrupted write leaves no part of a file under the real name.
+void writeSharpFile(const PositionList& list, const std::string& path) {
+    std::string temporary = temporaryFileName(path);
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (!file) return;
+    bool written = true;
+    for (int32_t i = 0; i < list.count; i++)
+        written &= std::fprintf(file, "%s;\n", list.records[i].text) >= 0;
+    written &= std::fclose(file) == 0;
+    if (written)
+        commitTemporaryFile(path);
+    else
+        std::remove(temporary.c_str());
+}
+
+void filterSharpEpdOfNet(const ChessBaseNet& net) {
+    std::string input = "Training/pgn/" + net.name + "Auto_combined.pgn";
+    int32_t needed = sharpPositionsNeeded(input);
+    PositionList list{};
+    allocatePositionList(list, needed);
+    logClear();
+    logAppend("Filter Sharp epd");
+    logAppend(input);
+    logAppend("\r\n");
+    if (needed > 0 && list.capacity == 0) {
+        logMemoryShortage("Filter Sharp epd", (std::to_string(needed) + " positions").c_str());
+        return;
+    }
+    scanMatchPgn(&list, input, nullptr, DevelopmentEngineName);
+    writeSharpFile(list, "openingBook/sharp" + net.name + ".epd");
+    logAppend("Saved ");
+    logAppend(int64_t(list.count));
+    logAppend(" to sharp");
+    logAppend(net.name);
+    logAppend(".epd");
+    logAppend("\r\n");
+}
+
+// Each net's weights go into the buffer from its start and are read back; a
+// net whose packed form did not fit is not read back from a partial blob.
+void packingRoundTrip(BitBuffer& buffer) {
+    for (NeuralNetBase* net : allRegisteredNets())
+        if (net->serializeBlob(buffer, SerializeWrite)) net->serializeBlob(buffer, SerializeRead);
+}
+
+}  // namespace
+
+void exportStartEpd(const std::vector<ChessBaseNet*>& nets) {
+    for (ChessBaseNet* net : nets)
+        filterPositionsToEpd(*net, {"Training/pgn/autoMatch_combined.pgn", "Training/pgn/CCRL-4040.pgn"},
+                             "Training/" + net->name + "Book.epd");
+}
+
+int32_t sharpPositionsNeeded(const std::string& pgnPath) {
+    std::FILE* file = std::fopen(pgnPath.c_str(), "r");
+    if (!file) return 0;
+    int32_t tags = 0;
+    char line[4096];
+    bool lineStart = true;
+    while (tags < SharpPositionCapacity && std::fgets(line, sizeof line, file)) {
+        if (lineStart && std::strncmp(line, "[FEN ", 5) == 0) tags++;
+        lineStart = std::strchr(line, '\n') != nullptr;
+    }
+    std::fclose(file);
+    return tags;
+}
+
+void filterSharpEpd(const std::vector<ChessBaseNet*>& nets) {
+    for (ChessBaseNet* net : nets) filterSharpEpdOfNet(*net);
+}
+
+int32_t saveBinaryWeights(const std::string& path) {
+    loadAllTextWeights();
+    // Start-up reads this file: a half-written one must never stand under its name.
+    std::string temporary = temporaryFileName(path);
+    int32_t count = 0;
+    if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {
+        for (NeuralNetBase* net : allRegisteredNets()) {
+            net->serializeRecord(file, SerializeWrite);
+            count++;
+        }
+        if (std::fclose(file) != 0 || !commitTemporaryFile(path)) count = 0;
+    }
+    logClear();
+    logAppend("Save ");
+    logAppend(int64_t(count));
+    logAppend(" nets to \"");
+    logAppend(path);
+    logAppend("\"");
+    logEndLine(1);
+    return count;
+}
+
+void showWeights(const std::vector<ChessBaseNet*>& nets) {
+    logClear();
+    for (ChessBaseNet* net : nets) {
+        if (net->loadedFromText) logAppend("(DevNet)\r\n");
+        std::string description;
+        describeNet(net->layers, description);
+        logAppend(description);
+    }
+    logShow();
+    std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[WeightsPackingBytes]);
+    if (!bytes) {
+        logMemoryShortage("Show Weights", "the packing buffer");
+        return;
+    }
+    BitBuffer buffer = makeBitBuffer(bytes.get(), WeightsPackingBytes);
+    packingRoundTrip(buffer);
+}
+
+void importBasePgn() {
+    generatePositionSets(standardPositionSets());
+    generatePositionSets(endgamePositionSets());
+    logAppend("Import Base PGNs done.");
+    logEndLine(2);
+}
+
+void tuneWeights(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles,
+                 const std::vector<std::string>& matchEpdFiles, bool continueRun) {
+    std::vector<std::string> files = epdFiles;
+    files.insert(files.end(), matchEpdFiles.begin(), matchEpdFiles.end());
+    tuneNets(nets, files, continueRun);
+}

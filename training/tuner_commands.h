@@ -1,0 +1,37 @@
+// The tuner's commands that act on the nets directly: start positions and
+// sharp openings out of match games, the weights file, the weights display
+// with its packing round trip, the base position sets and tuning. Each runs
+// on the workbench's worker and reports through the training log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ChessBaseNet;
+
+// The sharp filter's list never holds more records than this.
+constexpr int32_t SharpPositionCapacity = 2000000;
+// Bytes of the scratch buffer that every net's packed weights pass through.
+constexpr uint32_t WeightsPackingBytes = 7000000;
+
+// Start-position file of each net out of the combined match games and the
+// rating-list games.
+void exportStartEpd(const std::vector<ChessBaseNet*>& nets);
+// The start positions of each net's own match rounds that the engine under
+// test lost, into the net's sharp opening file.
+void filterSharpEpd(const std::vector<ChessBaseNet*>& nets);
+// Records the sharp filter needs for a games file: one per FEN tag, at most
+// SharpPositionCapacity.
+int32_t sharpPositionsNeeded(const std::string& pgnPath);
+// Reloads the text weights, then writes every net into the weights file at
+// path; answers the number of nets written.
+int32_t saveBinaryWeights(const std::string& path = "NeuralNets.nwt");
+// Describes the nets in the log, then passes every net's weights through
+// their packed form and back.
+void showWeights(const std::vector<ChessBaseNet*>& nets);
+// Brings the built-in standard and endgame position sets up to date.
+void importBasePgn();
+// Trains the nets on the EPD sets and on the match sets that exist.
+void tuneWeights(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles,
+                 const std::vector<std::string>& matchEpdFiles, bool continueRun);
