@@ -6,6 +6,7 @@
 // the thread split, so both runs must also write the same file.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,10 +54,17 @@ std::string fileText(const fs::path& path) {
     return s.str();
 }
 
-double scoreSeconds(PositionSetSettings& set, int threads) {
+struct RunTimes {
+    double seconds;
+    double cpuSeconds;  // of the whole process; wall time where the C runtime gives no other
+};
+
+RunTimes scoreSet(PositionSetSettings& set, int threads) {
     auto start = std::chrono::steady_clock::now();
+    std::clock_t cpuStart = std::clock();
     scorePositionSet(set, threads);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            double(std::clock() - cpuStart) / CLOCKS_PER_SEC};
 }
 
 }  // namespace
@@ -82,15 +90,20 @@ int main(int argc, char** argv) {
     set.depth = depth;
 
     set.outputName = "one.epd";
-    double one = scoreSeconds(set, 1);
+    RunTimes one = scoreSet(set, 1);
     set.outputName = "many.epd";
-    double many = scoreSeconds(set, threads);
+    RunTimes many = scoreSet(set, threads);
     bool same = fileText(dir / "one.epd") == fileText(dir / "many.epd");
     fs::remove_all(dir);
 
     std::printf("%d positions at depth %d\n", positions, depth);
-    std::printf("1 thread:   %.2f s, %.1f positions/s\n", one, positions / one);
-    std::printf("%d threads: %.2f s, %.1f positions/s (%.2fx)\n", threads, many, positions / many, one / many);
+    // The CPU time shows what the threads cost apart from how many cores the
+    // machine could give them: on a busy machine the wall-time ratio stays low.
+    std::printf("1 thread:   %.2f s, %.1f positions/s, cpu %.2f s\n", one.seconds, positions / one.seconds,
+                one.cpuSeconds);
+    std::printf("%d threads: %.2f s, %.1f positions/s (%.2fx), cpu %.2f s (%.2fx the cpu of 1 thread)\n", threads,
+                many.seconds, positions / many.seconds, one.seconds / many.seconds, many.cpuSeconds,
+                many.cpuSeconds / one.cpuSeconds);
     std::printf("labels %s\n", same ? "identical" : "DIFFER");
     return same ? 0 : 1;
 }

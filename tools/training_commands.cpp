@@ -141,7 +141,7 @@ int positionSetCommand(int argc, char** argv) {
         set.force = options.force;
         loadEvaluation(tool);
         if (!positionSetNeedsGenerating(set)) {
-            std::printf("%s%s is up to date\n", set.outputDir.c_str(), set.outputName.c_str());
+            std::printf("no input is newer than %s%s\n", set.outputDir.c_str(), set.outputName.c_str());
             return 0;
         }
         return runSet(set, tool);

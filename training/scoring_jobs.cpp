@@ -219,7 +219,7 @@ void scorePositionSet(PositionSetSettings& settings, int threads) {
     }
     loadInputs(list, settings);
     int32_t dropped = dropUnreadRecords(list);
-    if (dropped > 0) logAppend("Skipped " + std::to_string(dropped) + " lines that are not positions\r\n");
+    if (dropped > 0) logAppend("Lines that are not positions skipped: " + std::to_string(dropped) + "\r\n");
 
     bool scored;
     {

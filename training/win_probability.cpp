@@ -53,7 +53,9 @@ double winProbability(int32_t depth, const Position& position, SearchThread& thr
     RepetitionTable noHistory;
     clearRepetitions(noHistory);
     clearRepetitions(thread.repetitions);
-    clearHistoryTables(thread);
+    // Only a search reads what earlier searches learned; clearing it is most
+    // of the work of a label from the evaluation alone.
+    if (depth > 0) clearHistoryTables(thread);
     prepareSearch(thread, position, table, noHistory, 0);
     thread.isMainThread = 1;  // no helpers to wait for
     thread.timedSearch = 0;   // the depth alone ends the search

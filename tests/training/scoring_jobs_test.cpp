@@ -259,7 +259,7 @@ TEST_F(ScoringJobs, LinesThatAreNotPositionsAreDropped) {
     std::vector<ScoredLine> lines = score("# comment\n4k3/8/8/8/8/8/4P3/4K3 w - - 0 1;\n\nnot a position\n", 1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].fen, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-    EXPECT_NE(trainingLogText().find("Skipped 3 lines that are not positions"), std::string::npos);
+    EXPECT_NE(trainingLogText().find("Lines that are not positions skipped: 3"), std::string::npos);
 }
 
 TEST_F(ScoringJobs, UnwritableOutputIsReportedAndLeavesNothing) {
