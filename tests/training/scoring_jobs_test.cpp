@@ -14,6 +14,8 @@
 #include "chess/fen.h"
 #include "chess/make_move.h"
 #include "chess/movegen.h"
+#include "chess/zobrist.h"
+#include "engine/settings.h"
 #include "search/search_fixture.h"
 #include "tablebase/tablebase_registry.h"
 #include "training/training_log.h"
@@ -194,6 +196,30 @@ TEST_F(ScoringJobs, RandomMovesKeepPositionsLegal) {
     EXPECT_EQ(lines[61].fen.substr(0, lines[61].fen.rfind(' ')), "7k/5Q2/6K1/8/8/8/8/8 b - - 0");
 }
 
+// Random moves draw from the program's one generator only when asked for, and
+// then about as often as the percentage says.
+TEST_F(ScoringJobs, RandomMoveShare) {
+    set.qsearchOnly = 1;
+    std::string input = randomGamePositions(300, 5);
+    auto generatorState = [] {
+        std::lock_guard<std::mutex> lock(mainRandomMutex);
+        return std::vector<uint64_t>{mainRandom.a, mainRandom.b, mainRandom.c, mainRandom.d};
+    };
+    std::vector<uint64_t> before = generatorState();
+    score(input, 2);
+    EXPECT_EQ(generatorState(), before) << "no draw at 0 percent";
+
+    set.randomMovePercent = 10;
+    std::vector<ScoredLine> lines = score(input, 2);
+    std::vector<std::string> inputs = readLines(dir / "in.epd");
+    ASSERT_EQ(lines.size(), inputs.size());
+    int moved = 0;
+    for (size_t i = 0; i < lines.size(); i++)
+        moved += inputs[i].substr(0, inputs[i].find(' ')) != lines[i].fen.substr(0, lines[i].fen.find(' '));
+    EXPECT_GE(moved, 10);
+    EXPECT_LE(moved, 60);
+}
+
 // After random moves the label is the win probability alone.
 TEST_F(ScoringJobs, RandomMovesDropTheResultsShare) {
     set.randomMovePercent = 100;
@@ -274,7 +300,10 @@ TEST_F(ScoringJobs, UnwritableOutputIsReportedAndLeavesNothing) {
 
 TEST_F(ScoringJobs, NothingLoadedWritesNothing) {
     set.inputFiles = {"gone.pgn", "gone.epd"};
+    guiSettings.DisplayInfo = 1;
     scorePositionSet(set, 1);
+    EXPECT_EQ(guiSettings.DisplayInfo, 1) << "restored";
+    guiSettings.DisplayInfo = 0;
     EXPECT_NE(trainingLogText().find("Failed to load pgn - gone.pgn\r\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir / "out.epd"));
 }
