@@ -115,6 +115,9 @@ bool scoreBatch(PositionList& list, int32_t begin, int32_t end, int jobCount) {
         logAppend(std::string("Scoring stopped: cannot make a scoring job (") + e.what() + ")\r\n");
         ok = false;
     }
+    // The batch is given up: the running jobs need not finish their ranges.
+    if (!ok)
+        for (int32_t i = 0; i < jobs.count; i++) jobs.jobs[i]->stopRequested = true;
     ok = joinJobs(jobs) && ok;
     freeJobs(jobs);
     return ok;

@@ -7,7 +7,7 @@
 
 #include "search/search_fixture.h"
 #include "training/training_log.h"
-#include "training_test_support.h"
+#include "scoring_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace trainingtest;

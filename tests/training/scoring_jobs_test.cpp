@@ -19,7 +19,7 @@
 #include "search/search_fixture.h"
 #include "tablebase/tablebase_registry.h"
 #include "training/training_log.h"
-#include "training_test_support.h"
+#include "scoring_test_support.h"
 
 namespace fs = std::filesystem;
 using namespace trainingtest;
@@ -86,7 +86,7 @@ protected:
     ShownTexts shown;
 };
 
-TEST_F(ScoringJobs, LabelsDoNotDependOnTheThreadSplit) {
+TEST_F(ScoringJobs, ConcurrentJobsGiveTheLabelsOfOne) {
     set.depth = 6;
     set.resultWeight = 0.3f;
     std::string input = randomGamePositions(40, 7, 8);

@@ -1,5 +1,5 @@
-// Shared helpers of the workbench tests: a scratch directory per test, small
-// text files, and the training log's shown texts.
+// Shared helpers of the position-set and scoring tests: a scratch directory
+// per test, small text files, and the training log's shown texts.
 #pragma once
 
 #include <gtest/gtest.h>
