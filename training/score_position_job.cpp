@@ -16,7 +16,7 @@ namespace {
 
 // Big enough for the searches of a scoring depth; small enough to clear
 // before every position.
-constexpr uint64_t JobTableBytes = uint64_t(1) << 20;
+constexpr uint64_t JobTableBytes = uint64_t(512) << 10;
 
 uint32_t drawRandom() { return uint32_t(drawMainRandom()); }
 
