@@ -35,6 +35,7 @@
 #include "tablebase/tablebase_registry.h"
 #include "tools/bitbase_check.h"
 #include "tools/bitbase_generator.h"
+#include "tools/training_commands.h"
 
 namespace {
 
@@ -337,6 +338,9 @@ constexpr Command Commands[] = {
     {"bitbase-verify", bitbaseVerifyCommand, "bitbase-verify EGB-DIR SYZYGY-DIR [SAMPLES]"},
     {"bitbase-consistency", bitbaseConsistencyCommand, "bitbase-consistency ENDING"},
     {"bitbase-generate", bitbaseGenerateCommand, "bitbase-generate OUT.egb [KPK|KPKP|KPPK|KPPKP|KQKP|KRKP|KNPK|KBPK...]"},
+    {"position-set", positionSetCommand, "position-set NAME [--force] [--threads N] [--syzygy DIRS]"},
+    {"make-set", makeSetCommand, "make-set OUT.epd INPUT... [--depth N] [--threads N] [--picks N] [--weight W] [--random PERCENT] [--quiet] [--chess960] [--agree] [--blend] [--qsearch-only] [--syzygy DIRS]"},
+    {"score-epd", scoreEpdCommand, "score-epd IN.epd|IN.pgn OUT.epd DEPTH THREADS [same options as make-set]"},
 };
 
 }  // namespace
