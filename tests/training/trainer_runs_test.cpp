@@ -15,6 +15,8 @@
 #include "common/run_mode.h"
 #include "engine/engine_threads.h"
 #include "tests/eval/net_test_support.h"
+#include "tests/training/batch_script_lock.h"
+#include "training/file_tools.h"
 #include "training/training_export.h"
 #include "training/training_log.h"
 
@@ -88,6 +90,7 @@ protected:
     std::string weightsOf(const ChessBaseNet& net) { return root + net.weightsPath; }
     TrainingRunPaths paths() const { return {root, root, root + "Training/NN"}; }
 
+    BatchScriptLock batchLock;
     SavedNetState savedNets;
     fs::path dir;
     std::string root;
@@ -189,6 +192,39 @@ TEST_F(TrainerRunsTest, ContinueRunsTheRetrainCommandOfEveryChosenNet) {
     // No run wrote weights, and the log says so for each.
     EXPECT_NE(trainingLogText().find("\"RookEndgame\" failed: no weights file"), std::string::npos);
     EXPECT_NE(trainingLogText().find("\"KnightEndgame\" failed: no weights file"), std::string::npos);
+}
+
+// The workbench's own command line with our trainer: a short run writes text
+// weights that the reload puts into the net, and a continued run starts from them.
+TEST_F(TrainerRunsTest, OurTrainerRunOfAFewStepsReloadsIntoTheNet) {
+    if (runBatchCommand("command -v python", "") != 0) GTEST_SKIP() << "no \"python\" on the path";
+    for (const char* script : {"trainNet.py", "reTrainNet.py", "net_trainer.py"})
+        fs::copy_file(fs::path(VELKIN_SOURCE_DIR) / "training/trainer" / script, dir / "Training/NN" / script);
+    setenv("VELKIN_TRAIN_EPOCHS", "2", 1);
+    const struct {
+        const char* fen;
+        float result;
+    } samples[] = {
+        {"r7/5k2/8/3p4/3P4/8/4K3/R7 w - - 0 1", 0.5f},  {"8/5k2/8/3p4/3P4/8/4K3/R7 w - - 0 1", 1.0f},
+        {"r7/5k2/8/3p4/3P4/8/4K3/8 b - - 0 1", 0.0f},   {"8/2k5/1p6/8/8/6P1/4K3/3R4 b - - 0 1", 0.9f},
+        {"3r4/8/2k5/8/1P6/8/4K1p1/8 w - - 0 1", 0.2f},  {"8/8/1k6/pr6/8/P7/1K6/R7 w - - 0 1", 0.5f},
+    };
+    PositionList positions{};
+    allocatePositionList(positions, 8);
+    positions.count = positions.cursor = 0;
+    for (const auto& s : samples) {
+        PositionRecord& r = positions.records[size_t(positions.count++)];
+        r.position = positionFromFen(s.fen);
+        r.result = s.result;
+    }
+    ChessBaseNet& rook = *netNamed("RookEndgame");
+    exportTrainingSetsFrom({&rook}, positions, root);
+    rook.loadedFromText = 0;
+    EXPECT_TRUE(runTrainer(rook, false, paths())) << trainingLogText();
+    EXPECT_GE(reloadNetWeights({}, root), 1);
+    EXPECT_TRUE(rook.loadedFromText);
+    EXPECT_TRUE(runTrainer(rook, true, paths())) << trainingLogText();
+    unsetenv("VELKIN_TRAIN_EPOCHS");
 }
 
 // A reload while the engine analyses: the search is stopped before any weight
