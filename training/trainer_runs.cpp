@@ -1,6 +1,6 @@
 // Weights archive and trainer runs. A trainer run is trusted only when it ends
-// with status 0 and leaves weights files newer than before it started, so that
-// a failed run never slips an old or missing file into the running nets.
+// with status 0 and has rewritten its weights files (their write times moved),
+// so that a failed run never slips an old or missing file into the running nets.
 #include "training/trainer_runs.h"
 
 #include <algorithm>

@@ -137,7 +137,7 @@ def float_outputs(trainer, directory, net):
             at += w.size + b.size
         assert at == values.size, (key, at, values.size)
     model.set_layers(loaded)
-    return model.forward(x.astype(np.float64))[0]
+    return trainer.outputs_of(model, x)
 
 
 def check(condition, text, failures):

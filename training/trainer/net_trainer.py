@@ -49,12 +49,17 @@ def read_struct(path):
 
 
 def read_samples(name):
+    """The rows stay bytes in a mapped file (an export can be larger than the
+    memory); batches are converted as they are used."""
     row_length, outputs = read_struct(name + "Struct.txt")
-    data = np.fromfile(name + "Data.dat", dtype=np.uint8)
     labels = np.fromfile(name + "Labels.dat", dtype="<f4").astype(np.float32)
-    if data.size != row_length * labels.size:
-        raise ValueError(f"{name}: {data.size} data bytes for {labels.size} labels of {row_length} bytes")
-    return row_length, outputs, data.reshape(labels.size, row_length).astype(np.float32), labels
+    size = os.path.getsize(name + "Data.dat")
+    if size != row_length * labels.size:
+        raise ValueError(f"{name}: {size} data bytes for {labels.size} labels of {row_length} bytes")
+    if size == 0:
+        return row_length, outputs, np.zeros((0, row_length), np.uint8), labels
+    data = np.memmap(name + "Data.dat", dtype=np.uint8, mode="r", shape=(labels.size, row_length))
+    return row_length, outputs, data, labels
 
 
 def read_text_weights(path):
@@ -253,11 +258,16 @@ def quantized_copy(model):
     return copy
 
 
+def outputs_of(model, x, chunk=4096):
+    """The model's outputs for every row, a chunk of rows at a time."""
+    parts = [model.forward(np.asarray(x[start:start + chunk], np.float32))[0] for start in range(0, len(x), chunk)]
+    return np.concatenate(parts) if parts else np.zeros(0, np.float32)
+
+
 def mean_squared_error(model, name, x, labels):
     if len(labels) == 0:
         return float("nan")
-    y, _ = model.forward(x)
-    return float(np.mean((sigmoid(y * logit_factor(name)) - labels) ** 2))
+    return float(np.mean((sigmoid(outputs_of(model, x) * logit_factor(name)) - labels) ** 2))
 
 
 # ---------------------------------------------------------------------------
@@ -296,8 +306,8 @@ def train(model, name, x, labels, epochs, batch, rate, seed, report):
     for epoch in range(epochs):
         order = rng.permutation(len(labels))
         for start in range(0, len(order), batch):
-            rows = order[start:start + batch]
-            y, cache = model.forward(x[rows])
+            rows = np.sort(order[start:start + batch])  # in file order: mapped rows read forwards
+            y, cache = model.forward(np.asarray(x[rows], np.float32))
             p = sigmoid(y * factor)
             dy = (p - labels[rows]) * factor / len(rows)
             optimizer.update(model.params, model.backward(dy.astype(np.float32), cache))
