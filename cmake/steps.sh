@@ -13,7 +13,8 @@ GUI_PACKAGES=(xvfb imagemagick)
 # Tests that check the engine against an independent implementation: the
 # networks against a numpy model, the tablebase probes against Fathom. CMake
 # leaves such a test out when its package is missing, so CI must install it.
-TEST_PACKAGES=(python3-numpy libfathom-dev fairymax polyglot)
+# The workbench starts its trainer as "python", which Debian names python3.
+TEST_PACKAGES=(python3-numpy python-is-python3 libfathom-dev fairymax polyglot)
 WINDOWS_SIMDS=(avx2 sse)
 
 log() { printf '==> %s\n' "$*" >&2; }

@@ -36,6 +36,7 @@
 #include "tools/bitbase_check.h"
 #include "tools/bitbase_generator.h"
 #include "tools/training_commands.h"
+#include "tools/training_tool.h"
 
 namespace {
 
@@ -341,6 +342,8 @@ constexpr Command Commands[] = {
     {"position-set", positionSetCommand, "position-set NAME [--force] [--threads N] [--syzygy DIRS]"},
     {"make-set", makeSetCommand, "make-set OUT.epd INPUT... [--depth N] [--threads N] [--picks N] [--weight W] [--random PERCENT] [--quiet] [--chess960] [--agree] [--blend] [--qsearch-only] [--syzygy DIRS]"},
     {"score-epd", scoreEpdCommand, "score-epd IN.epd|IN.pgn OUT.epd DEPTH THREADS [same options as make-set]"},
+    {"export-training", exportTrainingCommand, "export-training ROOT EPD NET..."},
+    {"net-eval", netEvalCommand, "net-eval ROOT NET < FENS"},
 };
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "chess/program_directory.h"
+#ifndef _WIN32
+#include "tests/training/batch_script_lock.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -96,6 +99,7 @@ TEST_F(FileToolsTest, CommandTextThatWouldChangeTheCommandIsRefused) {
 
 #ifndef _WIN32
 TEST_F(FileToolsTest, ABatchRunRunsInTheDirectoryAndWaits) {
+    BatchScriptLock lock;
     fs::path work = dir / "work dir";
     fs::create_directories(work);
     // The command writes where it runs and takes a moment: the call must wait.

@@ -1,0 +1,268 @@
+// Weights archive and trainer runs: archive names and copies, the trainer run
+// per net with its failures detected, and the reload of every net, kept apart
+// from a running search (run under ThreadSanitizer by tests/tsan.sh: the
+// suite's name holds "Concurrent").
+#include "training/trainer_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "common/run_mode.h"
+#include "engine/engine_threads.h"
+#include "tests/eval/net_test_support.h"
+#include "tests/training/batch_script_lock.h"
+#include "training/file_tools.h"
+#include "training/training_export.h"
+#include "training/training_log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratchDirectory(const std::string& prefix) {
+    const char* base = std::getenv("TEST_TMPDIR");
+    fs::path dir = fs::path(base ? base : "/tmp") /
+                   (prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Training/NN");
+    return dir;
+}
+
+// A text weights file of the net's size with every value the same.
+void writeTextWeights(const std::string& path, const ChessBaseNet& net, const char* value) {
+    std::ofstream out(path);
+    out << "Layer 0\n";
+    for (uint32_t i = 0; i < net.layers.totalWeights; i++) out << value << (i % 16 == 15 ? '\n' : ' ');
+    out << '\n';
+}
+
+int16_t firstWeight(const ChessBaseNet& net) { return net.layers.weights[0]; }
+
+void setFirstWeight(ChessBaseNet& net, int16_t value) { net.layers.weights[0] = value; }
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ArchiveFileName, CutsAtTheFileNamesLastDot) {
+    const struct {
+        const char* path;
+        const char* suffix;
+        const char* expected;
+    } cases[] = {
+        {"Training/NN/GeneralWeights.txt", "12", "Training/NN/GeneralWeights_12.txt"},
+        {"Training/NN/GeneralWeights", "12", "Training/NN/GeneralWeights_12.txt"},
+        {"weights.tar.txt", "3", "weights.tar_3.txt"},
+        {"run.v2/NN/RookEndgameWeights", "7", "run.v2/NN/RookEndgameWeights_7.txt"},
+        {"run.v2\\NN\\Weights", "7", "run.v2\\NN\\Weights_7.txt"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(archiveFileName(c.path, c.suffix), c.expected) << c.path;
+}
+
+class TrainerRunsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = scratchDirectory("trainer-runs-");
+        root = dir.string() + "/";
+        for (ChessBaseNet* net : allNets()) commands.push_back({net->trainCommand, net->retrainCommand});
+        logClear();
+    }
+    void TearDown() override {
+        std::vector<ChessBaseNet*> nets = allNets();
+        for (size_t i = 0; i < nets.size(); i++) {
+            nets[i]->trainCommand = commands[i].first;
+            nets[i]->retrainCommand = commands[i].second;
+        }
+        fs::remove_all(dir);
+    }
+    static std::vector<ChessBaseNet*> allNets() {
+        ensureNetRegistry();
+        std::vector<ChessBaseNet*> nets(positionNets);
+        nets.insert(nets.end(), pawnStructureNets.begin(), pawnStructureNets.end());
+        return nets;
+    }
+    std::string weightsOf(const ChessBaseNet& net) { return root + net.weightsPath; }
+    TrainingRunPaths paths() const { return {root, root, root + "Training/NN"}; }
+
+    BatchScriptLock batchLock;
+    SavedNetState savedNets;
+    fs::path dir;
+    std::string root;
+    std::vector<std::pair<std::string, std::string>> commands;
+};
+
+TEST_F(TrainerRunsTest, ArchiveCopiesWeightsAndForTheGeneralNetItsPawnWeights) {
+    ChessBaseNet& general = *netNamed("General");
+    ChessBaseNet& rook = *netNamed("RookEndgame");
+    for (const std::string& path : {general.weightsPath, general.pawnWeightsPath, rook.weightsPath, rook.pawnWeightsPath})
+        std::ofstream(root + path) << path;
+    std::ofstream(root + "Training/NN/GeneralWeights_12.txt") << "an older copy";
+    archiveNetWeightsIn({&general, &rook, netNamed("KnightEndgame")}, "12", root);
+
+    std::vector<std::string> archived;
+    for (const auto& entry : fs::directory_iterator(dir / "Training/NN"))
+        if (entry.path().filename().string().find("_12.txt") != std::string::npos)
+            archived.push_back(entry.path().filename().string());
+    std::sort(archived.begin(), archived.end());
+    EXPECT_EQ(archived, (std::vector<std::string>{"GeneralPawnWeights_12.txt", "GeneralWeights_12.txt",
+                                                  "RookEndgameWeights_12.txt"}));
+    EXPECT_EQ(readFile(dir / "Training/NN/GeneralWeights_12.txt"), general.weightsPath);
+    EXPECT_EQ(readFile(dir / "Training/NN/GeneralPawnWeights_12.txt"), general.pawnWeightsPath);
+}
+
+// Each chosen net's trainer runs in the trainer's directory; only a run that
+// ends well and renews its weights files is loaded, while every other net
+// is reloaded from its text file as before.
+TEST_F(TrainerRunsTest, FailedRunsAreReportedAndTheirNetsKeepTheirWeights) {
+    // The stand-in trainer: "sh trainer.sh NAME MODE" copies ready/NAME* into place
+    // (or not) and ends with a status, as its mode says.
+    std::ofstream(dir / "Training/NN/trainer.sh")
+        << "case $2 in\n"
+           "  good) cp ../../ready/$1*.txt . ;;\n"
+           "  status) cp ../../ready/$1*.txt . ; exit 3 ;;\n"
+           "  main-only) cp ../../ready/$1Weights.txt . ;;\n"
+           "  nothing) ;;\n"
+           "esac\n";
+    fs::create_directories(dir / "ready");
+    const struct {
+        const char* net;
+        const char* mode;
+        const char* oldFile;  // a text file from an earlier run, or none
+        bool renewed;
+        const char* logged;
+    } cases[] = {
+        {"RookEndgame", "good", nullptr, true, nullptr},
+        {"KnightEndgame", "status", nullptr, false, "\"KnightEndgame\" failed: the trainer ended with status 3"},
+        {"BishopEndgame", "nothing", "0.25", false, "was not renewed"},
+        {"QueenEndgame", "nothing", nullptr, false, "no weights file"},
+        {"General", "main-only", "0.25", false, "GeneralPawnWeights.txt\" was not renewed"},
+    };
+    std::vector<ChessBaseNet*> chosen;
+    for (const auto& c : cases) {
+        ChessBaseNet& net = *netNamed(c.net);
+        chosen.push_back(&net);
+        net.trainCommand = std::string("sh trainer.sh ") + c.net + " " + c.mode;
+        net.retrainCommand = "exit 9";
+        writeTextWeights((dir / "ready" / (net.name + "Weights.txt")).string(), net, "0.5");
+        if (net.pawnNetIndex)
+            writeTextWeights((dir / "ready" / (net.name + "PawnWeights.txt")).string(), *pawnNetOf(net), "0.5");
+        if (c.oldFile) {
+            writeTextWeights(weightsOf(net), net, c.oldFile);
+            if (net.pawnNetIndex) writeTextWeights(root + net.pawnWeightsPath, *pawnNetOf(net), c.oldFile);
+            fs::last_write_time(weightsOf(net), fs::last_write_time(weightsOf(net)) - std::chrono::hours(1));
+        }
+    }
+    // A net that was not chosen still takes its text file.
+    ChessBaseNet& pawnKing = *netNamed("PawnKingEndgame");
+    writeTextWeights(weightsOf(pawnKing), pawnKing, "0.75");
+    for (ChessBaseNet* net : allNets()) setFirstWeight(*net, 11);
+
+    tuneNetsWith(chosen, {}, false, paths());
+
+    for (const auto& c : cases) {
+        const ChessBaseNet& net = *netNamed(c.net);
+        EXPECT_EQ(firstWeight(net), c.renewed ? 128 : 11) << c.net;
+        if (c.logged) {
+            EXPECT_NE(trainingLogText().find(c.logged), std::string::npos) << c.net << "\n" << trainingLogText();
+        }
+    }
+    EXPECT_EQ(firstWeight(*pawnStructureNets[0]), 11) << "the pawn net comes from the general net's failed run";
+    EXPECT_EQ(firstWeight(pawnKing), 192);
+    EXPECT_TRUE(pawnKing.loadedFromText);
+    EXPECT_EQ(trainingLogText().find("\"RookEndgame\" failed"), std::string::npos);
+    EXPECT_NE(trainingLogText().find("Saved training set \"Training/NN/RookEndgameData.dat\" with 0 positions."),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(root + netNamed("General")->structPath)) << "the export comes first";
+}
+
+TEST_F(TrainerRunsTest, ContinueRunsTheRetrainCommandOfEveryChosenNet) {
+    std::vector<ChessBaseNet*> chosen{netNamed("RookEndgame"), netNamed("KnightEndgame")};
+    for (ChessBaseNet* net : chosen) {
+        net->trainCommand = "exit 9";
+        net->retrainCommand = "echo " + net->name + " >> ../../ran.txt";
+    }
+    tuneNetsWith(chosen, {}, true, paths());
+    EXPECT_EQ(readFile(dir / "ran.txt"), "RookEndgame\nKnightEndgame\n");
+    // No run wrote weights, and the log says so for each.
+    EXPECT_NE(trainingLogText().find("\"RookEndgame\" failed: no weights file"), std::string::npos);
+    EXPECT_NE(trainingLogText().find("\"KnightEndgame\" failed: no weights file"), std::string::npos);
+}
+
+// The workbench's own command line with our trainer: a short run writes text
+// weights that the reload puts into the net, and a continued run starts from them.
+TEST_F(TrainerRunsTest, OurTrainerRunOfAFewStepsReloadsIntoTheNet) {
+    if (runBatchCommand("command -v python", "") != 0) GTEST_SKIP() << "no \"python\" on the path";
+    for (const char* script : {"trainNet.py", "reTrainNet.py", "net_trainer.py"})
+        fs::copy_file(fs::path(VELKIN_SOURCE_DIR) / "training/trainer" / script, dir / "Training/NN" / script);
+    setenv("VELKIN_TRAIN_EPOCHS", "2", 1);
+    const struct {
+        const char* fen;
+        float result;
+    } samples[] = {
+        {"r7/5k2/8/3p4/3P4/8/4K3/R7 w - - 0 1", 0.5f},  {"8/5k2/8/3p4/3P4/8/4K3/R7 w - - 0 1", 1.0f},
+        {"r7/5k2/8/3p4/3P4/8/4K3/8 b - - 0 1", 0.0f},   {"8/2k5/1p6/8/8/6P1/4K3/3R4 b - - 0 1", 0.9f},
+        {"3r4/8/2k5/8/1P6/8/4K1p1/8 w - - 0 1", 0.2f},  {"8/8/1k6/pr6/8/P7/1K6/R7 w - - 0 1", 0.5f},
+    };
+    PositionList positions{};
+    allocatePositionList(positions, 8);
+    positions.count = positions.cursor = 0;
+    for (const auto& s : samples) {
+        PositionRecord& r = positions.records[size_t(positions.count++)];
+        r.position = positionFromFen(s.fen);
+        r.result = s.result;
+    }
+    ChessBaseNet& rook = *netNamed("RookEndgame");
+    exportTrainingSetsFrom({&rook}, positions, root);
+    rook.loadedFromText = 0;
+    EXPECT_TRUE(runTrainer(rook, false, paths())) << trainingLogText();
+    EXPECT_GE(reloadNetWeights({}, root), 1);
+    EXPECT_TRUE(rook.loadedFromText);
+    EXPECT_TRUE(runTrainer(rook, true, paths())) << trainingLogText();
+    unsetenv("VELKIN_TRAIN_EPOCHS");
+}
+
+// A reload while the engine analyses: the search is stopped before any weight
+// changes, so no search thread reads a half-written block.
+class TrainerRunsConcurrent : public TrainerRunsTest {
+protected:
+    void SetUp() override {
+        TrainerRunsTest::SetUp();
+        savedMode = runMode;
+        runMode = WinBoard;
+        if (!mainSearchThread(engine))
+            initEngine(engine, 16, 2);
+        else
+            setThreadCount(engine, 2);
+        engine.ponderEnabled = 0;
+    }
+    void TearDown() override {
+        stopThreads(engine, 0);
+        runMode = savedMode;
+        TrainerRunsTest::TearDown();
+    }
+    RunMode savedMode = Gui;
+};
+
+TEST_F(TrainerRunsConcurrent, ReloadStopsTheRunningSearchFirst) {
+    ChessBaseNet& general = *netNamed("General");
+    writeTextWeights(weightsOf(general), general, "0.5");
+    Position pos = positionFromFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    for (int round = 0; round < 3; round++) {
+        startSearch(engine, pos, SearchMode::Analyze);
+        waitUntilRequestTaken(engine);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_TRUE(engineWorksOn(engine, SearchMode::Analyze));
+        reloadNetWeights({}, root);
+        EXPECT_FALSE(engineWorksOn(engine, SearchMode::Analyze));
+        EXPECT_TRUE(general.loadedFromText);
+        EXPECT_EQ(firstWeight(general), 128);
+    }
+}
+
+}  // namespace

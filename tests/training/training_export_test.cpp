@@ -1,0 +1,194 @@
+// Training data export: the struct file's shape, rows equal to the nets' own
+// feature vectors, the colour-flipped copies with their 1 - label, and the
+// files of a failed or empty export.
+#include "training/training_export.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "eval/nets/net_registry.h"
+#include "tests/eval/net_test_support.h"
+#include "training/file_tools.h"
+#include "training/training_log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sample {
+    const char* fen;
+    float result;
+    const char* flippedFen;  // the same position flipped by hand
+};
+
+// Two middlegames for "General", a pawn ending (never mirrored) and an
+// opposite-bishop ending (mirrored), with labels that are not 0.5.
+const Sample Samples[] = {
+    {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 1.0f,
+     "rnbqkb1r/pppp1ppp/5n2/4p3/4P3/2N5/PPPP1PPP/R1BQKBNR b KQkq - 2 3"},
+    {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w Kq d6 0 3", 0.3f,
+     "rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b Qk - 0 3"},
+    {"8/5k2/8/3p4/3P4/8/4K3/8 b - - 0 1", 0.0f, "8/4k3/8/3p4/3P4/8/5K2/8 w - - 0 1"},
+    {"8/4k3/3b4/3p4/3P4/5B2/4K3/8 w - - 0 1", 0.75f, "8/4k3/5b2/3p4/3P4/3B4/4K3/8 b - - 0 1"},
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TrainingExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureNetRegistry();
+        const char* base = std::getenv("TEST_TMPDIR");
+        dir = fs::path(base ? base : "/tmp") /
+              ("export-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "Training/NN");
+        root = dir.string() + "/";
+        allocatePositionList(positions, 16);
+        positions.count = positions.cursor = 0;
+        for (const Sample& s : Samples) add(s.fen, s.result);
+        // A line that is no position stays in the list unparsed.
+        PositionRecord& junk = positions.records[size_t(positions.count++)];
+        std::strcpy(junk.text, "not a position");
+        logClear();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void add(const char* fen, float result) {
+        PositionRecord& r = positions.records[size_t(positions.count++)];
+        r.position = positionFromFen(fen);
+        r.result = result;
+    }
+    // The row the export must write for a position: the net's vector, then the pawn net's.
+    static std::string expectedRow(const ChessBaseNet& net, const Position& pos) {
+        std::vector<int16_t> values(exportRowLength(net), 0);
+        net.fillFeatureVector(pos, values.data());
+        if (const ChessBaseNet* pawnNet = pawnNetOf(net))
+            pawnNet->fillFeatureVector(pos, values.data() + net.layers.inputCount * (net.twoSided ? 2 : 1));
+        std::string row;
+        for (int16_t v : values) row += char(v);
+        return row;
+    }
+    std::string dataOf(const ChessBaseNet& net) { return readFile(root + net.dataPath); }
+    std::vector<float> labelsOf(const ChessBaseNet& net) {
+        std::string bytes = readFile(root + net.labelsPath);
+        std::vector<float> labels(bytes.size() / sizeof(float));
+        std::memcpy(labels.data(), bytes.data(), labels.size() * sizeof(float));
+        return labels;
+    }
+
+    fs::path dir;
+    std::string root;
+    PositionList positions{};
+};
+
+TEST_F(TrainingExportTest, StructFilesGiveRowLengthLayerCountAndOutputs) {
+    const struct {
+        const char* net;
+        const char* text;
+    } cases[] = {
+        {"General", "1129\n5\n640\n16\n16\n16\n1\n"},
+        {"PawnKingEndgame", "386\n4\n256\n16\n16\n1\n"},
+        {"GeneralEndgame", "1156\n4\n320\n16\n16\n1\n"},
+        {"OppositeBishopEndgame", "642\n4\n256\n16\n16\n1\n"},
+    };
+    for (const auto& c : cases) {
+        ChessBaseNet* net = netNamed(c.net);
+        ASSERT_NE(net, nullptr) << c.net;
+        exportNetTrainingSet(*net, positions, root);
+        EXPECT_EQ(readFile(root + net->structPath), c.text) << c.net;
+    }
+}
+
+// Each accepted sample is the net's own vector; a mirrored net follows it at
+// once with the vector of the hand-flipped position and the label 1 - v.
+TEST_F(TrainingExportTest, RowsAreTheNetsVectorsAndMirroredCopiesFollowTheirSample) {
+    for (const char* name : {"General", "PawnKingEndgame", "OppositeBishopEndgame"}) {
+        const ChessBaseNet& net = *netNamed(name);
+        std::string expected;
+        std::vector<float> expectedLabels;
+        int32_t accepted = 0;
+        for (const Sample& s : Samples) {
+            Position pos = positionFromFen(s.fen);
+            if (!net.isApplicable(pos)) continue;
+            accepted++;
+            expected += expectedRow(net, pos);
+            expectedLabels.push_back(s.result);
+            if (!net.exportMirrored) continue;
+            expected += expectedRow(net, positionFromFen(s.flippedFen));
+            expectedLabels.push_back(1.0f - s.result);
+        }
+        ASSERT_GT(accepted, 0) << name;
+        EXPECT_EQ(exportNetTrainingSet(net, positions, root), accepted) << name;
+        std::string data = dataOf(net);
+        size_t rows = size_t(accepted) * (net.exportMirrored ? 2 : 1);
+        EXPECT_EQ(data.size(), rows * exportRowLength(net)) << name;
+        EXPECT_TRUE(data == expected) << name;
+        EXPECT_EQ(data.find_first_not_of(std::string("\0\1", 2)), std::string::npos) << name;
+        EXPECT_EQ(labelsOf(net), expectedLabels) << name;
+    }
+    EXPECT_EQ(exportNetTrainingSet(*netNamed("General"), positions, root), 2);
+    EXPECT_EQ(labelsOf(*netNamed("General")), (std::vector<float>{1.0f, 0.0f, 0.3f, 1.0f - 0.3f}));
+}
+
+TEST_F(TrainingExportTest, FlippedCopySwapsColoursSideAndRightsAndDropsEnPassant) {
+    const Sample cases[] = {
+        {"4k3/8/8/8/8/8/4P3/R3K2R w KQ - 0 1", 0, "r3k2r/4p3/8/8/8/8/8/4K3 b kq - 0 1"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", 0, "4k3/8/8/8/3Pp3/8/8/4K3 b - - 0 2"},
+        {"r3k3/8/8/8/8/8/8/4K2R b Kq - 5 9", 0, "4k2r/8/8/8/8/8/8/R3K3 w Qk - 5 9"},
+    };
+    for (const Sample& c : cases) {
+        Position flipped = colorFlippedPosition(positionFromFen(c.fen));
+        Position expected = positionFromFen(c.flippedFen);
+        EXPECT_EQ(std::memcmp(flipped.board, expected.board, sizeof expected.board), 0) << c.fen;
+        EXPECT_EQ(flipped.sideToMove, expected.sideToMove) << c.fen;
+        EXPECT_EQ(flipped.castlingRights, expected.castlingRights) << c.fen;
+        EXPECT_EQ(flipped.enPassant, NoSquare) << c.fen;
+        EXPECT_EQ(flipped.hash, expected.hash) << c.fen;
+        EXPECT_EQ(flipped.halfMoveClock, positionFromFen(c.fen).halfMoveClock) << c.fen;
+    }
+}
+
+// A net that accepts none of the samples still gets its three files, and the
+// log counts positions, not rows; the export leaves no temporary file behind.
+TEST_F(TrainingExportTest, LogCountsPositionsAndANetWithoutSamplesGetsEmptyFiles) {
+    std::vector<ChessBaseNet*> nets{netNamed("QueenEndgame"), netNamed("General")};
+    exportTrainingSetsFrom(nets, positions, root);
+    EXPECT_EQ(readFile(root + nets[0]->structPath), "642\n4\n256\n16\n16\n1\n");
+    EXPECT_TRUE(fs::exists(root + nets[0]->dataPath));
+    EXPECT_EQ(fs::file_size(root + nets[0]->dataPath), 0u);
+    EXPECT_EQ(fs::file_size(root + nets[0]->labelsPath), 0u);
+    EXPECT_EQ(trainingLogText(),
+              "Saved training set \"Training/NN/QueenEndgameData.dat\" with 0 positions.\r\n"
+              "Saved training set \"Training/NN/GeneralData.dat\" with 2 positions.\r\n");
+    for (const auto& entry : fs::directory_iterator(dir / "Training/NN"))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+}
+
+// Files that cannot be created are skipped: the count is that of the labels
+// written, whatever happened to the data file, and a directory that does not
+// exist gets nothing at all.
+TEST_F(TrainingExportTest, FilesThatCannotBeCreatedAreSkipped) {
+    const ChessBaseNet& net = *netNamed("General");
+    fs::create_directories(temporaryFileName(root + net.labelsPath));  // blocks the labels' temporary name
+    EXPECT_EQ(exportNetTrainingSet(net, positions, root), 0);
+    EXPECT_EQ(fs::file_size(root + net.dataPath), 4 * 1129u);
+    EXPECT_FALSE(fs::exists(root + net.labelsPath));
+
+    std::string missing = (dir / "no-such-directory").string() + "/";
+    EXPECT_EQ(exportNetTrainingSet(net, positions, missing), 0);
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+}  // namespace

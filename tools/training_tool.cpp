@@ -1,0 +1,93 @@
+// The developer tool's training subcommands, for exports and checks of
+// trained weights without the interface.
+#include "tools/training_tool.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chess/fen.h"
+#include "chess/program_directory.h"
+#include "chess/position_list.h"
+#include "eval/nets/net_registry.h"
+#include "eval/nets/pawn_structure_net.h"
+#include "training/training_export.h"
+#include "training/training_log.h"
+
+namespace {
+
+ChessBaseNet* registeredNet(const std::string& name) {
+    for (ChessBaseNet* net : positionNets)
+        if (net->name == name) return net;
+    std::fprintf(stderr, "no position net named %s\n", name.c_str());
+    return nullptr;
+}
+
+int countLines(const char* path) {
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) return -1;
+    int lines = 0, c, last = '\n';
+    while ((c = std::fgetc(file)) != EOF) {
+        if (c == '\n') lines++;
+        last = c;
+    }
+    std::fclose(file);
+    return lines + (last != '\n');
+}
+
+}  // namespace
+
+int exportTrainingCommand(int argc, char** argv) {
+    if (argc < 5) return 2;
+    buildNeuralNets();
+    std::vector<ChessBaseNet*> nets;
+    for (int i = 4; i < argc; i++) {
+        ChessBaseNet* net = registeredNet(argv[i]);
+        if (!net) return 2;
+        nets.push_back(net);
+    }
+    int lines = countLines(argv[3]);
+    if (lines < 0) {
+        std::fprintf(stderr, "cannot read %s\n", argv[3]);
+        return 1;
+    }
+    PositionList positions{};
+    allocatePositionList(positions, lines);
+    positions.count = positions.cursor = 0;
+    loadEpdFile(positions, argv[3]);
+    std::string root = std::string(argv[2]) + "/";
+    std::error_code ignored;
+    std::filesystem::create_directories(root + TrainingNetFolder, ignored);
+    exportTrainingSetsFrom(nets, positions, root);
+    std::fputs(trainingLogText().c_str(), stdout);
+    return 0;
+}
+
+int netEvalCommand(int argc, char** argv) {
+    if (argc < 4) return 2;
+    buildNeuralNets();
+    ChessBaseNet* net = registeredNet(argv[3]);
+    if (!net) return 2;
+    loadAllTextWeightsFrom(argv[2]);
+    const ChessBaseNet* pawnNet = pawnNetOf(*net);
+    if (!net->loadedFromText || (pawnNet && !pawnNet->loadedFromText)) {
+        std::fprintf(stderr, "no text weights for %s under %s\n", net->name.c_str(), argv[2]);
+        return 1;
+    }
+    auto cache = std::make_unique<PawnNetCache>();
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.empty()) continue;
+        CastlingInfo castling{};
+        Position pos{};
+        if (!parseFen(pos, line, castling)) {
+            std::fprintf(stderr, "invalid FEN: %s\n", line.c_str());
+            return 1;
+        }
+        std::printf("%d\n", evaluatePositionWithNet(*net, pos, *cache));
+    }
+    return 0;
+}

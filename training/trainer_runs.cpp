@@ -1,0 +1,126 @@
+// Weights archive and trainer runs. A trainer run is trusted only when it ends
+// with status 0 and has rewritten its weights files (their write times moved),
+// so that a failed run never slips an old or missing file into the running nets.
+#include "training/trainer_runs.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "chess/program_directory.h"
+#include "engine/engine_threads.h"
+#include "eval/nets/net_registry.h"
+#include "platform/platform.h"
+#include "training/file_tools.h"
+#include "training/placeholders_t-export.h"
+#include "training/training_export.h"
+#include "training/training_log.h"
+
+namespace {
+
+// The files a run must renew: the net's weights, and the pawn net's weights
+// that the trainer of a net with a pawn net writes beside them.
+std::vector<std::string> trainerOutputs(const ChessBaseNet& net, const std::string& weightsRoot) {
+    std::vector<std::string> outputs{weightsRoot + net.weightsPath};
+    if (pawnNetOf(net)) outputs.push_back(weightsRoot + net.pawnWeightsPath);
+    return outputs;
+}
+
+struct FileStamp {
+    bool exists = false;
+    int64_t time = 0;
+};
+
+FileStamp stampOf(const std::string& path) {
+    FileStamp stamp;
+    stamp.exists = platform::pathExists(path) && platform::lastWriteTime(path, stamp.time);
+    return stamp;
+}
+
+void logTrainerFailure(const ChessBaseNet& net, const std::string& why) {
+    logAppend("Training of \"" + net.name + "\" failed: " + why + "; the net keeps its weights.\r\n");
+    logShow();
+}
+
+bool isListed(const std::vector<const ChessBaseNet*>& nets, const ChessBaseNet* net) {
+    return std::find(nets.begin(), nets.end(), net) != nets.end();
+}
+
+}  // namespace
+
+std::string archiveFileName(const std::string& path, const std::string& suffix) {
+    size_t nameStart = path.find_last_of("/\\");
+    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    size_t dot = path.find_last_of('.');
+    std::string stem = (dot == std::string::npos || dot < nameStart) ? path : path.substr(0, dot);
+    return stem + "_" + suffix + ".txt";
+}
+
+void archiveNetWeights(const std::vector<ChessBaseNet*>& nets, const std::string& suffix) {
+    archiveNetWeightsIn(nets, suffix, "");
+}
+
+void archiveNetWeightsIn(const std::vector<ChessBaseNet*>& nets, const std::string& suffix, const std::string& root) {
+    for (const ChessBaseNet* net : nets) {
+        copyFileIfExists(root + net->weightsPath, archiveFileName(root + net->weightsPath, suffix));
+        if (net->pawnNetIndex >= 1)
+            copyFileIfExists(root + net->pawnWeightsPath, archiveFileName(root + net->pawnWeightsPath, suffix));
+    }
+}
+
+TrainingRunPaths defaultTrainingRunPaths() {
+    return TrainingRunPaths{"", programDirectory() + "/", trainerRootDir + trainingNetDir};
+}
+
+bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPaths& paths) {
+    std::vector<std::string> outputs = trainerOutputs(net, paths.weightsRoot);
+    std::vector<FileStamp> before;
+    for (const std::string& path : outputs) before.push_back(stampOf(path));
+    int status = runBatchCommand(continueRun ? net.retrainCommand : net.trainCommand, paths.trainerDirectory);
+    if (status != 0) {
+        logTrainerFailure(net, status < 0 ? std::string("the trainer could not be started")
+                                          : "the trainer ended with status " + std::to_string(status));
+        return false;
+    }
+    for (size_t i = 0; i < outputs.size(); i++) {
+        FileStamp after = stampOf(outputs[i]);
+        if (!after.exists) {
+            logTrainerFailure(net, "no weights file \"" + outputs[i] + "\"");
+            return false;
+        }
+        if (before[i].exists && after.time == before[i].time) {
+            logTrainerFailure(net, "\"" + outputs[i] + "\" was not renewed");
+            return false;
+        }
+    }
+    return true;
+}
+
+int reloadNetWeights(const std::vector<const ChessBaseNet*>& keep, const std::string& weightsRoot) {
+    // Searches read the weights without locks: none may run while they change.
+    if (mainSearchThread(engine)) stopSearch(engine, StopAbort);
+    int loaded = 0;
+    for (const std::vector<ChessBaseNet*>* list : {&positionNets, &pawnStructureNets})
+        for (ChessBaseNet* net : *list)
+            if (!isListed(keep, net)) loaded += net->loadTextWeightsFrom(weightsRoot + net->weightsPath) ? 1 : 0;
+    return loaded;
+}
+
+void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun) {
+    tuneNetsWith(nets, epdFiles, continueRun, defaultTrainingRunPaths());
+}
+
+void tuneNetsWith(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,
+                  const TrainingRunPaths& paths) {
+    logClear();
+    exportTrainingSetsIn(nets, epdFiles, paths.exportRoot);
+    std::fflush(nullptr);
+    std::vector<const ChessBaseNet*> failed;
+    for (const ChessBaseNet* net : nets) {
+        if (runTrainer(*net, continueRun, paths)) continue;
+        failed.push_back(net);
+        // The pawn net's weights come from the same run.
+        if (const ChessBaseNet* pawnNet = pawnNetOf(*net)) failed.push_back(pawnNet);
+    }
+    reloadNetWeights(failed, paths.weightsRoot);
+}

@@ -1,0 +1,42 @@
+// Weights archive and trainer runs: numbered copies of the nets' text weights
+// before a match run, and the training run that exports the samples, runs the
+// trainer once per net and loads the trained weights into the running nets.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "eval/nets/neural_net_base.h"
+
+// The path up to the last '.' of its file name (the whole path when the file
+// name has none), then "_", the suffix and ".txt".
+std::string archiveFileName(const std::string& path, const std::string& suffix);
+
+// Copies each net's text weights (and its pawn weights, for a net fed by a
+// pawn net) to their archive names; missing files are not archived.
+void archiveNetWeights(const std::vector<ChessBaseNet*>& nets, const std::string& suffix);
+// The same with every path prefixed by root.
+void archiveNetWeightsIn(const std::vector<ChessBaseNet*>& nets, const std::string& suffix, const std::string& root);
+
+// Where a training run writes, runs and reads.
+struct TrainingRunPaths {
+    std::string exportRoot;        // prefix of the export files' relative paths
+    std::string weightsRoot;       // prefix of the text weights that the reload reads
+    std::string trainerDirectory;  // the trainer's working directory
+};
+// The working directory, the program directory and the trainer's directory
+// from the workbench settings.
+TrainingRunPaths defaultTrainingRunPaths();
+
+// Runs the net's trainer (its retrain command when continuing) and answers
+// whether it ended well and wrote fresh weights; a failure is logged.
+bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPaths& paths);
+
+// Stops a running search, then loads the text weights of every registered net
+// except those listed, which keep what they hold. Answers how many loaded.
+int reloadNetWeights(const std::vector<const ChessBaseNet*>& keep, const std::string& weightsRoot);
+
+// The training run: export, one trainer run per net, reload of every net.
+void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun);
+void tuneNetsWith(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,
+                  const TrainingRunPaths& paths);

@@ -1,0 +1,173 @@
+// Training data export: rows of 0/1 bytes per sample, one float label per row.
+#include "training/training_export.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "eval/nets/net_registry.h"
+#include "training/file_tools.h"
+#include "training/placeholders_t-export.h"
+#include "training/training_log.h"
+
+namespace {
+
+uint32_t ownInputs(const ChessBaseNet& net) { return net.layers.inputCount * (net.twoSided ? 2 : 1); }
+
+// One sample's row in the fixed buffers; the values are 0 or 1, so their low
+// bytes are the row.
+struct RowBuffer {
+    std::vector<int16_t> values;
+    std::vector<uint8_t> bytes;
+};
+
+void fillRow(const ChessBaseNet& net, const ChessBaseNet* pawnNet, const Position& pos, RowBuffer& row) {
+    std::fill(row.values.begin(), row.values.end(), int16_t(0));
+    net.fillFeatureVector(pos, row.values.data());
+    if (pawnNet) pawnNet->fillFeatureVector(pos, row.values.data() + ownInputs(net));
+    for (size_t i = 0; i < row.values.size(); i++) row.bytes[i] = uint8_t(row.values[i] & 0xFF);
+}
+
+// A file written whole under a temporary name; it takes the real name only
+// when every write succeeded, so an interrupted export never leaves a part.
+class ExportFile {
+public:
+    ExportFile(const std::string& path, const char* mode) : path_(path) {
+        file_ = std::fopen(temporaryFileName(path).c_str(), mode);
+    }
+    // A file never committed leaves no trace.
+    ~ExportFile() {
+        if (!file_) return;
+        std::fclose(file_);
+        std::remove(temporaryFileName(path_).c_str());
+    }
+    ExportFile(const ExportFile&) = delete;
+    ExportFile& operator=(const ExportFile&) = delete;
+
+    bool isOpen() const { return file_ != nullptr; }
+    void write(const void* data, size_t size) {
+        if (file_ && size && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    }
+    void print(uint32_t number) {
+        if (file_ && std::fprintf(file_, "%u\n", number) < 0) failed_ = true;
+    }
+    // Closes the file and gives it its real name; false when anything failed.
+    bool commit() {
+        if (!file_) return false;
+        bool ok = std::fclose(file_) == 0 && !failed_;
+        file_ = nullptr;
+        if (!ok) {
+            std::remove(temporaryFileName(path_).c_str());
+            return false;
+        }
+        return commitTemporaryFile(path_);
+    }
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
+};
+
+void writeStructFile(const ChessBaseNet& net, const std::string& path) {
+    ExportFile file(path, "w");
+    if (!file.isOpen()) return;
+    file.print(exportRowLength(net));
+    file.print(net.layers.layerCount);
+    for (uint32_t k = 0; k < net.layers.layerCount; k++) file.print(net.layers.layers[k].outputs);
+    file.commit();
+}
+
+bool accepts(const ChessBaseNet& net, const PositionRecord& record) { return net.isApplicable(record.position); }
+
+void writeDataFile(const ChessBaseNet& net, const PositionList& positions, const std::string& path) {
+    ExportFile file(path, "wb");
+    if (!file.isOpen()) return;
+    const ChessBaseNet* pawnNet = pawnNetOf(net);
+    RowBuffer row{std::vector<int16_t>(exportRowLength(net)), std::vector<uint8_t>(exportRowLength(net))};
+    for (int32_t i = 0; i < positions.count; i++) {
+        const PositionRecord& record = positions.records[size_t(i)];
+        if (!accepts(net, record)) continue;
+        fillRow(net, pawnNet, record.position, row);
+        file.write(row.bytes.data(), row.bytes.size());
+        if (!net.exportMirrored) continue;
+        fillRow(net, pawnNet, colorFlippedPosition(record.position), row);
+        file.write(row.bytes.data(), row.bytes.size());
+    }
+    file.commit();
+}
+
+// Labels are raw little-endian floats; every target of the program is little-endian.
+int32_t writeLabelsFile(const ChessBaseNet& net, const PositionList& positions, const std::string& path) {
+    ExportFile file(path, "wb");
+    if (!file.isOpen()) return 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < positions.count; i++) {
+        const PositionRecord& record = positions.records[size_t(i)];
+        if (!accepts(net, record)) continue;
+        float label = record.result;
+        file.write(&label, sizeof label);
+        if (net.exportMirrored) {
+            float flipped = 1.0f - label;
+            file.write(&flipped, sizeof flipped);
+        }
+        count++;
+    }
+    return file.commit() ? count : 0;
+}
+
+}  // namespace
+
+const ChessBaseNet* pawnNetOf(const ChessBaseNet& net) {
+    if (net.pawnNetIndex < 1 || size_t(net.pawnNetIndex) > pawnStructureNets.size()) return nullptr;
+    return pawnStructureNets[size_t(net.pawnNetIndex - 1)];
+}
+
+uint32_t exportRowLength(const ChessBaseNet& net) {
+    const ChessBaseNet* pawnNet = pawnNetOf(net);
+    return ownInputs(net) + (pawnNet ? 2 * pawnNet->layers.inputCount : 0);
+}
+
+Position colorFlippedPosition(const Position& pos) {
+    Position flipped = pos;
+    for (int sq = 0; sq < 64; sq++) {
+        PieceCode code = pos.board[sq];
+        flipped.board[sq ^ 56] =
+            code == EmptySquare ? EmptySquare : makePieceCode(~colorOf(code), pieceTypeOf(code));
+    }
+    flipped.sideToMove = uint8_t(~pos.us());
+    uint8_t rights = pos.castlingRights;
+    flipped.castlingRights = uint8_t(((rights & 3) << 2) | ((rights >> 2) & 3));
+    flipped.enPassant = NoSquare;
+    recomputeState(flipped);
+    return flipped;
+}
+
+int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root) {
+    writeStructFile(net, root + net.structPath);
+    writeDataFile(net, positions, root + net.dataPath);
+    return writeLabelsFile(net, positions, root + net.labelsPath);
+}
+
+void exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles) {
+    exportTrainingSetsIn(nets, epdFiles, "");
+}
+
+void exportTrainingSetsIn(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles,
+                          const std::string& root) {
+    loadTrainingPositions(epdFiles);
+    exportTrainingSetsFrom(nets, trainingPositions, root);
+}
+
+void exportTrainingSetsFrom(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
+                            const std::string& root) {
+    for (const ChessBaseNet* net : nets) {
+        logShow("Exporting Training Set \"" + net->name + "\"...\r\n");
+        int32_t count = exportNetTrainingSet(*net, positions, root);
+        logAppend("Saved training set \"" + net->dataPath + "\" with ");
+        logAppend(int64_t(count));
+        logAppend(" positions.\r\n");
+        logShow();
+    }
+    logShow("Done!");
+}

@@ -1,0 +1,39 @@
+// Training data export: for each net the struct, data and labels files that
+// the trainer reads, built from the scored training positions the net accepts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chess/position.h"
+#include "chess/position_list.h"
+#include "eval/nets/neural_net_base.h"
+
+// The pawn net that feeds the net, or null.
+const ChessBaseNet* pawnNetOf(const ChessBaseNet& net);
+
+// Bytes of one sample row: the net's own inputs (both perspectives of a
+// two-sided net), then both perspectives of its pawn net, if it has one.
+uint32_t exportRowLength(const ChessBaseNet& net);
+
+// The position mirrored top to bottom with the colours swapped: the other
+// side to move, castling rights exchanged between the colours, no en-passant
+// square; the castling description and the half-move clock stay.
+Position colorFlippedPosition(const Position& pos);
+
+// Writes the net's three files under root (prefixed to the net's relative
+// paths; empty for the working directory) from the records the net accepts,
+// each file through a temporary name. Answers the number of labelled
+// positions, 0 when the labels file could not be written.
+int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root);
+
+// Loads the named scored position sets and writes the files of every net in
+// the order given, reporting to the training log.
+void exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles);
+// The same with the files written under root.
+void exportTrainingSetsIn(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles,
+                          const std::string& root);
+// The export and its log lines from positions already loaded.
+void exportTrainingSetsFrom(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
+                            const std::string& root);
