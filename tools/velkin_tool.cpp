@@ -35,6 +35,7 @@
 #include "tablebase/tablebase_registry.h"
 #include "tools/bitbase_check.h"
 #include "tools/bitbase_generator.h"
+#include "tools/training_commands.h"
 
 namespace {
 
@@ -337,6 +338,7 @@ constexpr Command Commands[] = {
     {"bitbase-verify", bitbaseVerifyCommand, "bitbase-verify EGB-DIR SYZYGY-DIR [SAMPLES]"},
     {"bitbase-consistency", bitbaseConsistencyCommand, "bitbase-consistency ENDING"},
     {"bitbase-generate", bitbaseGenerateCommand, "bitbase-generate OUT.egb [KPK|KPKP|KPPK|KPPKP|KQKP|KRKP|KNPK|KBPK...]"},
+    {"filter-epd", filterEpdCommand, "filter-epd NET OUT.epd PGN..."},
 };
 
 }  // namespace
