@@ -12,6 +12,8 @@
 #include "chess/game_record.h"
 #include "chess/make_move.h"
 #include "chess/pgn.h"
+#include "common/run_mode.h"
+#include "engine/settings.h"
 #include "eval/nets/net_registry.h"
 #include "training_test_support.h"
 
@@ -353,7 +355,14 @@ TEST_F(PgnToolsTest, NetPositionsStopAtAFullListAndSkipNetsThatNeverApply) {
     ChessBaseNet* general = positionNets[GeneralNetIndex];
     PositionList list = emptyList(3);
     list.count = 0;
+    guiSettings.DisplayInfo = 1;
     EXPECT_EQ(pgnToPositionList(&list, sampleGames("sf-eth.pgn"), general), 3);
+    EXPECT_EQ(guiSettings.DisplayInfo, 1);  // searched without reports, then given back
+    guiSettings.DisplayInfo = 0;
+    {
+        std::lock_guard<std::mutex> lock(statusMutex);
+        EXPECT_EQ(statusText, "Position list contains 3 positions");
+    }
 
     // Openings never reach an ending of king and pawns.
     ChessBaseNet* pawnEnding = positionNets[0];
