@@ -251,6 +251,10 @@ void appendBounded(char* buffer, size_t& used, size_t capacity, const char* text
 
 }  // namespace
 
+void readPgnTagLine(PgnHeader& header, const char* line) {
+    if (line && line[0] == '[') readTagLine(header, line);
+}
+
 void readPgnTags(PgnHeader& header, char* line, std::FILE* file, int lineSize) {
     if (!line || !file || lineSize < 2) return;
     while (line[0] == '[') {

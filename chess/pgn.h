@@ -54,6 +54,9 @@ int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_
 // Reads the tag section that starts with the line in the buffer; the line that
 // ends the section is left in the buffer.
 void readPgnTags(PgnHeader& header, char* line, std::FILE* file, int lineSize = PgnLineSize);
+// Reads one tag line into the header. Games read one after another lose their
+// first tag line to the game before them; a reader hands it on with this.
+void readPgnTagLine(PgnHeader& header, const char* line);
 
 // Plays the movetext into the position and the record. Stops at the first move
 // that does not apply, says so in the graphical mode and returns false.

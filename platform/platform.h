@@ -72,6 +72,9 @@ bool copyFileReplacing(const std::string& from, const std::string& to);
 // The command processor's script for a command: "autoCommand.bat" for cmd on
 // Windows, "autoCommand.sh" for /bin/sh elsewhere.
 const char* commandScriptName();
+// The script line that makes the directory (already quoted) current and ends
+// the script when it cannot.
+std::string scriptChangeDirectory(const std::string& quotedDirectory);
 // Runs a script written for the command processor and waits for it to end;
 // answers its exit status, or -1 when it could not be run.
 int runCommandScript(const std::string& scriptPath);

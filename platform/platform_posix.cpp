@@ -155,6 +155,8 @@ bool copyFileReplacing(const std::string& from, const std::string& to) {
     return bool(out);
 }
 
+std::string scriptChangeDirectory(const std::string& quotedDirectory) { return "cd " + quotedDirectory + " || exit 1"; }
+
 const char* commandScriptName() { return "autoCommand.sh"; }
 
 int runCommandScript(const std::string& scriptPath) {

@@ -146,6 +146,8 @@ bool copyFileReplacing(const std::string& from, const std::string& to) {
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
+std::string scriptChangeDirectory(const std::string& quotedDirectory) { return "cd " + quotedDirectory + " || exit /b 1"; }
+
 const char* commandScriptName() { return "autoCommand.bat"; }
 
 int runCommandScript(const std::string& scriptPath) {

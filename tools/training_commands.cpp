@@ -20,6 +20,8 @@
 #include "training/position_sets.h"
 #include "training/scoring_jobs.h"
 #include "training/training_log.h"
+#include "training/training_positions.h"
+#include "tools/training_tool.h"
 
 namespace {
 
@@ -177,4 +179,16 @@ int scoreEpdCommand(int argc, char** argv) {
     set.outputName = argv[3];
     loadEvaluation(tool);
     return runSet(set, tool);
+}
+
+int filterEpdCommand(int argc, char** argv) {
+    if (argc < 5) return 2;
+    ToolOptions tool;
+    loadEvaluation(tool);
+    ChessBaseNet* net = registeredNet(argv[2]);
+    if (!net) return 2;
+    std::vector<std::string> games(argv + 4, argv + argc);
+    filterPositionsToEpd(net, games, argv[3]);
+    logShow();
+    return trainingLogText().find("Saved ") == std::string::npos ? 1 : 0;
 }

@@ -17,14 +17,16 @@
 #include "training/training_export.h"
 #include "training/training_log.h"
 
-namespace {
-
 ChessBaseNet* registeredNet(const std::string& name) {
     for (ChessBaseNet* net : positionNets)
         if (net->name == name) return net;
-    std::fprintf(stderr, "no position net named %s\n", name.c_str());
+    std::fprintf(stderr, "no position net named %s; the nets:", name.c_str());
+    for (ChessBaseNet* net : positionNets) std::fprintf(stderr, " %s", net->name.c_str());
+    std::fprintf(stderr, "\n");
     return nullptr;
 }
+
+namespace {
 
 int countLines(const char* path) {
     std::FILE* file = std::fopen(path, "r");

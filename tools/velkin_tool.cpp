@@ -344,6 +344,7 @@ constexpr Command Commands[] = {
     {"score-epd", scoreEpdCommand, "score-epd IN.epd|IN.pgn OUT.epd DEPTH THREADS [same options as make-set]"},
     {"export-training", exportTrainingCommand, "export-training ROOT EPD NET..."},
     {"net-eval", netEvalCommand, "net-eval ROOT NET < FENS"},
+    {"filter-epd", filterEpdCommand, "filter-epd NET OUT.epd PGN..."},
 };
 
 }  // namespace

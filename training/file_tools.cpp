@@ -80,7 +80,7 @@ int runBatchCommand(const std::string& command, const std::string& directory) {
     {
         std::ofstream script(path, std::ios::trunc);
         if (!script) return -1;
-        if (!directory.empty()) script << "cd " << quotedArgument(directory);
+        if (!directory.empty()) script << platform::scriptChangeDirectory(quotedArgument(directory));
         script << "\n" << command;
         if (!script.flush()) return -1;
     }

@@ -8,7 +8,7 @@
 #include "chess/movegen.h"
 #include "chess/zobrist.h"
 #include "search/search_thread.h"
-#include "training/placeholders_t-score.h"
+#include "training/quiet_position.h"
 #include "training/scoring_jobs.h"
 #include "training/training_log.h"
 

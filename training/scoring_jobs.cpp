@@ -13,7 +13,8 @@
 #include "engine/settings.h"
 #include "search/search_thread.h"
 #include "training/file_tools.h"
-#include "training/placeholders_t-score.h"
+#include "training/pgn_position_tools.h"
+#include "training/quiet_position.h"
 #include "training/training_log.h"
 
 PositionSetSettings scoringSettings;
@@ -82,7 +83,7 @@ void loadInputs(PositionList& list, const PositionSetSettings& settings) {
         std::string path = settings.inputDir + name;
         logShow("Loading " + path);
         if (namesGames(path))
-            loadPgnTrainingPositions(&list, path.c_str(), settings.pgnParam, settings.pgnFlag != 0,
+            loadPgnTrainingPositions(&list, path, settings.pgnParam, settings.pgnFlag != 0,
                                      settings.flag != 0);
         if (namesPositions(path)) loadEpdFile(list, path.c_str());
     }

@@ -12,7 +12,7 @@
 #include "eval/nets/net_registry.h"
 #include "platform/platform.h"
 #include "training/file_tools.h"
-#include "training/placeholders_t-export.h"
+#include "training/training_controller.h"
 #include "training/training_export.h"
 #include "training/training_log.h"
 
@@ -69,7 +69,7 @@ void archiveNetWeightsIn(const std::vector<ChessBaseNet*>& nets, const std::stri
 }
 
 TrainingRunPaths defaultTrainingRunPaths() {
-    return TrainingRunPaths{"", programDirectory() + "/", trainerRootDir + trainingNetDir};
+    return TrainingRunPaths{"", programDirectory() + "/", trainerRootDir() + trainingNetDir};
 }
 
 bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPaths& paths) {

@@ -7,6 +7,7 @@
 #include <exception>
 #include <system_error>
 
+#include "chess/program_directory.h"
 #include "eval/nets/net_registry.h"
 #include "training/automatic_matches.h"
 #include "training/training_log.h"
@@ -191,3 +192,5 @@ void runTrainingCommand(TrainingController& controller, TrainingCommand command)
 }
 
 void trainingWorker(TrainingCommand command) { runTrainingCommand(trainingController, command); }
+
+std::string trainerRootDir() { return programDirectory() + "/"; }

@@ -16,7 +16,10 @@ class ChessBaseNet;
 
 // Fixed defaults of the build; the dialog does not offer them for editing.
 inline const std::string trainingNetDir = "Training/NN/";
-inline const std::string trainerRootDir = "D:/VelkinChess/";
+// The root of the trainer tree (the trainer's working directory, the match
+// openings and game files): the program directory, where the export writes and
+// the build puts our trainer, ending in '/'.
+std::string trainerRootDir();
 inline const std::string matchPgnDir = "Training/pgn/";
 inline const std::string cutechessPath = "C:/Program Files (x86)/Cute Chess/cutechess-cli";
 inline const std::string matchTablebasePath = "D:/ChessEngines/Syzygy-3-4-5";

@@ -7,7 +7,7 @@
 
 #include "eval/nets/net_registry.h"
 #include "training/file_tools.h"
-#include "training/placeholders_t-export.h"
+#include "training/training_positions.h"
 #include "training/training_log.h"
 
 namespace {

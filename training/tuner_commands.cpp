@@ -11,7 +11,10 @@
 #include "eval/nets/bit_buffer.h"
 #include "eval/nets/net_registry.h"
 #include "training/file_tools.h"
-#include "training/placeholders_t-tuner.h"
+#include "training/pgn_position_tools.h"
+#include "training/position_sets.h"
+#include "training/trainer_runs.h"
+#include "training/training_positions.h"
 #include "training/training_log.h"
 
 namespace {
@@ -76,7 +79,7 @@ void packingRoundTrip(BitBuffer& buffer) {
 
 void exportStartEpd(const std::vector<ChessBaseNet*>& nets) {
     for (ChessBaseNet* net : nets)
-        filterPositionsToEpd(*net, {"Training/pgn/autoMatch_combined.pgn", "Training/pgn/CCRL-4040.pgn"},
+        filterPositionsToEpd(net, {"Training/pgn/autoMatch_combined.pgn", "Training/pgn/CCRL-4040.pgn"},
                              "Training/" + net->name + "Book.epd");
 }
 

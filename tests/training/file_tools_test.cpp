@@ -107,10 +107,16 @@ TEST_F(FileToolsTest, ABatchRunRunsInTheDirectoryAndWaits) {
     EXPECT_EQ(status, 3);
     EXPECT_EQ(read((work / "here.txt").string()), fs::canonical(work).string() + "\n");
     std::string script = read(batchFilePath());
-    EXPECT_EQ(script, "cd \"" + work.string() + "\"\nsleep 0.2; pwd > here.txt; exit 3");
+    EXPECT_EQ(script, "cd \"" + work.string() + "\" || exit 1\nsleep 0.2; pwd > here.txt; exit 3");
 
     EXPECT_EQ(runBatchCommand("true", ""), 0);
     EXPECT_EQ(read(batchFilePath()), "\ntrue") << "no directory: no cd line";
+
+    // A directory that is not there runs nothing rather than running the
+    // command wherever the script happens to be.
+    EXPECT_NE(runBatchCommand("touch ran", (dir / "missing").string()), 0);
+    EXPECT_FALSE(fileExists((dir / "ran").string()));
+    EXPECT_FALSE(fileExists((programDirectory() + "/ran")));
 
     EXPECT_EQ(runBatchCommand("touch ran", (dir / "x\";touch pwned;\"").string()), -1);
     EXPECT_FALSE(fileExists((dir / "pwned").string()));

@@ -1,0 +1,57 @@
+// Shared set-up of the workbench tests: a scratch directory per test, small
+// files written into it, and the sample game files of the test data.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "search/search_fixture.h"
+
+namespace training_test {
+
+namespace fs = std::filesystem;
+
+inline std::string sampleGames(const std::string& name) { return std::string(VELKIN_TESTDATA) + "/games/" + name; }
+
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline std::vector<std::string> readLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class ScratchDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initSearchOnce();
+        const char* base = std::getenv("TEST_TMPDIR");
+        dir = fs::absolute(fs::path(base ? base : "/tmp") /
+                           ("training-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string file(const std::string& name, const std::string& text) {
+        fs::path path = dir / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+    fs::path dir;
+};
+
+}  // namespace training_test
