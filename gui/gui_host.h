@@ -152,6 +152,16 @@ public:
         return false;
     }
 
+    // ---- Modeless child dialogs (the analysis window) ----
+    // Creates the template's dialog hidden, as a child of the main window, with
+    // the logic (which must outlive it); answers whether it exists now.
+    virtual bool openChildDialog(GuiWindow window, const char* templateName, DialogLogic& logic) {
+        (void)window; (void)templateName; (void)logic;
+        return false;
+    }
+    virtual void showChildDialog(GuiWindow window) { (void)window; }
+    virtual void closeChildDialog(GuiWindow window) { (void)window; }
+
     // ---- Clipboard (used by the clipboard commands once they exist) ----
     virtual bool setClipboardText(const std::string&) { return false; }
     virtual std::string clipboardText() { return {}; }

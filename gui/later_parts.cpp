@@ -3,17 +3,9 @@
 
 #include "gui/main_window.h"
 
-void openAnalysisWindow(bool) {}
-void addAnalysisRingLine(const char*) {}
 void closeSetupPanel() {
     mainWindowState.setupOpen = false;
     mainWindowState.setupMode = false;
 }
 void toggleSetupMode() {}
-void showEvaluation(const Position&) {}
-void showQuiescence(const Position&) {}
-void showMoveInfo() {}
-void showTablebaseProbe(const Position&) {}
-void showPerft() {}
-void browsePositionList(int) {}
 void openTunerDialog() {}

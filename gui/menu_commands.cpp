@@ -13,6 +13,10 @@
 #include "engine/settings.h"
 #include "gui/board_view.h"
 #include "gui/choice_menu.h"
+#include "gui/clipboard.h"
+#include "gui/developer_displays.h"
+#include "gui/game_files.h"
+#include "gui/play_pv.h"
 #include "gui/engine_results.h"
 #include "gui/game_clock.h"
 #include "gui/hash_commands.h"
@@ -173,25 +177,27 @@ void toggleHashTableUse() {
 }
 
 void analysisWindow() { openAnalysisWindow(false); }
+void copyTranscript() { copyToClipboard(ClipboardKind::Transcript); }
+void copyPosition() { copyToClipboard(ClipboardKind::Position); }
 void setupBoard() { toggleSetupMode(); }
 void displayEval() { showEvaluation(currentPosition); }
 void displayQuiescence() { showQuiescence(currentPosition); }
 void displayTablebaseProbe() { showTablebaseProbe(currentPosition); }
 
 constexpr MenuCommand Commands[] = {
-    // "&File": files are read and written by a later part.
-    {IDM_LOAD_PGN, nothing, false},
-    {IDM_SAVE_PGN, nothing, false},
-    {IDM_LOAD_EPD, nothing, false},
-    {IDM_NEXT_GAME, nothing, false},
-    {IDM_PREVIOUS_GAME, nothing, false},
+    // "&File"
+    {IDM_LOAD_PGN, loadPgnCommand, true},
+    {IDM_SAVE_PGN, saveGameCommand, true},
+    {IDM_LOAD_EPD, loadEpdCommand, true},
+    {IDM_NEXT_GAME, nextGameCommand, true},
+    {IDM_PREVIOUS_GAME, previousGameCommand, true},
     {IDM_EXIT, exitProgram, true},
-    // "&Edit": the clipboard and board set-up are later parts.
-    {IDM_COPY_PGN, nothing, false},
-    {IDM_PASTE_PGN, nothing, false},
-    {IDM_COPY_FEN, nothing, false},
-    {IDM_PASTE_FEN, nothing, false},
-    {IDM_UNDO_PASTE, nothing, false},
+    // "&Edit": board set-up is a later part.
+    {IDM_COPY_PGN, copyTranscript, true},
+    {IDM_PASTE_PGN, pasteTranscriptCommand, true},
+    {IDM_COPY_FEN, copyPosition, true},
+    {IDM_PASTE_FEN, pastePositionCommand, true},
+    {IDM_UNDO_PASTE, undoPasteCommand, true},
     {IDM_SETUP_BOARD, setupBoard, false},
     // "&Game"
     {IDM_NEW_GAME, newStandardGame, true},
@@ -204,7 +210,7 @@ constexpr MenuCommand Commands[] = {
     {IDM_SET_TIME_CONTROL, nothing, false},
     {IDM_RESET_CLOCK, resetClock, true},
     // "&Options"
-    {IDM_ANALYSIS_WINDOW, analysisWindow, false},
+    {IDM_ANALYSIS_WINDOW, analysisWindow, true},
     {IDM_DISPLAY_ARROWS, toggleArrows, true},
     {IDM_DISPLAY_INFO, toggleSearchInfo, true},
     {IDM_EVAL_WHITE_POV, toggleWhitePov, true},
@@ -225,14 +231,14 @@ constexpr MenuCommand Commands[] = {
     {IDM_PONDER, togglePonder, true},
     // "Develop"
     {IDM_BOOK_EDIT, nothing, false},
-    {IDM_DISPLAY_EVAL, displayEval, false},
+    {IDM_DISPLAY_EVAL, displayEval, true},
     {IDM_DISPLAY_TT_ENTRY, displayTTEntry, true},
-    {IDM_DISPLAY_QSEARCH, displayQuiescence, false},
-    {IDM_DISPLAY_MOVE_INFO, showMoveInfo, false},
-    {IDM_DISPLAY_TB_PROBE, displayTablebaseProbe, false},
-    {IDM_DISPLAY_PERFT, showPerft, false},
+    {IDM_DISPLAY_QSEARCH, displayQuiescence, true},
+    {IDM_DISPLAY_MOVE_INFO, showMoveInfo, true},
+    {IDM_DISPLAY_TB_PROBE, displayTablebaseProbe, true},
+    {IDM_DISPLAY_PERFT, showPerft, true},
     {IDM_MIRROR_BOARD, mirrorBoard, true},
-    {IDM_PLAY_PV, nothing, false},
+    {IDM_PLAY_PV, playPvCommand, true},
     {IDM_PLAY_NULL_MOVE, playNullMove, true},
     // Sent by code only.
     {IDM_PANEL_ANALYZE, analyzeMode, true},

@@ -172,6 +172,18 @@ public:
         chosenFiles.erase(chosenFiles.begin());
         return true;
     }
+    // Modeless child dialogs: the logic of each open one, and whether shown.
+    std::map<GuiWindow, DialogLogic*> childDialogs;
+    std::map<GuiWindow, bool> childShown;
+    bool openChildDialog(GuiWindow w, const char*, DialogLogic& logic) override {
+        childDialogs[w] = &logic;
+        return true;
+    }
+    void showChildDialog(GuiWindow w) override { childShown[w] = true; }
+    void closeChildDialog(GuiWindow w) override {
+        childDialogs.erase(w);
+        childShown.erase(w);
+    }
     std::string clipboard;
     bool setClipboardText(const std::string& text) override {
         clipboard = text;
