@@ -33,18 +33,6 @@ namespace {
 constexpr size_t VariationTextLimit = 1023;
 constexpr int PerftDepths = 5;
 
-// The window thread's own search data, so that a display never touches the
-// engine's threads; made at the first quiescence display.
-std::unique_ptr<SearchThread> guiSearchThread;
-
-SearchThread& displaySearchThread() {
-    if (!guiSearchThread) {
-        guiSearchThread = std::make_unique<SearchThread>();
-        clearEvalCaches(*guiSearchThread);
-    }
-    return *guiSearchThread;
-}
-
 // The game's positions since the last irreversible move, before this one.
 void fillGameRepetitions(RepetitionTable& table, const Position& pos) {
     clearRepetitions(table);
@@ -75,6 +63,18 @@ std::string variationText(const SearchThread& thread) {
 void showDisplayText(const std::string& text) { showStatus(text); }
 
 }  // namespace
+
+// The window thread's own search data: a display never touches what the
+// engine's threads use, also while they search. Made at the first display.
+std::unique_ptr<SearchThread> guiSearchThread;
+
+SearchThread& displaySearchThread() {
+    if (!guiSearchThread) {
+        guiSearchThread = std::make_unique<SearchThread>();
+        clearEvalCaches(*guiSearchThread);
+    }
+    return *guiSearchThread;
+}
 
 std::string quiescenceText(const Position& position) {
     RepetitionTable repetitions{};

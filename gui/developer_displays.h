@@ -10,6 +10,11 @@
 #include "chess/position.h"
 #include "eval/packed_score.h"
 
+struct SearchThread;
+
+// The search data of the displays, apart from the engine's threads.
+SearchThread& displaySearchThread();
+
 // The texts, built without showing them.
 std::string evaluationText(const Position& position);
 std::string moveInfoText();

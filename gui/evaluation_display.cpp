@@ -2,10 +2,8 @@
 // the network's own value, and the hand-crafted terms tapered by the phase
 // the evaluation used, with the pinned pieces of the side not to move marked.
 #include <cstdio>
-#include <memory>
 
 #include "chess/attacks.h"
-#include "engine/engine_threads.h"
 #include "eval/evaluate.h"
 #include "eval/nets/net_registry.h"
 #include "eval/nets/pawn_structure_net.h"
@@ -29,14 +27,9 @@ void appendf(std::string& text, const char* format, auto... values) {
     text += line;
 }
 
-// The main search thread's context while the engine is idle; a context of its
-// own before the engine has started.
-EvalContext& displayContext(std::unique_ptr<EvalContext>& own) {
-    SearchThread* main = mainSearchThread(engine);
-    if (main && main->evalContext) return *main->evalContext;
-    own = std::make_unique<EvalContext>();
-    return *own;
-}
+// Not the main search thread's context: the engine may be analysing, and
+// two threads in one context's caches would corrupt them.
+EvalContext& displayContext() { return *displaySearchThread().evalContext; }
 
 void appendNetLine(std::string& text, const Position& position, EvalContext& context, const MaterialEntry& entry) {
     if (entry.netIndex < 0 || entry.netIndex >= int(positionNets.size()) || !positionNets[size_t(entry.netIndex)])
@@ -69,8 +62,7 @@ std::string formatEvalTerm(const char* name, PackedScore white, PackedScore blac
 }
 
 std::string evaluationText(const Position& position) {
-    std::unique_ptr<EvalContext> own;
-    EvalContext& context = displayContext(own);
+    EvalContext& context = displayContext();
     // The network evaluates from scratch, not from a search's accumulator.
     context.accumulator = nullptr;
     Position pos = position;
@@ -99,9 +91,8 @@ std::string evaluationText(const Position& position) {
 
 void showEvaluation(const Position& position) {
     std::string text = evaluationText(position);
-    std::unique_ptr<EvalContext> own;
     Position pos = position;
-    evaluate(pos, displayContext(own));
+    evaluate(pos, displayContext());
     redrawBoard();
     if (!interfaceVisible()) return;
     Color notToMove = ~pos.us();
