@@ -98,7 +98,7 @@ bool pastePosition(std::string_view text) {
 void stopEngineForPaste() {
     stopSearch(engine, StopAbort);
     // A file dialog may have moved the current directory.
-    platform::changeDirectory(startDirectory);
+    if (startDirectory[0]) platform::changeDirectory(startDirectory);
 }
 
 void storeUndoText(std::string text) {
