@@ -131,6 +131,7 @@ int searchDepthLimit() { return guiMaxDepth > 0 ? guiMaxDepth : searchLimits.max
 void clearSearchInfoQueue() {
     std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
     searchInfoQueue.clear();
+    searchInfoQueueStarts++;
 }
 
 // A move that "searchmoves" leaves to the search (every move when it names none).

@@ -16,9 +16,9 @@
 #include "engine/game_end.h"
 #include "common/run_mode.h"
 #include "engine/winboard/winboard.h"
+#include "gui/analysis_window.h"
 #include "gui/board_view.h"
 #include "gui/game_clock.h"
-#include "gui/later_parts.h"
 #include "gui/main_window.h"
 #include "gui/move_list.h"
 #include "gui/score_text.h"
@@ -38,6 +38,7 @@ struct QueuedReport {
     SearchReport report;
     bool lastOne;
     bool show;
+    uint32_t searchStarts;
 };
 
 // Under resultQueueMutex: one best move and its ponder move.
@@ -58,6 +59,7 @@ bool popEngineResult(Move& best, Move& ponder) {
 // multi-line report that a newer multi-line report follows is stale.
 bool popSearchReport(QueuedReport& out) {
     std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
+    out.searchStarts = searchInfoQueueStarts;
     if (searchInfoQueue.empty()) return false;
     out.report = searchInfoQueue.front();
     searchInfoQueue.pop_front();
@@ -182,8 +184,13 @@ void queueEngineResult(Move best, Move ponder) {
 void pollEngineResults() {
     showStatusMessage();
     QueuedReport queued;
-    while (popSearchReport(queued))
+    // A search that starts empties the ring, also when it has not reported yet.
+    bool more = popSearchReport(queued);
+    followSearchStarts(queued.searchStarts);
+    for (; more; more = popSearchReport(queued)) {
+        followSearchStarts(queued.searchStarts);
         if (queued.show) showSearchReport(queued.report, queued.lastOne);
+    }
     Move best, ponder;
     while (popEngineResult(best, ponder)) playEngineMove(best, ponder);
 }

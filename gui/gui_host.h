@@ -162,6 +162,8 @@ public:
         (void)window; (void)templateName; (void)logic;
         return nullptr;
     }
+    // Shows a child dialog whose template makes it hidden (the analysis window).
+    virtual void showChildDialog(GuiWindow window) { (void)window; }
     // Destroys it; nothing when it is not open.
     virtual void closeChildDialog(GuiWindow window) { (void)window; }
     // Creates and shows the modeless tuner dialog over the logic, owned by

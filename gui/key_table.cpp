@@ -8,7 +8,8 @@
 #include "common/run_mode.h"
 #include "gui/board_setup.h"
 #include "gui/hash_commands.h"
-#include "gui/later_parts.h"
+#include "gui/developer_displays.h"
+#include "gui/tuner_window.h"
 #include "gui/main_window.h"
 #include "gui/resource_ids.h"
 #include "gui/search_switch_menu.h"
@@ -60,31 +61,31 @@ void checkBookKey(bool) { checkBook(currentPosition); }
 void experimentKey(bool) { toggleSearchSwitch(searchSwitchRowOf("Experiment")); }
 
 constexpr KeyAction Keys[] = {
-    {GuiKeyLeft, stepBack, true},
-    {GuiKeyRight, stepForward, true},
-    {'1', bookMinus2, true},
-    {'2', bookMinus1, true},
-    {'3', bookZero, true},
-    {'4', bookPlus1, true},
-    {'5', bookPlus2, true},
-    {'6', bookRemove, true},
-    {'B', tablebaseProbe, false},
-    {'C', copyKey, true},
-    {'V', pasteKey, true},
-    {'Z', undoKey, true},
-    {'E', evaluationKey, false},
-    {'F', moveInfoKey, false},
-    {'Q', quiescenceKey, false},
-    {'T', ttEntryKey, true},
-    {'H', clearHashKey, true},
-    {'I', previousListPosition, false},
-    {'O', nextListPosition, false},
-    {'K', previousGame, true},
-    {'L', nextGame, true},
-    {'N', tunerKey, false},
-    {'S', setupKey, true},
-    {'U', checkBookKey, true},
-    {'X', experimentKey, true},
+    {GuiKeyLeft, stepBack},
+    {GuiKeyRight, stepForward},
+    {'1', bookMinus2},
+    {'2', bookMinus1},
+    {'3', bookZero},
+    {'4', bookPlus1},
+    {'5', bookPlus2},
+    {'6', bookRemove},
+    {'B', tablebaseProbe},
+    {'C', copyKey},
+    {'V', pasteKey},
+    {'Z', undoKey},
+    {'E', evaluationKey},
+    {'F', moveInfoKey},
+    {'Q', quiescenceKey},
+    {'T', ttEntryKey},
+    {'H', clearHashKey},
+    {'I', previousListPosition},
+    {'O', nextListPosition},
+    {'K', previousGame},
+    {'L', nextGame},
+    {'N', tunerKey},
+    {'S', setupKey},
+    {'U', checkBookKey},
+    {'X', experimentKey},
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 struct KeyAction {
     int key;  // virtual-key code
     void (*action)(bool ctrlHeld);
-    bool built;  // false while the work belongs to a part not built yet
 };
 
 std::span<const KeyAction> keyTable();

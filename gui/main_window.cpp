@@ -15,7 +15,7 @@
 #include "gui/choice_menu.h"
 #include "gui/engine_results.h"
 #include "gui/game_clock.h"
-#include "gui/later_parts.h"
+#include "gui/analysis_window.h"
 #include "gui/layout.h"
 #include "gui/mouse_entry.h"
 #include "gui/resource_ids.h"

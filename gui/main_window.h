@@ -16,8 +16,7 @@ struct MainWindowState {
     int32_t panelWidth = 226;
     int32_t panelHeightPlus16 = 564;
     bool panelExists = false;
-    // The set-up panel (board set-up) and the analysis window; neither is built
-    // yet, so both stay closed unless a test opens them.
+    // The set-up panel (board set-up) and the analysis window.
     bool setupOpen = false;
     bool analysisOpen = false;
     bool setupMode = false;

@@ -15,10 +15,14 @@
 #include "gui/board_view.h"
 #include "gui/book_editor.h"
 #include "gui/choice_menu.h"
+#include "gui/clipboard.h"
+#include "gui/developer_displays.h"
+#include "gui/game_files.h"
+#include "gui/play_pv.h"
 #include "gui/engine_results.h"
 #include "gui/game_clock.h"
 #include "gui/hash_commands.h"
-#include "gui/later_parts.h"
+#include "gui/analysis_window.h"
 #include "gui/layout.h"
 #include "gui/main_window.h"
 #include "gui/move_list.h"
@@ -176,73 +180,75 @@ void toggleHashTableUse() {
 }
 
 void analysisWindow() { openAnalysisWindow(false); }
+void copyTranscript() { copyToClipboard(ClipboardKind::Transcript); }
+void copyPosition() { copyToClipboard(ClipboardKind::Position); }
 void setupBoard() { toggleSetupMode(); }
 void displayEval() { showEvaluation(currentPosition); }
 void displayQuiescence() { showQuiescence(currentPosition); }
 void displayTablebaseProbe() { showTablebaseProbe(currentPosition); }
 
 constexpr MenuCommand Commands[] = {
-    // "&File": files are read and written by a later part.
-    {IDM_LOAD_PGN, nothing, false},
-    {IDM_SAVE_PGN, nothing, false},
-    {IDM_LOAD_EPD, nothing, false},
-    {IDM_NEXT_GAME, nothing, false},
-    {IDM_PREVIOUS_GAME, nothing, false},
-    {IDM_EXIT, exitProgram, true},
-    // "&Edit": the clipboard and board set-up are later parts.
-    {IDM_COPY_PGN, nothing, false},
-    {IDM_PASTE_PGN, nothing, false},
-    {IDM_COPY_FEN, nothing, false},
-    {IDM_PASTE_FEN, nothing, false},
-    {IDM_UNDO_PASTE, nothing, false},
-    {IDM_SETUP_BOARD, setupBoard, true},
+    // "&File"
+    {IDM_LOAD_PGN, loadPgnCommand},
+    {IDM_SAVE_PGN, saveGameCommand},
+    {IDM_LOAD_EPD, loadEpdCommand},
+    {IDM_NEXT_GAME, nextGameCommand},
+    {IDM_PREVIOUS_GAME, previousGameCommand},
+    {IDM_EXIT, exitProgram},
+    // "&Edit"
+    {IDM_COPY_PGN, copyTranscript},
+    {IDM_PASTE_PGN, pasteTranscriptCommand},
+    {IDM_COPY_FEN, copyPosition},
+    {IDM_PASTE_FEN, pastePositionCommand},
+    {IDM_UNDO_PASTE, undoPasteCommand},
+    {IDM_SETUP_BOARD, setupBoard},
     // "&Game"
-    {IDM_NEW_GAME, newStandardGame, true},
-    {IDM_CONTINUE_GAME, nothing, true},
-    {IDM_TAKE_BACK, nothing, true},
-    {IDM_OFFER_DRAW, offerDraw, true},
-    {IDM_RESIGN, resignGame, true},
-    {IDM_NEW_CHESS960, newChess960Game, true},
+    {IDM_NEW_GAME, newStandardGame},
+    {IDM_CONTINUE_GAME, nothing},
+    {IDM_TAKE_BACK, nothing},
+    {IDM_OFFER_DRAW, offerDraw},
+    {IDM_RESIGN, resignGame},
+    {IDM_NEW_CHESS960, newChess960Game},
     // "&Time"
-    {IDM_SET_TIME_CONTROL, openTimeDialog, true},
-    {IDM_RESET_CLOCK, resetClock, true},
+    {IDM_SET_TIME_CONTROL, openTimeDialog},
+    {IDM_RESET_CLOCK, resetClock},
     // "&Options"
-    {IDM_ANALYSIS_WINDOW, analysisWindow, false},
-    {IDM_DISPLAY_ARROWS, toggleArrows, true},
-    {IDM_DISPLAY_INFO, toggleSearchInfo, true},
-    {IDM_EVAL_WHITE_POV, toggleWhitePov, true},
-    {IDM_HIGHLIGHT_LAST_MOVE, toggleLastMove, true},
-    {IDM_FLIP_BOARD, flipBoard, true},
-    {IDM_AUTO_FLIP, toggleAutoFlip, true},
-    {IDM_DEFAULT_SETTINGS, openGuiPreferences, true},
-    {IDM_WINBOARD_SETTINGS, openWinboardPreferences, true},
-    {IDM_SIZE_WINDOW_DEFAULT, sizeWindowToDefault, true},
+    {IDM_ANALYSIS_WINDOW, analysisWindow},
+    {IDM_DISPLAY_ARROWS, toggleArrows},
+    {IDM_DISPLAY_INFO, toggleSearchInfo},
+    {IDM_EVAL_WHITE_POV, toggleWhitePov},
+    {IDM_HIGHLIGHT_LAST_MOVE, toggleLastMove},
+    {IDM_FLIP_BOARD, flipBoard},
+    {IDM_AUTO_FLIP, toggleAutoFlip},
+    {IDM_DEFAULT_SETTINGS, openGuiPreferences},
+    {IDM_WINBOARD_SETTINGS, openWinboardPreferences},
+    {IDM_SIZE_WINDOW_DEFAULT, sizeWindowToDefault},
     // "&Computer"
-    {IDM_ENGINE_BLACK, engineBlack, true},
-    {IDM_ENGINE_WHITE, engineWhite, true},
-    {IDM_ENGINE_SELFPLAY, engineBoth, true},
-    {IDM_TWO_PLAYER, engineOff, true},
+    {IDM_ENGINE_BLACK, engineBlack},
+    {IDM_ENGINE_WHITE, engineWhite},
+    {IDM_ENGINE_SELFPLAY, engineBoth},
+    {IDM_TWO_PLAYER, engineOff},
     // "Search"
-    {IDM_USER_LEVEL, openSearchDialog, true},
-    {IDM_CLEAR_HASH, clearHashCommand, true},
-    {IDM_PONDER, togglePonder, true},
+    {IDM_USER_LEVEL, openSearchDialog},
+    {IDM_CLEAR_HASH, clearHashCommand},
+    {IDM_PONDER, togglePonder},
     // "Develop"
-    {IDM_BOOK_EDIT, openBookEditor, true},
-    {IDM_DISPLAY_EVAL, displayEval, false},
-    {IDM_DISPLAY_TT_ENTRY, displayTTEntry, true},
-    {IDM_DISPLAY_QSEARCH, displayQuiescence, false},
-    {IDM_DISPLAY_MOVE_INFO, showMoveInfo, false},
-    {IDM_DISPLAY_TB_PROBE, displayTablebaseProbe, false},
-    {IDM_DISPLAY_PERFT, showPerft, false},
-    {IDM_MIRROR_BOARD, mirrorBoard, true},
-    {IDM_PLAY_PV, nothing, false},
-    {IDM_PLAY_NULL_MOVE, playNullMove, true},
+    {IDM_BOOK_EDIT, openBookEditor},
+    {IDM_DISPLAY_EVAL, displayEval},
+    {IDM_DISPLAY_TT_ENTRY, displayTTEntry},
+    {IDM_DISPLAY_QSEARCH, displayQuiescence},
+    {IDM_DISPLAY_MOVE_INFO, showMoveInfo},
+    {IDM_DISPLAY_TB_PROBE, displayTablebaseProbe},
+    {IDM_DISPLAY_PERFT, showPerft},
+    {IDM_MIRROR_BOARD, mirrorBoard},
+    {IDM_PLAY_PV, playPvCommand},
+    {IDM_PLAY_NULL_MOVE, playNullMove},
     // Sent by code only.
-    {IDM_PANEL_ANALYZE, analyzeMode, true},
-    {IDM_PANEL_BOOK, bookMode, true},
-    {IDM_RUN_BENCH, bench, true},
-    {IDM_STOP_AND_REPORT, stopAndReport, true},
-    {IDM_TOGGLE_HASH_TABLE, toggleHashTableUse, true},
+    {IDM_PANEL_ANALYZE, analyzeMode},
+    {IDM_PANEL_BOOK, bookMode},
+    {IDM_RUN_BENCH, bench},
+    {IDM_STOP_AND_REPORT, stopAndReport},
+    {IDM_TOGGLE_HASH_TABLE, toggleHashTableUse},
 };
 
 }  // namespace

@@ -7,9 +7,6 @@
 struct MenuCommand {
     int id;
     void (*action)();
-    // False while the command's work belongs to a part of the interface that
-    // is not built yet; the action then does nothing.
-    bool built;
 };
 
 std::span<const MenuCommand> menuCommandTable();

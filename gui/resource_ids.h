@@ -144,6 +144,10 @@
 // ---- ANALYSIS: the analysis window (its layout is kept by the main window) ----
 #define IDC_ANALYSIS_TEXT 106
 #define IDC_ANALYSIS_CLOSE 1045
+#define IDC_ANALYSIS_MORE 1043
+#define IDC_ANALYSIS_FEWER 1044
+#define IDC_ANALYSIS_COPY 123
+#define IDC_ANALYSIS_LINES 1046
 
 // ---- TIMESET, SEARCHSET, GUIGAME/WINBOARD, BOOK: the settings dialogs ----
 #define IDC_TIME_MINUTES 100

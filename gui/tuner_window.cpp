@@ -1,7 +1,7 @@
 // The main window's N key opens the tuner dialog; one dialog at a time, with
 // one logic for the life of the program.
 #include "gui/gui_host.h"
-#include "gui/later_parts.h"
+#include "gui/tuner_window.h"
 #include "training/tuner_dialog.h"
 
 namespace {

@@ -11,6 +11,7 @@
 SearchInfo searchInfoSnapshot{};
 std::deque<SearchReport> searchInfoQueue;
 std::mutex searchInfoQueueMutex;
+uint32_t searchInfoQueueStarts = 0;
 
 namespace {
 

@@ -40,6 +40,9 @@ extern SearchInfo searchInfoSnapshot;
 // Guarded by searchInfoQueueMutex on every side.
 extern std::deque<SearchReport> searchInfoQueue;
 extern std::mutex searchInfoQueueMutex;
+// The searches that emptied the queue as they started, guarded by the same
+// mutex: a report taken from the queue belongs to the search of this count.
+extern uint32_t searchInfoQueueStarts;
 
 // Nodes, quiescence nodes and tablebase hits summed over the engine's search
 // threads (and the reporting thread when it is none of them).

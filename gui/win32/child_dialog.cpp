@@ -1,5 +1,6 @@
-// Modeless dialogs inside the main window (the board set-up panel): made from
-// their template with the shared dialog procedure, and destroyed again.
+// Modeless dialogs inside the main window (the board set-up panel, the
+// analysis window): made from their template with the shared dialog
+// procedure, shown, and destroyed again.
 #include "gui/gui_host.h"
 #include "gui/win32/dialog_window.h"
 #include "gui/win32/win32_host.h"
@@ -42,6 +43,10 @@ DialogControls* Win32Host::openChildDialog(GuiWindow window, const char* templat
     *handle = dialog;
     child.controls = std::make_unique<Win32DialogControls>(dialog, false);
     return child.controls.get();
+}
+
+void Win32Host::showChildDialog(GuiWindow window) {
+    if (HWND* handle = childHandle(window); handle && *handle) ShowWindow(*handle, SW_SHOW);
 }
 
 void Win32Host::closeChildDialog(GuiWindow window) {

@@ -60,8 +60,10 @@ public:
     int runModalDialog(const char* templateName, DialogLogic& logic) override;
     bool chooseFile(bool save, std::string& fileName, const char* description, const char* pattern) override;
     DialogControls* openChildDialog(GuiWindow window, const char* templateName, DialogLogic& logic) override;
+    void showChildDialog(GuiWindow window) override;
     void closeChildDialog(GuiWindow window) override;
     bool openTunerDialog(TunerDialogLogic& logic) override;
+
 
     bool setClipboardText(const std::string& text) override;
     std::string clipboardText() override;

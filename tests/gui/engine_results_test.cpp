@@ -131,7 +131,9 @@ TEST_F(GuiEngineResults, ASingleLineReportThenAMultiLineOneAreBothShown) {
     queueReport(report(5, {"e2e4"}));
     queueReport(report(6, {"g1f3", "b1c3"}));
     onTimer();
-    EXPECT_EQ(host.analysisTexts.size(), 2u) << "one text per line of the second report";
+    // The first report's ring line, then one text per line of the second report.
+    ASSERT_EQ(host.analysisTexts.size(), 3u);
+    EXPECT_EQ(host.analysisTexts[0].rfind("[5]", 0), 0u) << host.analysisTexts[0];
     EXPECT_EQ(arrowTargets(), (std::vector<int>{sq("f3"), sq("c3")})) << "the arrows come from the second";
     std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
     EXPECT_TRUE(searchInfoQueue.empty());

@@ -189,7 +189,12 @@ public:
         logic.onInit(dialog);
         return &dialog;
     }
-    void closeChildDialog(GuiWindow w) override { childOpen[w] = false; }
+    std::map<GuiWindow, bool> childShown;
+    void showChildDialog(GuiWindow w) override { childShown[w] = childOpen[w]; }
+    void closeChildDialog(GuiWindow w) override {
+        childOpen[w] = false;
+        childShown[w] = false;
+    }
     // Presses a button of an open child dialog.
     bool pressChild(GuiWindow w, int id) { return childOpen[w] && childDialogs[w].press(*childLogic[w], id); }
 

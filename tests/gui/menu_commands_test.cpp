@@ -208,20 +208,6 @@ TEST_F(GuiCommands, OptionTogglesWriteTheSettingItsFlagAndTheCheckMark) {
     EXPECT_EQ(engine.ponderEnabled, 1u);
 }
 
-TEST_F(GuiCommands, CommandsOfPartsNotBuiltChangeNothing) {
-    play({"e2e4"});
-    uint64_t hash = currentPosition.hash;
-    for (const MenuCommand& c : menuCommandTable()) {
-        if (c.built) continue;
-        onMenuCommand(c.id);
-        EXPECT_EQ(currentPosition.hash, hash) << c.id;
-        EXPECT_EQ(currentGame.plyCount, 1) << c.id;
-        EXPECT_FALSE(engine.pending.pending) << c.id;
-    }
-    EXPECT_TRUE(host.boxes.empty());
-    EXPECT_TRUE(host.posted.empty());
-}
-
 TEST_F(GuiCommands, ChoicePopupsForNineAndThreeHundredHardwareThreads) {
     auto values = [](const std::vector<ChoiceEntry>& entries) {
         std::vector<int> out;
@@ -341,9 +327,6 @@ TEST_F(GuiCommands, EveryKeyReachesItsAction) {
     EXPECT_FALSE(hashHasEntry()) << "as the menu item, X clears the hash";
     onKeyDown('U', false);
     EXPECT_NE(shownStatus().find("Book Check"), std::string::npos);
-    // Keys of parts not built yet do nothing.
-    for (const KeyAction& k : keyTable())
-        if (!k.built) onKeyDown(k.key, false);
     EXPECT_EQ(currentPosition.ply, 2);
     createOpeningBook();
 }

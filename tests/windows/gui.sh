@@ -2,7 +2,8 @@
 # The graphical mode of the Windows programs under Wine on a virtual X display
 # (Xvfb): tests/windows/gui_driver.cpp starts each program without standard
 # input in a fresh program directory and plays it through its windows. The
-# driver's screenshot of the main window is kept as build/gui-screenshot-SIMD.png.
+# driver's screenshots of the main window are kept as build/gui-screenshot-SIMD.png
+# and, with the analysis window and its arrows, build/gui-screenshot-analysis-SIMD.png.
 #
 # Usage: tests/windows/gui.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -65,8 +66,10 @@ run_driver() {
     cp "$exe" "$dir/"
     local bmp=$work/screenshot-$simd.bmp
     echo "--- velkin-$simd.exe"
+    local sample=$VELKIN_ROOT/../shared/testdata/games/sf-eth.pgn
     timeout -k 10 600 "$WINE" "$driver" "$("$WINE" winepath -w "$dir/velkin-$simd.exe" 2>/dev/null)" "$simd" \
-        "$("$WINE" winepath -w "$bmp" 2>/dev/null)" </dev/null 2>"$work/$simd.err" | tr -d '\r' | tee "$log"
+        "$("$WINE" winepath -w "$bmp" 2>/dev/null)" "$("$WINE" winepath -w "$sample" 2>/dev/null)" \
+        </dev/null 2>"$work/$simd.err" | tr -d '\r' | tee "$log"
     local status=${PIPESTATUS[0]}
     local counts
     counts=($(grep -oE '^driver: [0-9]+ passed, [0-9]+ failed' "$log" | grep -oE '[0-9]+'))
@@ -82,6 +85,10 @@ run_driver() {
         mkdir -p "$VELKIN_ROOT/build"
         /usr/bin/convert "$bmp" "$VELKIN_ROOT/build/gui-screenshot-$simd.png" &&
             echo "screenshot: build/gui-screenshot-$simd.png"
+    fi
+    if [ -f "${bmp%.bmp}-analysis.bmp" ]; then
+        /usr/bin/convert "${bmp%.bmp}-analysis.bmp" "$VELKIN_ROOT/build/gui-screenshot-analysis-$simd.png" &&
+            echo "screenshot: build/gui-screenshot-analysis-$simd.png"
     fi
 }
 

@@ -2,7 +2,9 @@
 // and checks what its windows show through the Win32 API. Runs under Wine
 // beside the program (tests/windows/gui.sh starts it).
 //
-// Usage: gui-driver.exe PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp
+// Usage: gui-driver.exe PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp [SAMPLE.pgn]
+// (the analysis window's screenshot goes beside SCREENSHOT as NAME-analysis.bmp;
+// SAMPLE.pgn is walked by Load PGN and Next Game)
 // The program's directory must be a fresh one: the driver checks the settings
 // files that the program writes there when it leaves. Prints one PASS or FAIL
 // line per check and closes with "driver: N passed, N failed".
@@ -145,13 +147,22 @@ struct Board {
     bool flipped = false;
 };
 
+// The ANALYSIS child of the main window, known by its close button.
+HWND analysisWindow(const Program& p) {
+    for (HWND child = FindWindowExA(p.main, nullptr, "#32770", nullptr); child;
+         child = FindWindowExA(p.main, child, "#32770", nullptr))
+        if (GetDlgItem(child, 1045) && IsWindowVisible(child)) return child;
+    return nullptr;
+}
+
 Board boardOf(const Program& p) {
     RECT client{}, panel{};
     GetClientRect(p.main, &client);
     GetWindowRect(p.panel, &panel);
     int panelWidth = panel.right - panel.left;
     int width = client.right, height = client.bottom;
-    int available = std::min(width - panelWidth - 31, height - (2 * 14 + 8));
+    // The analysis strip below the board takes 125 pixels of the height.
+    int available = std::min(width - panelWidth - 31, height - (2 * 14 + (analysisWindow(p) ? 125 : 8)));
     Board b;
     b.square = (available + 4) / 8;
     if (b.square == 63 || b.square == 65) b.square = 64;
@@ -411,8 +422,8 @@ void checkMenuBar(const Program& p, int threads) {
     for (MenuItem& choice : choicePopups(64, threads)) want[6].children.push_back(choice);
     for (MenuItem& row : switchItems()) want[7].children.push_back(row);
     // The marks at the start: the settings' defaults, and two players, as the
-    // first game leaves the engine off.
-    for (auto& [menu, id] : {std::pair{5, 42}, {4, 40059}, {4, 40105}, {4, 73}, {4, 71}, {4, 40064}})
+    // first game leaves the engine off. DisplayInfo opens the analysis window.
+    for (auto& [menu, id] : {std::pair{5, 42}, {4, 40059}, {4, 40105}, {4, 73}, {4, 71}, {4, 40064}, {4, 40075}})
         for (MenuItem& m : want[menu].children)
             if (m.id == id) m.checked = true;
     std::vector<MenuItem> have = liveMenu(p);
@@ -726,6 +737,147 @@ void checkResize(const Program& p) {
     int width = window.right - window.left, height = window.bottom - window.top;
     check(width == panel.right - panel.left + 557 && height >= 2 * 14 + 582,
           "Size Window to Default", std::to_string(width) + " by " + std::to_string(height));
+}
+
+// ---------------------------------------------------------------------------
+// The analysis window, the clipboard and game files
+
+// An edit control's text: another process reads it by WM_GETTEXT only, and
+// Wine hands it over whole in its wide form.
+std::string editText(HWND dialog, int id) {
+    HWND edit = GetDlgItem(dialog, id);
+    LRESULT length = SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+    LRESULT copied = SendMessageW(edit, WM_GETTEXT, wide.size(), reinterpret_cast<LPARAM>(wide.data()));
+    wide.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+    std::string text(wide.size() * 2 + 1, '\0');
+    int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(),
+                                static_cast<int>(text.size()), nullptr, nullptr);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return text;
+}
+
+std::string lineCount(const std::string& text) {
+    return std::to_string(std::count(text.begin(), text.end(), '\n')) + " lines";
+}
+
+bool pressButton(HWND dialog, int id) {
+    return sendTo(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// The analysis strip opened from its menu item, filled by an analysis, "+"
+// giving two lines, and a screenshot with the strip and the arrows.
+void checkAnalysisWindow(const Program& p, const std::string& screenshot) {
+    command(p, 42);
+    command(p, 21);
+    // Display Search Info, on by default, opened it at the start.
+    if (analysisWindow(p)) command(p, 40075);
+    check(analysisWindow(p) == nullptr, "Analysis Window closes the strip that the start opened");
+    command(p, 40075);
+    HWND strip = nullptr;
+    waitFor([&] { return (strip = analysisWindow(p)) != nullptr; }, 5000);
+    check(strip != nullptr, "Analysis Window opens the ANALYSIS strip");
+    if (!strip) return;
+    sendTo(p.panel, WM_COMMAND, MAKEWPARAM(1016, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(p.panel, 1016)));
+    std::string text;
+    bool filled = waitFor([&] { return (text = editText(strip, 106)).find("]  ") != std::string::npos; }, 20000);
+    check(filled, "the analysis fills the strip's edit control within seconds", lineCount(text) + ": " + oneLine(text.substr(0, 120)));
+    pressButton(strip, 1043);
+    bool two = waitFor(
+        [&] {
+            text = editText(strip, 106);
+            return text.rfind("1. [", 0) == 0 && text.find("\r\n2. [") != std::string::npos;
+        },
+        20000);
+    check(two && controlText(strip, 1046) == "2", "\"+\" gives two lines",
+          "count \"" + controlText(strip, 1046) + "\", " + oneLine(text.substr(0, 160)));
+    Sleep(1500);
+    check(saveScreenshot(p, screenshot), "screenshot with the analysis window and arrows", screenshot);
+    pressButton(strip, 1044);
+    sendTo(p.panel, WM_COMMAND, MAKEWPARAM(1016, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(p.panel, 1016)));
+    check(analysisWindow(p) != nullptr, "the strip stays open as the analysis ends");
+}
+
+std::string clipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return "(clipboard not opened)";
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* chars = static_cast<const char*>(GlobalLock(data))) {
+            text.assign(chars, strnlen(chars, GlobalSize(data)));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+bool putOnClipboard(const std::string& text) {
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    bool done = false;
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+        if (void* target = GlobalLock(memory)) {
+            std::memcpy(target, text.c_str(), text.size() + 1);
+            GlobalUnlock(memory);
+            done = SetClipboardData(CF_TEXT, memory) != nullptr;
+        }
+        if (!done) GlobalFree(memory);
+    }
+    CloseClipboard();
+    return done;
+}
+
+void checkClipboard(const Program& p) {
+    command(p, 42);
+    command(p, 21);
+    playMove(p, boardOf(p), "e2e4");
+    command(p, 40058);
+    std::string copied = clipboardText();
+    check(copied.rfind("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq", 0) == 0 &&
+              statusText(p) == "Position Copied",
+          "Copy Position puts the FEN on the clipboard", "\"" + copied + "\"");
+    const std::string fen = "8/8/4k3/8/2K5/8/1P6/8 w - - 0 1";
+    bool put = putOnClipboard(fen);
+    command(p, 40051);
+    std::string status = statusText(p);
+    command(p, 40058);
+    copied = clipboardText();
+    check(put && status == "Position Pasted." && copied.rfind("8/8/4k3/8/2K5/8/1P6/8 w - -", 0) == 0 && moveList(p).empty(),
+          "Paste Position takes the FEN on the clipboard", "status \"" + oneLine(status) + "\", copied back \"" + copied + "\"");
+}
+
+// The File menu's open dialog, its file name typed in and Open pressed.
+bool chooseInFileDialog(const Program& p, int menuId, const std::string& path) {
+    PostMessageA(p.main, WM_COMMAND, static_cast<WPARAM>(menuId), 0);
+    HWND dialog = nullptr;
+    waitFor([&] { return (dialog = findProcessWindow(p.process.dwProcessId, "#32770", "Open")) != nullptr; }, 10000);
+    if (!dialog) return false;
+    Sleep(300);
+    // The name box is an edit (old style) or a combo box with an edit (Explorer style).
+    for (int id : {1148, 1152}) SetDlgItemTextA(dialog, id, path.c_str());
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    return waitFor([&] { return !IsWindow(dialog); }, 10000);
+}
+
+void checkLoadPgn(const Program& p, const std::string& samplePgn) {
+    command(p, 42);
+    command(p, 21);
+    bool chosen = chooseInFileDialog(p, 40009, samplePgn);
+    std::string status;
+    bool first = waitFor([&] { return (status = statusText(p)).rfind("Game 1\nEvent: ", 0) == 0; }, 10000);
+    std::vector<std::string> lines = moveList(p);
+    check(chosen && first && lines.size() > 10, "Load PGN through the file dialog shows the sample's first game",
+          "status \"" + oneLine(status) + "\", " + std::to_string(lines.size()) + " list lines");
+    bool walked = true;
+    for (int n = 2; n <= 4 && walked; n++) {
+        sendTo(p.main, WM_KEYDOWN, 'L', 0);
+        std::string want = "Game " + std::to_string(n) + "\n";
+        walked = waitFor([&] { return (status = statusText(p)).rfind(want, 0) == 0; }, 10000) &&
+                 joined(moveList(p)) != joined(lines);
+        lines = moveList(p);
+    }
+    check(walked, "Next Game (L) walks the sample file", "status \"" + oneLine(status) + "\"");
 }
 
 std::string readFile(const std::string& path) {
@@ -1066,11 +1218,13 @@ void checkDialogSettingsInFiles(const Program& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: gui-driver PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: gui-driver PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp [SAMPLE.pgn]\n");
         return 2;
     }
     std::string exe = argv[1], suffix = argv[2], screenshot = argv[3];
+    std::string samplePgn = argc == 5 ? argv[4] : "";
+    std::string analysisScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-analysis.bmp";
     checkResources(exe);
     Program p;
     if (startProgram(p, exe)) {
@@ -1091,6 +1245,9 @@ int main(int argc, char** argv) {
         checkBookEditor(p);
         checkBoardSetup(p);
         checkTunerDialog(p);
+        checkAnalysisWindow(p, analysisScreenshot);
+        checkClipboard(p);
+        if (!samplePgn.empty()) checkLoadPgn(p, samplePgn);
         checkExit(p);
         checkDialogSettingsInFiles(p);
     }

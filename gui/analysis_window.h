@@ -1,0 +1,45 @@
+// The analysis window: the strip below the board that lists the engine's
+// lines while it searches, as a ring of the latest single-line reports or as
+// the current MultiPV lines, with "+" and "-" for the number of lines, Copy
+// and close.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "gui/dialog_host.h"
+
+constexpr int AnalysisRingLines = 60;
+constexpr int AnalysisLineSize = 1024;
+// What the edit control is given at most, its terminating zero included.
+constexpr size_t AnalysisEditSize = 63488;
+
+struct AnalysisRing {
+    char lines[AnalysisRingLines][AnalysisLineSize];
+    int32_t count;  // 0..60
+    int32_t head;   // the slot written next
+};
+
+extern AnalysisRing analysisRing;
+
+void clearAnalysisRing();
+// The ring belongs to one search: a change of the number of search starts
+// (counted where the report queue is emptied) empties it.
+void followSearchStarts(uint32_t searchStarts);
+// A line of a single-line report; a new search empties the ring first.
+void addAnalysisRingLine(const char* line);
+// The ring newest first, whole lines only, at most size - 1 characters.
+std::string collectAnalysisText(size_t size);
+void refreshAnalysisText();
+
+// Opens the window, or closes it when it is open and keepOpen is false.
+void openAnalysisWindow(bool keepOpen);
+void closeAnalysisWindow();
+
+// What the window's buttons do.
+class AnalysisWindowLogic final : public DialogLogic {
+public:
+    void onInit(DialogControls& dialog) override;
+    bool onCommand(DialogControls& dialog, int id, int notification) override;
+};

@@ -1,0 +1,40 @@
+// Games and positions through the clipboard: the game as PGN text, the
+// position as FEN, the analysis with its header, the paste of a game or a
+// position, the undo of the last paste, and the rule that tells a Chess960
+// game from a standard one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "chess/position.h"
+
+enum class ClipboardKind : int { Transcript = 0, Position = 1, Analysis = 2 };
+
+// The game on the board as it is copied, whole however long it is.
+std::string currentGameText();
+// The header and lines that Copy puts on the clipboard for the analysis.
+std::string analysisClipboardText();
+
+void copyToClipboard(ClipboardKind kind);
+// Transcript or Position; text that is not a game or a position is refused
+// and the game on the board stays as it was.
+// Answers whether it changed the board.
+bool pasteFromClipboard(ClipboardKind kind);
+// Starts a game from PGN or FEN-tagged text on the board as it is (the caller
+// has started the new game); false for an empty text.
+bool pasteGameText(std::string_view text);
+void showPastedPosition(const Position& position);
+// Whether the text holds a FEN tag that reads or a move that plays.
+bool isGameText(std::string_view text);
+
+// Sets chess960 for a game starting from the position: a Variant tag says so,
+// or a castling right's rook stands elsewhere than on its corner.
+void applyChess960Rule(const Position& start, const CastlingInfo& castling, bool variantTag);
+
+// The menu's paste commands: the engine is stopped first.
+void pasteTranscriptCommand();
+void pastePositionCommand();
+void undoPasteCommand();
+// The game text stored by the last accepted paste.
+const std::string& undoPasteText();

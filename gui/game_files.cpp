@@ -1,0 +1,181 @@
+// Reading games and positions from files onto the board, and appending the
+// game on the board to a file.
+#include "gui/game_files.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "chess/fen.h"
+#include "chess/make_move.h"
+#include "engine/new_game.h"
+#include "engine/settings.h"
+#include "engine/startup.h"
+#include "gui/board_view.h"
+#include "gui/clipboard.h"
+#include "gui/engine_results.h"
+#include "gui/main_window.h"
+#include "gui/side_panel.h"
+#include "common/run_mode.h"
+
+GameFileState gameFile;
+
+namespace {
+
+constexpr int EpdLineSize = 4000;
+constexpr int HeaderTextSize = 512;
+constexpr const char* PgnFilter = "PGN Chess Game (*.pgn)";
+constexpr const char* EpdFilter = "EPD Chess Positions (*.epd)";
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The start position of a loaded game; a text the FEN reader refuses is no start.
+bool readStart(const char* fen, Position& start, CastlingInfo& castling) {
+    const char* text = fen && fen[0] ? fen : NewGameFen;
+    return parseFen(start, text, std::strlen(text), castling);
+}
+
+// The game's start becomes the board's, with its castling record.
+void startLoadedGame(Position start, const CastlingInfo& castling, bool variantTag) {
+    currentCastling = castling;
+    start.castling = &currentCastling;
+    applyChess960Rule(start, currentCastling, variantTag);
+    newGame(0, &start);
+}
+
+void redrawLoaded() {
+    redrawBoard();
+    updateMoveInfo(currentPosition, false);
+}
+
+int loadByKind(int n) {
+    return gameFile.kind == GameFileKind::Pgn ? loadPgnGame(gameFile.path, n) : loadEpdPosition(gameFile.path, n);
+}
+
+void stepGameFile(int index) {
+    gameFile.index = loadByKind(index);
+    if (gameFile.index == 0) {
+        gameFile.index = 1;
+        return;
+    }
+    redrawLoaded();
+}
+
+void trimLineEnd(char* line) {
+    size_t n = std::strlen(line);
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+}
+
+}  // namespace
+
+int loadPgnGame(const std::string& path, int n) {
+    PgnHeader header{};
+    FileHandle file(std::fopen(path.c_str(), "r"));
+    if (!file) return 0;
+    std::vector<char> movetext(PgnMovetextSize + 1, 0);
+    int seen = readPgnGame(movetext.data(), file.get(), header, n, movetext.size());
+    file.reset();
+    if (seen != n) return seen;
+    Position start{};
+    CastlingInfo castling{};
+    if (!readStart(header.fen, start, castling)) {
+        showStatus("Game " + std::to_string(n) + ": its FEN does not read.");
+        return n;
+    }
+    startLoadedGame(start, castling, header.chess960 != 0);
+    parseMovetext(currentGame, movetext.data(), currentPosition);
+    showGameHeader(n, currentGame, header, std::nullopt);
+    return n;
+}
+
+int loadEpdPosition(const std::string& path, int n) {
+    PgnHeader header{};
+    std::strcpy(header.white, "X");
+    std::strcpy(header.black, "X");
+    std::strcpy(header.result, "X");
+    std::strcpy(header.timeControl, "X");
+    header.currentPly = -1;
+    header.round = -1;
+    FileHandle file(std::fopen(path.c_str(), "r"));
+    if (!file) return 0;
+    char line[EpdLineSize] = "";
+    int read = 0;
+    while (read < n && std::fgets(line, sizeof line, file.get())) read++;
+    file.reset();
+    if (read < n) return read;
+    trimLineEnd(line);
+    Position start{};
+    CastlingInfo castling{};
+    if (!readStart(line, start, castling)) {
+        showStatus("Line " + std::to_string(n) + ": no position.");
+        return n;
+    }
+    float value = 0.5f;
+    bool found = parseGameResult(line, &value, nullptr);
+    startLoadedGame(start, castling, false);
+    showGameHeader(n, currentGame, header, found ? std::optional<float>(value) : std::nullopt);
+    return n;
+}
+
+std::string gameHeaderText(int n, const PgnHeader& header, std::optional<float> target) {
+    char targetText[32] = "";
+    if (target) std::snprintf(targetText, sizeof targetText, "Target: %.3f\n", double(*target));
+    std::string text = "Game " + std::to_string(n) + "\n" + targetText + "Event: " + header.event +
+                       "\nTime Control: " + header.timeControl + "\nWhite: " + header.white +
+                       "\nBlack: " + header.black + "\nResult: " + header.result + "\n";
+    // The status text holds what the header buffer held.
+    if (text.size() >= HeaderTextSize) text.resize(HeaderTextSize - 1);
+    return text;
+}
+
+void showGameHeader(int n, GameRecord& record, const PgnHeader& header, std::optional<float> target) {
+    fillMoveList(record);
+    if (header.currentPly != -1) replayRecordToPly(record, currentPosition, header.currentPly);
+    updateMoveInfo(currentPosition, true);
+    postStatusMessage(gameHeaderText(n, header, target));
+    // A game from a file was not played against this clock.
+    guiClock.running = 0;
+}
+
+void loadPgnCommand() {
+    gameFile.index = 1;
+    std::string name = "*.pgn";
+    if (!guiHost() || !guiHost()->chooseFile(false, name, PgnFilter, "*.pgn")) return;
+    if (loadPgnGame(name, 1) != 1) return;
+    gameFile.kind = GameFileKind::Pgn;
+    gameFile.path = name;
+    redrawLoaded();
+}
+
+void loadEpdCommand() {
+    gameFile.index = 1;
+    std::string name = "*.epd";
+    if (!guiHost() || !guiHost()->chooseFile(false, name, EpdFilter, "*.epd")) return;
+    gameFile.kind = GameFileKind::Epd;
+    if (loadEpdPosition(name, 1) != 1) return;
+    gameFile.path = name;
+    redrawLoaded();
+}
+
+void saveGameCommand() {
+    std::string name = "*.pgn";
+    if (!guiHost() || !guiHost()->chooseFile(true, name, PgnFilter, "*.pgn")) return;
+    std::string player = getPlayerName(guiSettings);
+    bool engineWhite = engineSide == EngineWhite || engineSide == EngineBoth;
+    bool engineBlack = engineSide == EngineBlack || engineSide == EngineBoth;
+    PgnGameTags tags;
+    tags.white = engineWhite ? engineName : player;
+    tags.black = engineBlack ? engineName : player;
+    tags.minutes = guiClock.gameMinutes;
+    tags.incrementSeconds = guiClock.incrementSeconds;
+    // A failed write leaves the file as it was and says so.
+    if (appendGameToPgnFile(name.c_str(), -1, tags)) showStatus("Game Saved.");
+}
+
+void nextGameCommand() { stepGameFile(gameFile.index + 1); }
+
+void previousGameCommand() { stepGameFile(gameFile.index > 1 ? gameFile.index - 1 : 1); }

@@ -1,0 +1,157 @@
+// The analysis window: the ring's order and wrap, its emptying when a search
+// starts, opening and closing within the layout, "+" and "-", and Copy.
+#include <string>
+
+#include "chess/fen.h"
+#include "engine/startup.h"
+#include "gui/analysis_window.h"
+#include "gui/clipboard.h"
+#include "gui/layout.h"
+#include "gui/resource_ids.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace {
+
+class GuiAnalysis : public GuiTest {
+public:
+    int savedMultiPv = 0;
+    void SetUp() override {
+        GuiTest::SetUp();
+        clearAnalysisRing();
+        savedMultiPv = engine.multiPv;
+    }
+    void TearDown() override {
+        closeAnalysisWindow();
+        clearAnalysisRing();
+        engine.multiPv = savedMultiPv;
+        GuiTest::TearDown();
+    }
+    void addLines(int from, int to) {
+        for (int i = from; i <= to; i++) addAnalysisRingLine(("line " + std::to_string(i)).c_str());
+    }
+    void press(int id) {
+        FakeDialog dialog;
+        ASSERT_TRUE(host.childOpen[GuiWindow::Analysis]);
+        host.childLogic[GuiWindow::Analysis]->onCommand(dialog, id, 0);
+    }
+};
+
+TEST_F(GuiAnalysis, TheRingShowsTheNewest60NewestFirst) {
+    addLines(1, 59);
+    EXPECT_EQ(analysisRing.count, 59);
+    addLines(60, 61);
+    EXPECT_EQ(analysisRing.count, 60);
+    std::string text = collectAnalysisText(AnalysisEditSize);
+    EXPECT_EQ(text.rfind("line 61\r\nline 60\r\nline 59\r\n", 0), 0u);
+    EXPECT_NE(text.find("line 3\r\nline 2\r\n"), std::string::npos);
+    EXPECT_EQ(text.size() - text.find("line 2\r\n"), 8u) << "line 2 is the oldest kept";
+    EXPECT_EQ(text.find("line 1\r\n"), std::string::npos);
+    // Only whole lines, within the size less the terminating zero.
+    EXPECT_EQ(collectAnalysisText(19), "line 61\r\nline 60\r\n");
+    EXPECT_EQ(collectAnalysisText(18), "line 61\r\n");
+    EXPECT_EQ(collectAnalysisText(1), "");
+}
+
+TEST_F(GuiAnalysis, AnOverlongLineIsCutToItsSlot) {
+    std::string longLine(3000, 'x');
+    addAnalysisRingLine(longLine.c_str());
+    std::string text = collectAnalysisText(AnalysisEditSize);
+    EXPECT_EQ(text.size(), size_t(AnalysisLineSize - 1));
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+}
+
+TEST_F(GuiAnalysis, ASearchThatStartsEmptiesTheRing) {
+    guiSettings.DisplayInfo = 1;
+    onMenuCommand(IDM_ANALYSIS_WINDOW);
+    addLines(1, 3);
+    {
+        std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
+        searchInfoQueue.clear();
+        searchInfoQueueStarts++;
+    }
+    onTimer();
+    EXPECT_EQ(analysisRing.count, 0);
+    EXPECT_EQ(host.text(GuiWindow::Analysis, IDC_ANALYSIS_TEXT), "");
+}
+
+TEST_F(GuiAnalysis, OpeningAndClosingAtTheNaturalBoardSizeResizeTheWindow) {
+    mainWindowState.panelWidth = 226;
+    mainWindowState.panelHeightPlus16 = 564;
+    boardView.squareSize = 64;
+    addLines(1, 2);
+    onMenuCommand(IDM_ANALYSIS_WINDOW);
+    EXPECT_TRUE(mainWindowState.analysisOpen);
+    EXPECT_TRUE(host.childShown[GuiWindow::Analysis]);
+    EXPECT_TRUE(host.checked(IDM_ANALYSIS_WINDOW));
+    ASSERT_EQ(host.resizes.size(), 1u);
+    EXPECT_EQ(host.resizes[0], std::make_pair(226 + 557, 28 + 582 + 117));
+    EXPECT_EQ(host.text(GuiWindow::Analysis, IDC_ANALYSIS_TEXT), "line 2\r\nline 1\r\n");
+    // Opening while open keeps it open; the menu item toggles.
+    openAnalysisWindow(true);
+    EXPECT_TRUE(mainWindowState.analysisOpen);
+    boardView.squareSize = 64;  // the window grew, so the board kept its size
+    press(IDC_ANALYSIS_CLOSE);
+    EXPECT_FALSE(mainWindowState.analysisOpen);
+    EXPECT_FALSE(host.childOpen[GuiWindow::Analysis]);
+    EXPECT_FALSE(host.checked(IDM_ANALYSIS_WINDOW));
+    EXPECT_EQ(host.resizes.back(), std::make_pair(226 + 557, 28 + 582));
+    // With another board size only the layout changes.
+    boardView.squareSize = 50;
+    host.resizes.clear();
+    onMenuCommand(IDM_ANALYSIS_WINDOW);
+    onMenuCommand(IDM_ANALYSIS_WINDOW);
+    EXPECT_FALSE(mainWindowState.analysisOpen);
+    EXPECT_TRUE(host.resizes.empty());
+}
+
+TEST_F(GuiAnalysis, PlusAndMinusChangeTheLinesWithinOneAndTwenty) {
+    struct Case {
+        int before, button, after;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {20, IDC_ANALYSIS_MORE, 20, ""},
+        {1, IDC_ANALYSIS_FEWER, 1, ""},
+        {1, IDC_ANALYSIS_MORE, 2, "2"},
+        {5, IDC_ANALYSIS_FEWER, 4, "4"},
+    };
+    openAnalysisWindow(true);
+    for (const Case& c : cases) {
+        engine.multiPv = c.before;
+        host.texts.erase({GuiWindow::Analysis, IDC_ANALYSIS_LINES});
+        press(c.button);
+        EXPECT_EQ(engine.multiPv, c.after) << c.before;
+        EXPECT_EQ(host.text(GuiWindow::Analysis, IDC_ANALYSIS_LINES), c.shown) << c.before;
+    }
+}
+
+TEST_F(GuiAnalysis, PlusRestartsTheAnalysisAndWaitsWhileTheEngineThinksOnItsMove) {
+    openAnalysisWindow(true);
+    engine.multiPv = 1;
+    panelMode = PanelAnalyze;
+    press(IDC_ANALYSIS_MORE);
+    EXPECT_EQ(engine.multiPv, 2);
+    EXPECT_TRUE(engine.pending.pending);
+    EXPECT_EQ(engine.pending.mode, SearchMode::Analyze);
+    engine.pending.pending = 0;
+    panelMode = PanelPlay;
+    engine.current.pending = 1;  // a search of the engine's own move
+    press(IDC_ANALYSIS_MORE);
+    EXPECT_EQ(engine.multiPv, 2);
+    engine.current.pending = 0;
+}
+
+TEST_F(GuiAnalysis, CopyGivesTheHeaderTheFenAndTheLines) {
+    openAnalysisWindow(true);
+    std::string header = std::string(engineName) + "  (" + std::to_string(engine.tt.sizeBytes >> 20) + " MB hash, " +
+                         std::to_string(engine.threadCount) + " thread" + (engine.threadCount >= 2 ? "s" : "") +
+                         ")\nFEN: " + fenOf(currentPosition) + "\n\n";
+    press(IDC_ANALYSIS_COPY);
+    EXPECT_EQ(host.clipboard, header);
+    EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), "Analysis Copied");
+    addLines(1, 2);
+    press(IDC_ANALYSIS_COPY);
+    EXPECT_EQ(host.clipboard, header + "line 2\r\nline 1\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Games and positions from files: Load PGN through the file dialog, Next and
+// Previous walking the file and stopping at its ends, EPD lines with their
+// targets, Play PV, and saving the game.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "chess/fen.h"
+#include "chess/make_move.h"
+#include "gui/game_files.h"
+#include "gui/play_pv.h"
+#include "gui/resource_ids.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace {
+
+const std::string SampleGames = std::string(VELKIN_TESTDATA) + "/games/sf-eth.pgn";
+
+std::string tempFile(const std::string& name, const std::string& content) {
+    std::string path = (std::filesystem::path(testing::TempDir()) / ("gamefiles_" + name)).string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return path;
+}
+
+std::string statusNow() {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    return statusText;
+}
+
+class GuiGameFiles : public GuiTest {
+public:
+    void SetUp() override {
+        GuiTest::SetUp();
+        gameFile = GameFileState{};
+    }
+};
+
+TEST_F(GuiGameFiles, LoadPgnThroughTheDialogThenNextAndPreviousWalkTheFile) {
+    host.chosenFiles = {SampleGames};
+    onMenuCommand(IDM_LOAD_PGN);
+    EXPECT_EQ(host.fileDialogPatterns.back(), "*.pgn");
+    EXPECT_EQ(gameFile.index, 1);
+    EXPECT_EQ(gameFile.path, SampleGames);
+    EXPECT_EQ(statusNow().rfind("Game 1\nEvent: Fastchess Tournament\n", 0), 0u) << statusNow();
+    EXPECT_GT(currentGame.plyCount, 0);
+    EXPECT_FALSE(guiClock.running);
+    uint64_t first = currentPosition.hash;
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(gameFile.index, 2);
+    EXPECT_EQ(statusNow().rfind("Game 2\n", 0), 0u);
+    onMenuCommand(IDM_PREVIOUS_GAME);
+    onMenuCommand(IDM_PREVIOUS_GAME);
+    EXPECT_EQ(gameFile.index, 1);
+    EXPECT_EQ(currentPosition.hash, first);
+}
+
+TEST_F(GuiGameFiles, NextPastTheLastGameKeepsItAndTheCount) {
+    ASSERT_EQ(loadPgnGame(SampleGames, 120), 120);
+    gameFile.path = SampleGames;
+    gameFile.kind = GameFileKind::Pgn;
+    gameFile.index = 120;
+    uint64_t last = currentPosition.hash;
+    int plies = currentGame.plyCount;
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(gameFile.index, 120);
+    EXPECT_EQ(currentPosition.hash, last);
+    EXPECT_EQ(currentGame.plyCount, plies);
+}
+
+TEST_F(GuiGameFiles, AFileThatCannotBeReadKeepsTheGame) {
+    play({"e2e4"});
+    host.chosenFiles = {tempFile("missing/none.pgn", "")};
+    onMenuCommand(IDM_LOAD_PGN);
+    EXPECT_EQ(currentGame.plyCount, 1);
+    gameFile.path = "/no/such/file.pgn";
+    gameFile.index = 5;
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(gameFile.index, 1);
+    EXPECT_EQ(currentGame.plyCount, 1);
+}
+
+TEST_F(GuiGameFiles, EpdLinesWithAndWithoutATarget) {
+    std::string path = tempFile("targets.epd",
+                                "8/8/4k3/8/2K5/8/1P6/8 w - -; c9 \"1-0\";\n"
+                                "8/8/4k3/8/2K5/8/1P6/8 b - -\n"
+                                "\n");
+    host.chosenFiles = {path};
+    onMenuCommand(IDM_LOAD_EPD);
+    EXPECT_EQ(host.fileDialogPatterns.back(), "*.epd");
+    EXPECT_EQ(statusNow().rfind("Game 1\nTarget: 1.000\nEvent: \n", 0), 0u) << statusNow();
+    EXPECT_EQ(currentPosition.sideToMove, White);
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(statusNow().find("Target"), std::string::npos);
+    EXPECT_EQ(currentPosition.sideToMove, Black);
+    // An empty line is the standard start.
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(gameFile.index, 3);
+    EXPECT_EQ(fenOf(currentPosition), fenOf(positionFromFen(StartFen)).substr(0, fenOf(currentPosition).size()));
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(gameFile.index, 3);
+}
+
+TEST_F(GuiGameFiles, CurrentPlyTagShowsTheGameAtThatPly) {
+    std::string path = tempFile("current.pgn",
+                                "[Event \"e\"]\n[White \"w\"]\n[Black \"b\"]\n[Result \"*\"]\n[Current Ply \"2\"]\n\n"
+                                "1. e4 e5 2. Nf3 Nc6 *\n");
+    ASSERT_EQ(loadPgnGame(path, 1), 1);
+    EXPECT_EQ(currentGame.plyCount, 4);
+    EXPECT_EQ(currentPosition.ply, 2);
+    EXPECT_EQ(statusNow(), "Game 1\nEvent: e\nTime Control: X\nWhite: w\nBlack: b\nResult: *\n");
+}
+
+TEST_F(GuiGameFiles, SaveAppendsTheGameAndAFailedSaveSaysNothingSaved) {
+    play({"e2e4", "e7e5"});
+    std::string path = tempFile("saved.pgn", "");
+    host.chosenFiles = {path, path};
+    onMenuCommand(IDM_SAVE_PGN);
+    onMenuCommand(IDM_SAVE_PGN);
+    EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), "Game Saved.");
+    ASSERT_EQ(loadPgnGame(path, 2), 2);
+    EXPECT_EQ(currentGame.plyCount, 2);
+    host.texts.clear();
+    host.chosenFiles = {testing::TempDir()};  // a directory: nothing can be appended
+    onMenuCommand(IDM_SAVE_PGN);
+    EXPECT_NE(host.panelText(IDC_STATUS_TEXT), "Game Saved.");
+}
+
+TEST(PlayPv, MovesThatDoNotApplyAreSkippedAndTheLineStopsAtAMarker) {
+    initChessOnce();
+    struct Case {
+        std::vector<const char*> line;
+        const char* fenAfter;
+    };
+    const Case cases[] = {
+        // The second move is illegal after the first; the third is tried on the same position.
+        {{"e2e4", "e2e4", "e7e5"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+        {{"e2e4", "e7e5", nullptr, "g1f3"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+        {{"e2e4", "<tt>", "e7e5"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+    };
+    for (const Case& c : cases) {
+        PvMoves pv{};
+        for (const char* move : c.line)
+            pv.moves[pv.length++] = !move ? NullMove : std::string(move) == "<tt>" ? TtMarker : parseCoordinateMove(move);
+        Position position = positionFromFen(StartFen);
+        playPv(pv, position, nullptr);
+        Position expected = positionFromFen(c.fenAfter);
+        EXPECT_EQ(position.hash, expected.hash) << fenOf(position);
+    }
+}
+
+TEST(PlayPv, AnUnderPromotionOfTheLineIsPlayed) {
+    initChessOnce();
+    PvMoves pv{};
+    pv.moves[pv.length++] = parseCoordinateMove("a7a8r");
+    Position position = positionFromFen("8/P7/8/8/8/8/k7/4K3 w - - 0 1");
+    playPv(pv, position, nullptr);
+    EXPECT_EQ(fenOf(position).substr(0, 5), "R7/8/");
+}
+
+}  // namespace
