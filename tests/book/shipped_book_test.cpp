@@ -38,9 +38,8 @@ std::string lineText(const std::vector<Move>& line) {
     Position pos = positionFromFen(StartFen);
     std::string text;
     for (Move m : line) {
-        char san[16];
-        moveToSan(san, pos, m);
-        text += std::string(text.empty() ? "" : " ") + san;
+        if (!text.empty()) text += ' ';
+        text += moveText(m, pos, San);
         makeMove(pos, m);
     }
     return text;
