@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "book/book_check_search.h"
@@ -85,6 +86,7 @@ BookCheckSummary checkBook(const Position& position) {
     BookCheckSummary summary;
     summary.suspicious = int(check.suspiciousLines.size());
     summary.positionsChecked = int(check.checked.size());
+    summary.suspiciousLines = std::move(check.suspiciousLines);
     // A failed save leaves its own message standing.
     if (saveBook(*check.repaired, BookCheckOutputFile, 0, 0.0f, 0.0f)) showBookCheckResult(summary.suspicious);
     return summary;

@@ -4,6 +4,8 @@
 // moved to the plain key) to "outBook.obk" in the working directory.
 #pragma once
 
+#include <vector>
+
 #include "chess/position.h"
 
 constexpr const char* BookCheckOutputFile = "outBook.obk";
@@ -15,6 +17,9 @@ constexpr int SuspiciousBookScore = 200;
 struct BookCheckSummary {
     int suspicious = 0;        // book positions whose search flagged the move into them
     int positionsChecked = 0;  // every position is checked once, however many lines reach it
+    // The moves from the checked position to each flagged one, so that a
+    // caller can tell an opening move from a deep sideline.
+    std::vector<std::vector<Move>> suspiciousLines;
 };
 
 // Checks the book lines from the position. openingBook itself is not changed.

@@ -2,6 +2,7 @@
 // prints its result as its last line.
 #include <chrono>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,13 +199,62 @@ int benchCommand(int, char**) {
     return 0;
 }
 
-// Builds a book from the games of the PGN files with the builder's default
-// options and saves every position (no filter on games or score).
+// The book editor's build options and save filter, given before the file names.
+// Without them every game, ten moves of each and every position are taken.
+struct BookBuildRequest {
+    BookBuildOptions options;
+    int minGames = 0;
+    float whiteMinPercent = 0.0f, blackMinPercent = 0.0f;
+    int firstFile = 2;  // argv index of OUT.obk
+};
+
+bool parseBookNumber(const char* text, long low, long high, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return end != text && !*end && value >= low && value <= high;
+}
+
+// The move numbers keep the editor's range of 1 to 30.
+bool parseBookOption(const char* name, const char* text, BookBuildRequest& request) {
+    long value = 0;
+    if (std::strcmp(name, "--games") == 0 && parseBookNumber(text, 0, INT_MAX, value))
+        request.options.maxGames = int(value);
+    else if (std::strcmp(name, "--moves") == 0 && parseBookNumber(text, 1, 30, value))
+        request.options.maxMoves = int(value);
+    else if (std::strcmp(name, "--first-move") == 0 && parseBookNumber(text, 1, 30, value))
+        request.options.firstMove = int(value);
+    else if (std::strcmp(name, "--min-games") == 0 && parseBookNumber(text, 0, INT_MAX, value))
+        request.minGames = int(value);
+    else if (std::strcmp(name, "--white-percent") == 0 && parseBookNumber(text, 0, 100, value))
+        request.whiteMinPercent = float(value);
+    else if (std::strcmp(name, "--black-percent") == 0 && parseBookNumber(text, 0, 100, value))
+        request.blackMinPercent = float(value);
+    else
+        return false;
+    return true;
+}
+
+bool parseBookBuildRequest(int argc, char** argv, BookBuildRequest& request) {
+    int at = 2;
+    for (; at < argc && std::strncmp(argv[at], "--", 2) == 0; at += 2) {
+        if (at + 1 >= argc || !parseBookOption(argv[at], argv[at + 1], request)) {
+            std::fprintf(stderr, "bad option %s\n", argv[at]);
+            return false;
+        }
+    }
+    request.firstFile = at;
+    return argc - at >= 2;
+}
+
+// Builds a book from the games of the PGN files and saves the positions that
+// pass the filter.
 int bookBuildCommand(int argc, char** argv) {
-    if (argc < 4) return 2;
+    BookBuildRequest request;
+    if (!parseBookBuildRequest(argc, argv, request)) return 2;
+    bookBuildOptions = request.options;
     createOpeningBook();
     int games = 0;
-    for (int i = 3; i < argc; i++) {
+    for (int i = request.firstFile + 1; i < argc; i++) {
         int read = buildBookFromPgn(argv[i]);
         if (read == 0) {
             std::fprintf(stderr, "cannot read games from %s\n", argv[i]);
@@ -213,11 +263,13 @@ int bookBuildCommand(int argc, char** argv) {
         games += read;
     }
     int positions = openingBook->positionCount;
-    if (!saveBook(*openingBook, argv[2], 0, 0.0f, 0.0f)) {
-        std::fprintf(stderr, "cannot save the book to %s\n", argv[2]);
+    const char* out = argv[request.firstFile];
+    if (!saveBook(*openingBook, out, request.minGames, request.whiteMinPercent, request.blackMinPercent)) {
+        std::fprintf(stderr, "cannot save the book to %s\n", out);
         return 1;
     }
-    std::printf("%d games %d positions\n", games, positions);
+    auto saved = std::filesystem::file_size(out) / BookRecordSize;
+    std::printf("%d games %d positions %d saved\n", games, positions, int(saved));
     return 0;
 }
 
@@ -334,7 +386,7 @@ constexpr Command Commands[] = {
     {"probe", probeCommand, "probe DIR \"FEN\""},
     {"search", searchCommand, "search DEPTH \"FEN\""},
     {"bench", benchCommand, "bench"},
-    {"book-build", bookBuildCommand, "book-build OUT.obk PGN..."},
+    {"book-build", bookBuildCommand, "book-build [--games N] [--moves N] [--first-move N] [--min-games N] [--white-percent P] [--black-percent P] OUT.obk PGN..."},
     {"book-moves", bookMovesCommand, "book-moves BOOK \"FEN\""},
     {"bitbase-verify", bitbaseVerifyCommand, "bitbase-verify EGB-DIR SYZYGY-DIR [SAMPLES]"},
     {"bitbase-consistency", bitbaseConsistencyCommand, "bitbase-consistency ENDING"},

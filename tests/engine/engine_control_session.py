@@ -12,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session_support import (Board, Checks, EngineProcess, board_after, lines_until, private_copy,  # noqa: E402
-                             quiet_for, start_uci, start_xboard)
+                             quiet_for, start_uci, start_xboard, write_wb_settings)
 
 # Neither position is in the test book, so every "go" searches.
 MIDDLEGAME_FEN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"
@@ -388,6 +388,9 @@ def run_winboard(program, checks):
 def run(program):
     checks = Checks()
     workdir, program = private_copy(program)
+    # The searches here are about control; a book move would answer the start
+    # position before any search ran and without its searchmoves.
+    write_wb_settings(workdir, {"BookEnabled": "0"})
     try:
         engine = run_uci(program, checks)
         uci_failed = checks.failed

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Smoke test of the Windows programs: each .exe is checked as a file (a static
 # 64-bit GUI program with the instruction set its name promises) and then run
-# under Wine in UCI mode, where it must identify itself, answer "uci" with
-# "uciok" and "isready" with "readyok", leave on "quit", and answer
-# "go depth 6" with a legal "bestmove".
+# under Wine in UCI mode, where it must identify itself, load the opening book
+# beside it, answer "uci" with "uciok" and "isready" with "readyok", leave on
+# "quit", and answer "go depth 6" with a legal "bestmove".
 #
 # Usage: tests/windows/smoke.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -104,6 +104,23 @@ check_uci_handshake() {
     head -n 20 "$errors"
 }
 
+# The book beside the program loads whole at start-up (one record a position)
+# and no error is printed; the handshake's output is read again.
+check_startup_book() {
+    local simd=$1 name=velkin-$1.exe
+    local book=$VELKIN_ROOT/book/TestBook.obk
+    local expected="info string $(($(stat -c %s "$book") / 10)) opening positions loaded."
+    local lines
+    lines=$(tr -d '\r' <"$work/$simd.out")
+    if printf '%s\n' "$lines" | grep -q "Error Loading"; then
+        fail "$name book" "$(printf '%s\n' "$lines" | grep -m1 "Error Loading")"
+    elif ! printf '%s\n' "$lines" | grep -qxF "$expected"; then
+        fail "$name book" "no \"$expected\""
+    else
+        pass "$name book: \"$expected\""
+    fi
+}
+
 # A search in UCI mode: "go depth 6" from the start position must end in one
 # legal "bestmove" (checked by the test referee's move generator).
 check_uci_search() {
@@ -154,6 +171,7 @@ for simd in "${simds[@]}"; do
     fi
     check_exe_file "$simd" "$exe"
     check_uci_handshake "$simd" "$exe"
+    check_startup_book "$simd"
     check_uci_search "$simd" "$exe"
 done
 stop_wineserver
