@@ -177,7 +177,10 @@ void showFinalSearchInfo(SearchThread& main) {
 
 Move think(EngineState& e, SearchThread& main) {
     Move best = NullMove;
-    if (main.rootPosition.ply < BookPlyLimit && getBoolSetting(activeSettings, "BookEnabled")) best = bookMove(main);
+    // A "searchmoves" list restricts the root, which the book knows nothing of.
+    bool rootRestricted = searchLimits.searchMoveCount > 0;
+    if (main.rootPosition.ply < BookPlyLimit && !rootRestricted && getBoolSetting(activeSettings, "BookEnabled"))
+        best = bookMove(main);
     if (!isRealMove(best)) {
         postStatusMessage("Thinking....");
         runSearch(e, &best, searchDepthLimit(), main);

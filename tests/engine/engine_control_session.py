@@ -166,6 +166,14 @@ def searchmoves_with_every_go(s, checks):
         lines = s.bestmove(go)
         move = bestmove_word(lines[-1]) if lines else ""
         checks.check(go + ": plays one of the moves", move in allowed, repr(lines[-1:]))
+    # With the book on, the start position has book moves, none of them a2a3.
+    s.send("setoption name OwnBook value true")
+    s.send("position startpos")
+    s.send("go depth 4 searchmoves a2a3")
+    lines = s.bestmove("go searchmoves with the book on")
+    checks.check("go searchmoves with the book on: the book gives way",
+                 bool(lines) and bestmove_word(lines[-1]) == "a2a3", repr(lines[-1:]))
+    s.send("setoption name OwnBook value false")
     s.send("position startpos")
     s.send("go infinite searchmoves d2d4")
     time.sleep(0.3)
