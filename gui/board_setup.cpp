@@ -11,6 +11,7 @@
 #include "chess/make_move.h"
 #include "engine/new_game.h"
 #include "gui/board_view.h"
+#include "gui/clipboard.h"
 #include "gui/engine_results.h"
 #include "gui/gui_host.h"
 #include "gui/layout.h"
@@ -54,14 +55,6 @@ void leaveSetup() {
 }
 
 // The accepted position starts a new game, as a pasted position does.
-void startGameFrom(const Position& position) {
-    Position start = position;
-    newGame(0, &start);
-    updateMoveInfo(currentPosition, false);
-    fillMoveList(currentGame);
-    showStatus("Position Pasted.");
-}
-
 // The square under a point of the board, as file and row; false outside it.
 bool boardSquareAt(int x, int y, int& file, int& row) {
     int square = squareAtPoint(boardView, x, y);
@@ -113,7 +106,7 @@ void BoardSetupPanel::accept(DialogControls& dialog) {
     currentPosition.sideToMove = dialog.checked(IDC_SETUP_BLACK_TO_MOVE) ? Black : White;
     // A refused position leaves the board as edited (the reader shows why).
     if (!parseFen(currentPosition, fenOf(currentPosition), currentCastling)) return;
-    startGameFrom(currentPosition);
+    showPastedPosition(currentPosition);
     leaveSetup();
     syncMoveList(false);
 }

@@ -1047,10 +1047,6 @@ bool isChecked(HWND dialog, int id) {
     return state == BST_CHECKED;
 }
 
-void pressButton(HWND dialog, int id) {
-    sendTo(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
 bool pressAndWaitClosed(HWND dialog, int id) {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
     return waitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000);
@@ -1063,7 +1059,10 @@ std::string reopenedFields(const Program& p, int menuId, const char* title, std:
     HWND dialog = openDialog(p, menuId, title);
     if (!dialog) return "(not opened again)";
     std::string fields;
-    for (int id : ids) fields += (fields.empty() ? "" : "/") + fieldText(dialog, id);
+    for (int id : ids) {
+        if (!fields.empty()) fields += '/';
+        fields += fieldText(dialog, id);
+    }
     pressAndWaitClosed(dialog, closeId);
     return fields;
 }
