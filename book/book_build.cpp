@@ -83,14 +83,6 @@ void clearWorkRecord(GameRecord& record) {
 // Read one after another, each game's text ends with the first tag line of the
 // game after it, which that game's header then lacks. The builder needs only
 // the Result tag, so a Result tag taken that way is handed on.
-std::string lastLineOf(const char* text) {
-    size_t end = std::strlen(text);
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) end--;
-    size_t start = end;
-    while (start > 0 && text[start - 1] != '\n') start--;
-    return std::string(text + start, end - start);
-}
-
 void takeCarriedResult(PgnHeader& header, const std::string& carriedLine) {
     constexpr const char* ResultTag = "[Result \"";
     if (std::strcmp(header.result, "X") != 0 || carriedLine.rfind(ResultTag, 0) != 0) return;
@@ -127,7 +119,7 @@ int buildBookFromPgn(const std::string& path) {
         if (readPgnGame(movetext.data(), file.get(), header, 1, movetext.size()) < 1) break;
         bool moreFollow = !std::feof(file.get());
         takeCarriedResult(header, carriedLine);
-        carriedLine = lastLineOf(movetext.data());
+        carriedLine = pgnCarriedLine(movetext.data());
         if (setUpGameStart(header)) {
             parseMovetext(*record, movetext.data(), currentPosition);
             setUpGameStart(header);

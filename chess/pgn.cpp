@@ -494,3 +494,11 @@ bool parseGameResult(const char* text, float* value, GameResult* code) {
     if (code) *code = result;
     return found;
 }
+
+std::string pgnCarriedLine(const char* text) {
+    size_t end = std::strlen(text);
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) end--;
+    size_t start = end;
+    while (start > 0 && text[start - 1] != '\n') start--;
+    return std::string(text + start, end - start);
+}

@@ -57,6 +57,9 @@ void readPgnTags(PgnHeader& header, char* line, std::FILE* file, int lineSize = 
 // Reads one tag line into the header. Games read one after another lose their
 // first tag line to the game before them; a reader hands it on with this.
 void readPgnTagLine(PgnHeader& header, const char* line);
+// The last line of a game's text: read one after another, that is the next
+// game's first tag line.
+std::string pgnCarriedLine(const char* movetext);
 
 // Plays the movetext into the position and the record. Stops at the first move
 // that does not apply, says so in the graphical mode and returns false.

@@ -64,19 +64,12 @@ bool openGames(PgnGameReader& reader, const std::string& path) {
     return true;
 }
 
-std::string lastLineOf(const char* text) {
-    size_t end = std::strlen(text);
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) end--;
-    size_t start = end;
-    while (start > 0 && text[start - 1] != '\n') start--;
-    return std::string(text + start, end - start);
-}
 
 bool readNextGame(PgnGameReader& reader) {
     if (readPgnGame(reader.movetext.data(), reader.file.get(), reader.header, 1, reader.movetext.size()) < 1)
         return false;
     readPgnTagLine(reader.header, reader.carriedTagLine.c_str());
-    std::string last = lastLineOf(reader.movetext.data());
+    std::string last = pgnCarriedLine(reader.movetext.data());
     reader.carriedTagLine = isPgnTagLine(last.c_str()) ? last : std::string();
     return true;
 }
