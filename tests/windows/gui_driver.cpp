@@ -834,13 +834,15 @@ void checkClipboard(const Program& p) {
     playMove(p, boardOf(p), "e2e4");
     command(p, 40058);
     std::string copied = clipboardText();
-    check(copied.rfind("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq", 0) == 0 &&
-              statusText(p) == "Position Copied",
-          "Copy Position puts the FEN on the clipboard", "\"" + copied + "\"");
+    // The status line shows a message at the next timer tick.
+    std::string status;
+    waitFor([&] { return (status = statusText(p)) == "Position Copied"; }, 5000);
+    check(copied.rfind("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq", 0) == 0 && status == "Position Copied",
+          "Copy Position puts the FEN on the clipboard", "\"" + copied + "\", status \"" + oneLine(status) + "\"");
     const std::string fen = "8/8/4k3/8/2K5/8/1P6/8 w - - 0 1";
     bool put = putOnClipboard(fen);
     command(p, 40051);
-    std::string status = statusText(p);
+    waitFor([&] { return (status = statusText(p)) == "Position Pasted."; }, 5000);
     command(p, 40058);
     copied = clipboardText();
     check(put && status == "Position Pasted." && copied.rfind("8/8/4k3/8/2K5/8/1P6/8 w - -", 0) == 0 && moveList(p).empty(),
