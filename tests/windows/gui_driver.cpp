@@ -831,6 +831,9 @@ bool putOnClipboard(const std::string& text) {
 void checkClipboard(const Program& p) {
     command(p, 42);
     command(p, 21);
+    // The new game's greeting reaches the status line at a timer tick; it
+    // must not land on top of the copy's message.
+    waitFor([&] { return statusText(p).rfind("The Game Begins...", 0) == 0; }, 5000);
     playMove(p, boardOf(p), "e2e4");
     command(p, 40058);
     std::string copied = clipboardText();
