@@ -267,3 +267,56 @@ TEST_F(MatchTest, AFailedOrRefusedMatchIsLoggedAndNeverCounted) {
         EXPECT_NE(trainingLogText().find("Auto Learn ended"), std::string::npos);
     }
 }
+
+// One Auto Learn cycle at a tiny scale with the real match tool: a match of
+// two games against Fairy-Max, its games imported as a scored set, an export,
+// a trainer run of a few steps whose weights the net loads, the archive of the
+// weights measured; the stop comes while the trainer runs.
+TEST_F(MatchTest, OneAutoLearnCycleWithTheMatchToolAndOurTrainer) {
+    const std::string cutechess = std::string(VELKIN_TESTDATA) + "/../tools/cutechess-cli";
+    if (runBatchCommand(quotedArgument(cutechess) + " --version", "") != 0)
+        GTEST_SKIP() << "cutechess-cli does not run on this machine (is libqt6core6 installed?)";
+    if (!fs::exists("/usr/games/fairymax")) GTEST_SKIP() << "no fairymax to play against";
+    if (!fs::exists(VELKIN_ENGINE_PATH)) GTEST_SKIP() << "the engine is not built";
+    if (runBatchCommand("command -v python", "") != 0) GTEST_SKIP() << "no \"python\" on the path";
+    SavedNetState savedNets;
+    fs::create_directories(dir / "Training/NN");
+    for (const char* script : {"trainNet.py", "reTrainNet.py", "net_trainer.py"})
+        fs::copy_file(fs::path(VELKIN_SOURCE_DIR) / "training/trainer" / script, dir / "Training/NN" / script);
+    setenv("VELKIN_TRAIN_EPOCHS", "2", 1);
+    const std::string engine = VELKIN_ENGINE_PATH;
+    file("engines.json", "[{\"name\":\"VelkinDev\",\"command\":\"" + engine + "\",\"workingDirectory\":\"" +
+                             fs::path(engine).parent_path().string() + "\",\"protocol\":\"uci\"},\n" +
+                             "{\"name\":\"Fairy-Max\",\"command\":\"/usr/games/fairymax\",\"workingDirectory\":\"" +
+                             dir.string() + "\",\"protocol\":\"xboard\"}]\n");
+    file("Openingbook/start.epd", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n");
+    ChessBaseNet& net = *netNamed("General");
+    file(net.weightsPath, "weights under test\n");
+    AutoMatchSettings settings;
+    settings.opponents = {"Fairy-Max", ""};
+    settings.rounds = 1;
+    settings.timeControl = "0/0:01+0.01";
+    settings.openingsFile = "start.epd";
+    settings.nets = {&net};
+    net.loadedFromText = 0;
+    const MatchTools tools{cutechess, root, std::string(VELKIN_TESTDATA) + "/syzygy"};
+
+    std::atomic<bool> ended{false};
+    std::thread stopper([&] {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (!ended && !fs::exists(root + net.structPath) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        settings.stopRequested = true;
+    });
+    EXPECT_TRUE(runAutoMatchesWith(settings, tools, {root, root, root + "Training/NN"}));
+    ended = true;
+    stopper.join();
+    unsetenv("VELKIN_TRAIN_EPOCHS");
+
+    EXPECT_FALSE(settings.running);
+    EXPECT_EQ(settings.matchCount, 1) << trainingLogText();
+    EXPECT_FALSE(readLines("Training/epd/autoMatch0.epd").empty()) << trainingLogText();
+    EXPECT_EQ(readText(archiveFileName(net.weightsPath, "0")), "weights under test\n");
+    EXPECT_TRUE(net.loadedFromText) << trainingLogText();
+    EXPECT_NE(readText(net.weightsPath), "weights under test\n");
+}
