@@ -22,6 +22,16 @@ constexpr char PathSeparator = '\\';
 constexpr char PathSeparator = '/';
 #endif
 
+// Separator between the directories of the PATH variable, and the suffix of
+// a program file.
+#ifdef _WIN32
+constexpr char PathListSeparator = ';';
+constexpr const char* ProgramFileSuffix = ".exe";
+#else
+constexpr char PathListSeparator = ':';
+constexpr const char* ProgramFileSuffix = "";
+#endif
+
 // A failed system call: its name as messages show it and its error code.
 struct SystemError {
     const char* call = nullptr;

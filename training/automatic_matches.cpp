@@ -1,10 +1,301 @@
-// Neutral bodies of the automatic matches until they are built.
+// Automatic matches. The match tool is trusted only when it ends with status 0
+// and has written the match's games file: a failed run is logged and never
+// counted as a match, and the Auto Learn loop ends on it instead of tuning on
+// the same sets again and again.
 #include "training/automatic_matches.h"
 
-bool runAutoMatches(AutoMatchSettings&) { return false; }
-void importMatches(AutoMatchSettings&, bool) {}
-void showMatchResults(AutoMatchSettings&) {}
-void combineMatchFiles(AutoMatchSettings&) {}
-int32_t countMatchFiles(AutoMatchSettings&) { return 0; }
-void runMatches(AutoMatchSettings&) {}
-std::vector<std::string> listMatchEpdFiles(AutoMatchSettings&) { return {}; }
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "chess/program_directory.h"
+#include "platform/platform.h"
+#include "training/file_tools.h"
+#include "training/pgn_position_tools.h"
+#include "training/position_sets.h"
+#include "training/training_controller.h"
+#include "training/training_log.h"
+
+namespace {
+
+constexpr int32_t ResultTableCapacity = 100000;
+const std::string cutechessProgramName = "cutechess-cli";
+
+std::string indexedName(const AutoMatchSettings& settings, int32_t index, const char* suffix) {
+    return settings.matchName + std::to_string(index < 0 ? settings.matchCount : index) + suffix;
+}
+
+std::string combinedEpdName(const AutoMatchSettings& settings) { return settings.matchName + "_combined.epd"; }
+
+// The part after the last '.', or the whole name.
+std::string openingsFormat(const std::string& openingsFile) {
+    size_t dot = openingsFile.find_last_of('.');
+    return dot == std::string::npos ? openingsFile : openingsFile.substr(dot + 1);
+}
+
+std::string openingsPart(const AutoMatchSettings& settings, const MatchTools& tools) {
+    if (settings.chess960) return "-variant fischerandom";
+    return " -openings file=" + quotedArgument(tools.trainerRoot + "Openingbook/" + settings.openingsFile) +
+           " format=" + openingsFormat(settings.openingsFile) + " order=random";
+}
+
+std::string foundOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return {};
+    std::string list(path);
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(platform::PathListSeparator, start);
+        if (end == std::string::npos) end = list.size();
+        std::string candidate = list.substr(start, end - start) + "/" + program;
+        if (end > start && platform::pathExists(candidate)) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+std::vector<std::string> existingMatchFiles(const AutoMatchSettings& settings) {
+    std::vector<std::string> files;
+    for (int32_t i = 0; fileExists(matchPgnFileName(settings, i)); i++) files.push_back(matchPgnFileName(settings, i));
+    return files;
+}
+
+struct FileStamp {
+    bool exists = false;
+    int64_t time = 0;
+};
+
+FileStamp stampOf(const std::string& path) {
+    FileStamp stamp;
+    stamp.exists = platform::pathExists(path) && platform::lastWriteTime(path, stamp.time);
+    return stamp;
+}
+
+std::string matchFailure(int status, const FileStamp& before, const FileStamp& after) {
+    if (status < 0) return "the match tool could not be started";
+    if (status != 0) return "the match tool ended with status " + std::to_string(status);
+    if (!after.exists) return "it wrote no games file";
+    if (before.exists && before.time == after.time) return "its games file was not renewed";
+    return {};
+}
+
+// Runs one match; answers why it failed, empty when it wrote its games.
+std::string playMatch(AutoMatchSettings& settings, const std::string& opponent, const MatchTools& tools) {
+    std::string command, games;
+    {
+        std::lock_guard<std::mutex> lock(trainingSettingsMutex);
+        std::string unsafe = unsafeMatchSetting(settings, opponent, tools);
+        if (!unsafe.empty()) return unsafe;
+        command = matchCommandLine(settings, opponent, tools);
+        games = tools.trainerRoot + matchPgnFileName(settings, -1);
+    }
+    FileStamp before = stampOf(games);
+    int status = runBatchCommand(command, "");
+    FileStamp after = stampOf(games);
+    std::string why = matchFailure(status, before, after);
+    if (why.empty()) {
+        settings.matchCount++;
+        return why;
+    }
+    // Games of a failed run are kept for a look but out of the scans, so that
+    // they are never counted or imported as a match.
+    if (after.exists && !before.exists && platform::copyFileReplacing(games, games + ".failed"))
+        std::remove(games.c_str());
+    return why;
+}
+
+}  // namespace
+
+MatchTools defaultMatchTools() {
+    std::string program = cutechessProgramName + platform::ProgramFileSuffix;
+    std::string tool = programDirectory() + "/" + program;
+    if (!platform::pathExists(tool)) tool = foundOnPath(program);
+    if (tool.empty()) tool = cutechessPath;
+    return {tool, trainerRootDir(), matchTablebasePath};
+}
+
+std::string matchPgnFileName(const AutoMatchSettings& settings, int32_t index) {
+    return matchPgnDir + indexedName(settings, index, ".pgn");
+}
+
+std::string matchEpdFileName(const AutoMatchSettings& settings, int32_t index) {
+    return indexedName(settings, index, ".epd");
+}
+
+std::string combinedPgnFileName(const AutoMatchSettings& settings) {
+    return matchPgnDir + settings.matchName + "_combined.pgn";
+}
+
+std::string matchCommandLine(const AutoMatchSettings& settings, const std::string& opponent, const MatchTools& tools) {
+    return quotedArgument(tools.cutechessPath) + " -engine conf=" + quotedArgument(settings.engineName) +
+           " tc=" + settings.timeControl + " proto=uci " + openingsPart(settings, tools) +
+           " -engine conf=" + quotedArgument(opponent) + " tc=" + settings.timeControl +
+           " -repeat -games 2 -rounds " + std::to_string(settings.rounds) + " -concurrency " + "15" +
+           " -pgnout " + quotedArgument(tools.trainerRoot + matchPgnFileName(settings, -1)) +
+           " -ratinginterval 10 -draw movenumber=50 movecount=3 score=3 -tb " + quotedArgument(tools.tablebasePath);
+}
+
+std::string unsafeMatchSetting(const AutoMatchSettings& settings, const std::string& opponent,
+                               const MatchTools& tools) {
+    // The time control stands unquoted, so a blank in it would start a new option.
+    bool blankInTimeControl = settings.timeControl.find_first_of(" \t") != std::string::npos;
+    const std::pair<const char*, const std::string&> parts[] = {
+        {"match tool", tools.cutechessPath},       {"engine name", settings.engineName},
+        {"time control", settings.timeControl},    {"openings file", settings.openingsFile},
+        {"opponent", opponent},                    {"trainer root", tools.trainerRoot},
+        {"match name", settings.matchName},        {"tablebase path", tools.tablebasePath},
+    };
+    for (const auto& [what, text] : parts)
+        if (!isSafeCommandText(text) || (blankInTimeControl && &text == &settings.timeControl))
+            return std::string("the ") + what + " \"" + text + "\" would change the command";
+    return {};
+}
+
+MatchScore matchScoreOf(int32_t wins, int32_t draws, int32_t losses) {
+    MatchScore score;
+    int32_t total = wins + draws + losses;
+    if (total == 0) return score;
+    float p = (float(draws) * 0.5f + float(wins)) / float(total);
+    score.scorePercent = p * 100.0f;
+    score.drawPercent = float(draws) / float(total) * 100.0f;
+    if (p != 0.0f && p != 1.0f) score.elo = -173.71779f * std::log(1.0f / p - 1.0f);
+    return score;
+}
+
+void printMatchResults(AutoMatchSettings& settings, int32_t count) {
+    PositionList list{};
+    allocatePositionList(list, ResultTableCapacity);
+    list.count = list.cursor = 0;
+    for (int32_t i = 0; i < count; i++) {
+        MatchStats stats;
+        scanMatchPgn(&list, matchPgnFileName(settings, i), &stats, settings.engineName);
+        MatchScore score = matchScoreOf(stats.wins, stats.draws, stats.losses);
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "%s - %s @ %s \t( %.1f elo ) \t+%d \t-%d \t=%d \t%.1f%% \t=%.1f%%\t +%d, %d, %d, %d\t -%d, %d, %d, %d",
+                      stats.playerName.c_str(), stats.opponentName.c_str(), stats.timeControl.c_str(),
+                      double(score.elo), stats.wins, stats.losses, stats.draws, double(score.scorePercent),
+                      double(score.drawPercent), stats.winsByLength[0], stats.winsByLength[1], stats.winsByLength[2],
+                      stats.winsByLength[3], stats.lossesByLength[0], stats.lossesByLength[1],
+                      stats.lossesByLength[2], stats.lossesByLength[3]);
+        logAppend(std::to_string(i) + ". " + line + "\r\n");
+    }
+    logShow();
+}
+
+void showMatchResults(AutoMatchSettings& settings) {
+    countMatchFiles(settings);
+    logClear();
+    printMatchResults(settings, settings.matchCount);
+}
+
+int32_t countMatchFiles(AutoMatchSettings& settings) {
+    settings.matchCount = int32_t(existingMatchFiles(settings).size());
+    return settings.matchCount;
+}
+
+std::vector<std::string> listMatchEpdFiles(AutoMatchSettings& settings) {
+    std::vector<std::string> sets;
+    for (int32_t i = 0; i < settings.matchCount || fileExists(matchPgnFileName(settings, i)); i++)
+        sets.push_back(matchEpdFileName(settings, i));
+    return sets;
+}
+
+void importMatchPgn(const std::string& gamesPath, const std::string& setName, bool force) {
+    PositionSetSettings set;
+    set.inputFiles = {gamesPath};
+    set.outputName = setName;
+    set.outputDir = "Training/epd/";
+    set.fixCastling = 0;
+    set.pgnFlag = 1;
+    set.quiet = 1;
+    set.force = force ? 1 : 0;
+    set.pgnParam = 7;
+    set.randomMovePercent = 0;
+    set.resultWeight = 0.37f;
+    set.qsearchOnly = 0;
+    set.flag = 0;
+    set.depth = 4;
+    generatePositionSets({set});
+}
+
+void importMatches(AutoMatchSettings& settings, bool force) {
+    logClear();
+    std::vector<std::string> files = existingMatchFiles(settings);
+    for (size_t i = 0; i < files.size(); i++) importMatchPgn(files[i], matchEpdFileName(settings, int32_t(i)), force);
+    if (fileExists(combinedPgnFileName(settings)))
+        importMatchPgn(combinedPgnFileName(settings), combinedEpdName(settings), force);
+    logShow("Imported " + std::to_string(files.size()) + " matches.");
+}
+
+void combineMatchFiles(AutoMatchSettings& settings) {
+    logClear();
+    int32_t combined = concatenateFiles(existingMatchFiles(settings), combinedPgnFileName(settings));
+    if (fileExists(combinedPgnFileName(settings)))
+        importMatchPgn(combinedPgnFileName(settings), combinedEpdName(settings), false);
+    else
+        logAppend("Could not find file " + combinedPgnFileName(settings) + "\r\n");
+    logShow("Combined " + std::to_string(combined) + " files.");
+}
+
+void runMatches(AutoMatchSettings& settings) { runMatchesWith(settings, defaultMatchTools()); }
+
+int32_t runMatchesWith(AutoMatchSettings& settings, const MatchTools& tools) {
+    int32_t played = 0;
+    std::vector<std::string> opponents;
+    std::vector<ChessBaseNet*> nets;
+    {
+        std::lock_guard<std::mutex> lock(trainingSettingsMutex);
+        opponents = settings.opponents;
+        nets = settings.nets;
+    }
+    archiveNetWeights(nets, std::to_string(settings.matchCount));
+    for (const std::string& opponent : opponents) {
+        if (opponent.empty()) continue;
+        std::string why = playMatch(settings, opponent, tools);
+        showMatchResults(settings);
+        if (why.empty()) {
+            played++;
+            continue;
+        }
+        // The table has cleared the log, so the failure is told after it.
+        logAppend("The match against \"" + opponent + "\" failed: " + why + ".\r\n");
+        logShow();
+    }
+    return played;
+}
+
+bool runAutoMatches(AutoMatchSettings& settings) {
+    return runAutoMatchesWith(settings, defaultMatchTools(), defaultTrainingRunPaths());
+}
+
+bool runAutoMatchesWith(AutoMatchSettings& settings, const MatchTools& tools, const TrainingRunPaths& paths) {
+    settings.running = true;
+    settings.stopRequested = false;
+    countMatchFiles(settings);
+    while (!settings.stopRequested) {
+        logClear();
+        printMatchResults(settings, settings.matchCount);
+        if (runMatchesWith(settings, tools) == 0) {
+            logAppend("Auto Learn ended: no match of this run wrote its games.\r\n");
+            logShow();
+            break;
+        }
+        logClear();
+        importMatches(settings, false);
+        if (settings.stopRequested) break;
+        std::vector<ChessBaseNet*> nets;
+        std::vector<std::string> sets;
+        bool continueRun;
+        {
+            std::lock_guard<std::mutex> lock(trainingSettingsMutex);
+            nets = settings.nets;
+            sets = settings.epdFiles;
+            continueRun = settings.tuneContinue;
+        }
+        for (const std::string& set : listMatchEpdFiles(settings)) sets.push_back(set);
+        tuneNetsWith(nets, sets, continueRun, paths);
+    }
+    settings.running = false;
+    return true;
+}

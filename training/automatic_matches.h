@@ -1,17 +1,62 @@
-// The automatic matches that the tuner's match commands run. They are not
-// built yet: every call does nothing and answers its neutral value.
+// The automatic matches of the workbench: the match file names, the match
+// tool's command line, the results table with its Elo estimate, the import of
+// match games as scored position sets, the joining of match files, and the
+// Auto Learn loop of match, import and tuning.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "training/trainer_runs.h"
+
 struct AutoMatchSettings;
 
-bool runAutoMatches(AutoMatchSettings& settings);
-void importMatches(AutoMatchSettings& settings, bool force);
+// Where a match run finds its tool and writes its games.
+struct MatchTools {
+    std::string cutechessPath;   // the match tool
+    std::string trainerRoot;     // prefix of the openings and the games output, ending in '/'
+    std::string tablebasePath;   // the tool's Syzygy directory
+};
+
+// The match tool found next to the program, else on the PATH, else the
+// developer's installation; the trainer root and tablebases of the workbench.
+MatchTools defaultMatchTools();
+
+// An index below 0 means the settings' matchCount.
+std::string matchPgnFileName(const AutoMatchSettings& settings, int32_t index);
+std::string matchEpdFileName(const AutoMatchSettings& settings, int32_t index);
+std::string combinedPgnFileName(const AutoMatchSettings& settings);
+
+// The tool's command line for one match against the opponent.
+std::string matchCommandLine(const AutoMatchSettings& settings, const std::string& opponent, const MatchTools& tools);
+// The first setting or path of the command line that would change the
+// command's meaning, told as a reason; empty when all are safe.
+std::string unsafeMatchSetting(const AutoMatchSettings& settings, const std::string& opponent, const MatchTools& tools);
+
+// One result line: the player's Elo estimate, counts and percentages.
+struct MatchScore {
+    float elo = 0;
+    float scorePercent = 0;
+    float drawPercent = 0;
+};
+MatchScore matchScoreOf(int32_t wins, int32_t draws, int32_t losses);
+
+void printMatchResults(AutoMatchSettings& settings, int32_t count);
 void showMatchResults(AutoMatchSettings& settings);
-void combineMatchFiles(AutoMatchSettings& settings);
 int32_t countMatchFiles(AutoMatchSettings& settings);
-void runMatches(AutoMatchSettings& settings);
 std::vector<std::string> listMatchEpdFiles(AutoMatchSettings& settings);
+
+void importMatchPgn(const std::string& gamesPath, const std::string& setName, bool force);
+void importMatches(AutoMatchSettings& settings, bool force);
+void combineMatchFiles(AutoMatchSettings& settings);
+
+// One match against each non-empty opponent, after archiving the weights
+// about to be measured. A match that fails is logged and counts no file;
+// answers the number of matches that wrote their games.
+void runMatches(AutoMatchSettings& settings);
+int32_t runMatchesWith(AutoMatchSettings& settings, const MatchTools& tools);
+
+// Repeats match, import and tuning until a stop is requested; answers true.
+bool runAutoMatches(AutoMatchSettings& settings);
+bool runAutoMatchesWith(AutoMatchSettings& settings, const MatchTools& tools, const TrainingRunPaths& paths);

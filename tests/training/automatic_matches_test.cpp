@@ -1,0 +1,322 @@
+// Automatic matches: the match tool's command line, the results table and its
+// Elo estimate from a fixed game file, the scans over numbered match files,
+// failed or refused matches that never count, the import and joining of match
+// games, and one whole Auto Learn cycle with the real match tool and trainer.
+#include "training/automatic_matches.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "chess/program_directory.h"
+#include "platform/platform.h"
+#include "tests/eval/net_test_support.h"
+#include "tests/training/batch_script_lock.h"
+#include "tests/training/training_test_support.h"
+#include "training/file_tools.h"
+#include "training/training_controller.h"
+#include "training/training_log.h"
+
+using namespace training_test;
+
+namespace {
+
+// Four games of VelkinDev: a win in 60 plies, a win in 90, a draw and a loss
+// in 110. By hand: p = (2 + 0.5) / 4 = 0.625, Elo = -173.71779 * ln(0.6) = 88.7.
+const char* const fixedMatchGames = R"([White "VelkinDev"]
+[Black "Fairy-Max"]
+[Round "1"]
+[Result "1-0"]
+[TimeControl "3+0.02"]
+[PlyCount "60"]
+
+1. e4 e5 1-0
+
+[White "Fairy-Max"]
+[Black "VelkinDev"]
+[Round "1"]
+[Result "0-1"]
+[TimeControl "3+0.02"]
+[PlyCount "90"]
+
+1. e4 e5 0-1
+
+[White "VelkinDev"]
+[Black "Fairy-Max"]
+[Round "2"]
+[Result "1/2-1/2"]
+[TimeControl "3+0.02"]
+[PlyCount "100"]
+
+1. e4 e5 1/2-1/2
+
+[White "Fairy-Max"]
+[Black "VelkinDev"]
+[Round "2"]
+[Result "1-0"]
+[TimeControl "3+0.02"]
+[PlyCount "110"]
+
+1. e4 e5 1-0
+
+)";
+
+const char* const fixedResultLine =
+    "VelkinDev - Fairy-Max @ 3+0.02 \t( 88.7 elo ) \t+2 \t-1 \t=1 \t62.5% \t=25.0%\t +1, 1, 2, 2\t -0, 0, 0, 1\r\n";
+
+// Two games of a real match, with the engines' scores in their comments.
+std::string realMatchGames() { return readText(std::string(VELKIN_SOURCE_DIR) + "/tests/training/match_games.pgn"); }
+
+class MatchTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        savedDirectory = platform::currentDirectory();
+        ASSERT_TRUE(platform::changeDirectory(dir.string()));
+        fs::create_directories(dir / "Training/pgn");
+        fs::create_directories(dir / "Training/epd");
+        root = dir.string() + "/";
+        logClear();
+        setTrainingLogDisplay([this](const std::string& text) { shown = text; });
+    }
+    void TearDown() override {
+        setTrainingLogDisplay({});
+        platform::changeDirectory(savedDirectory);
+        ScratchDirTest::TearDown();
+    }
+    void writeMatch(int index, const std::string& games) {
+        file("Training/pgn/autoMatch" + std::to_string(index) + ".pgn", games);
+    }
+    // A stand-in for the match tool: records its arguments, then writes the
+    // games file named after -pgnout (when given games) and ends with status.
+    MatchTools fakeTool(const std::string& games, int status) {
+        std::string fixture = file("fixture.pgn", games);
+        std::string script = "#!/bin/sh\necho \"$@\" >> " + root + "calls.txt\n";
+        if (!games.empty())
+            script += "while [ $# -gt 0 ]; do [ \"$1\" = -pgnout ] && cp " + fixture + " \"$2\"; shift; done\n";
+        script += "exit " + std::to_string(status) + "\n";
+        std::string tool = file("tool.sh", script);
+        fs::permissions(tool, fs::perms::owner_all);
+        return {tool, root, "/tb"};
+    }
+    std::vector<std::string> toolCalls() { return readLines(root + "calls.txt"); }
+
+    BatchScriptLock batchLock;
+    std::string savedDirectory;
+    std::string root;
+    std::string shown;  // what the log display showed last
+};
+
+}  // namespace
+
+TEST(MatchCommandLine, IsBuiltPieceByPieceWithEveryPathAndNameQuoted) {
+    const MatchTools tools{"C:/Cute Chess/cutechess-cli", "D:/Trainer/", "D:/Syzygy"};
+    const std::string tail =
+        " -concurrency 15 -pgnout \"D:/Trainer/Training/pgn/autoMatch3.pgn\""
+        " -ratinginterval 10 -draw movenumber=50 movecount=3 score=3 -tb \"D:/Syzygy\"";
+    const struct {
+        const char* openings;
+        bool chess960;
+        int32_t rounds;
+        std::string expected;
+    } cases[] = {
+        {"noob_4moves.pgn", false, 1000,
+         "\"C:/Cute Chess/cutechess-cli\" -engine conf=\"VelkinDev\" tc=0/0:03+0.02 proto=uci "
+         " -openings file=\"D:/Trainer/Openingbook/noob_4moves.pgn\" format=pgn order=random"
+         " -engine conf=\"Fairy-Max\" tc=0/0:03+0.02 -repeat -games 2 -rounds 1000" + tail},
+        {"RookEndgameBook", false, 0,
+         "\"C:/Cute Chess/cutechess-cli\" -engine conf=\"VelkinDev\" tc=0/0:03+0.02 proto=uci "
+         " -openings file=\"D:/Trainer/Openingbook/RookEndgameBook\" format=RookEndgameBook order=random"
+         " -engine conf=\"Fairy-Max\" tc=0/0:03+0.02 -repeat -games 2 -rounds 0" + tail},
+        {"noob_4moves.pgn", true, -5,
+         "\"C:/Cute Chess/cutechess-cli\" -engine conf=\"VelkinDev\" tc=0/0:03+0.02 proto=uci "
+         "-variant fischerandom -engine conf=\"Fairy-Max\" tc=0/0:03+0.02 -repeat -games 2 -rounds -5" + tail},
+    };
+    for (const auto& c : cases) {
+        AutoMatchSettings settings;
+        settings.openingsFile = c.openings;
+        settings.chess960 = c.chess960;
+        settings.rounds = c.rounds;
+        settings.matchCount = 3;
+        EXPECT_EQ(matchCommandLine(settings, "Fairy-Max", tools), c.expected) << c.openings;
+        EXPECT_EQ(unsafeMatchSetting(settings, "Fairy-Max", tools), "");
+    }
+}
+
+TEST(MatchCommandLine, SettingsThatWouldChangeTheCommandAreNamed) {
+    const struct {
+        const char* what;
+        void (*spoil)(AutoMatchSettings&, std::string&, MatchTools&);
+    } cases[] = {
+        {"opponent", [](AutoMatchSettings&, std::string& opponent, MatchTools&) { opponent = "Fairy\" & del *"; }},
+        {"time control", [](AutoMatchSettings& s, std::string&, MatchTools&) { s.timeControl = "40/60 -debug"; }},
+        {"openings file", [](AutoMatchSettings& s, std::string&, MatchTools&) { s.openingsFile = "a.pgn;rm x"; }},
+        {"engine name", [](AutoMatchSettings& s, std::string&, MatchTools&) { s.engineName = "Dev$(id)"; }},
+        {"match tool", [](AutoMatchSettings&, std::string&, MatchTools& t) { t.cutechessPath = "cc\ncalc"; }},
+    };
+    for (const auto& c : cases) {
+        AutoMatchSettings settings;
+        std::string opponent = "Fairy-Max";
+        MatchTools tools{"/usr/bin/cutechess-cli", "/trainer/", "/tb"};
+        c.spoil(settings, opponent, tools);
+        EXPECT_NE(unsafeMatchSetting(settings, opponent, tools).find(std::string("the ") + c.what), std::string::npos)
+            << c.what;
+    }
+}
+
+TEST(MatchScore, EloEstimateOfTheScore) {
+    const struct {
+        int32_t wins, draws, losses;
+        float elo, scorePercent, drawPercent;
+    } cases[] = {
+        {3, 0, 1, 190.8f, 75.0f, 0.0f}, {1, 2, 1, 0.0f, 50.0f, 50.0f}, {5, 0, 0, 0.0f, 100.0f, 0.0f},
+        {0, 0, 4, 0.0f, 0.0f, 0.0f},    {0, 0, 0, 0.0f, 0.0f, 0.0f},   {1, 0, 3, -190.8f, 25.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        MatchScore score = matchScoreOf(c.wins, c.draws, c.losses);
+        EXPECT_NEAR(score.elo, c.elo, 0.05f) << c.wins << " " << c.draws << " " << c.losses;
+        EXPECT_FLOAT_EQ(score.scorePercent, c.scorePercent);
+        EXPECT_FLOAT_EQ(score.drawPercent, c.drawPercent);
+    }
+}
+
+TEST_F(MatchTest, ResultsTableOfAFixedGameFileMatchesTheHandComputation) {
+    writeMatch(0, fixedMatchGames);
+    writeMatch(1, "");
+    AutoMatchSettings settings;
+    showMatchResults(settings);
+    EXPECT_EQ(settings.matchCount, 2);
+    EXPECT_EQ(trainingLogText(), std::string("0. ") + fixedResultLine +
+                                     "1.  -  @  \t( 0.0 elo ) \t+0 \t-0 \t=0 \t0.0% \t=0.0%\t +0, 0, 0, 0\t -0, 0, 0, 0\r\n");
+}
+
+TEST_F(MatchTest, AGapInTheMatchFilesEndsEveryScan) {
+    for (int i : {0, 1, 3}) writeMatch(i, realMatchGames());
+    AutoMatchSettings settings;
+    EXPECT_EQ(countMatchFiles(settings), 2);
+    EXPECT_EQ(listMatchEpdFiles(settings), (std::vector<std::string>{"autoMatch0.epd", "autoMatch1.epd"}));
+    settings.matchCount = 3;
+    EXPECT_EQ(listMatchEpdFiles(settings).size(), 4u);
+    importMatches(settings, false);
+    EXPECT_TRUE(fs::exists("Training/epd/autoMatch0.epd"));
+    EXPECT_TRUE(fs::exists("Training/epd/autoMatch1.epd"));
+    EXPECT_FALSE(fs::exists("Training/epd/autoMatch3.epd"));
+    EXPECT_FALSE(readLines("Training/epd/autoMatch0.epd").empty());
+    EXPECT_NE(shown.find("Imported 2 matches."), std::string::npos) << shown;
+}
+
+TEST_F(MatchTest, CombineAppendsTheMatchFilesAndImportsTheCombinedGames) {
+    writeMatch(0, realMatchGames());
+    writeMatch(1, fixedMatchGames);
+    AutoMatchSettings settings;
+    combineMatchFiles(settings);
+    EXPECT_EQ(readText("Training/pgn/autoMatch_combined.pgn"), std::string(realMatchGames()) + fixedMatchGames);
+    EXPECT_EQ(countMatchFiles(settings), 0);
+    EXPECT_TRUE(fs::exists("Training/epd/autoMatch_combined.epd"));
+    EXPECT_NE(shown.find("Combined 2 files."), std::string::npos) << shown;
+
+    fs::remove("Training/pgn/autoMatch_combined.pgn");
+    combineMatchFiles(settings);
+    EXPECT_TRUE(fs::exists("Training/pgn/autoMatch_combined.pgn"));
+    EXPECT_NE(shown.find("Combined 0 files."), std::string::npos) << shown;
+    EXPECT_EQ(trainingLogText().find("Could not find file"), std::string::npos);
+}
+
+TEST_F(MatchTest, TwoOpponentsPlayTwoMatchesWithConsecutiveIndices) {
+    AutoMatchSettings settings;
+    settings.opponents = {"Fairy-Max", "", "Phalanx"};
+    runMatchesWith(settings, fakeTool(fixedMatchGames, 0));
+    EXPECT_EQ(settings.matchCount, 2);
+    std::vector<std::string> calls = toolCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_NE(calls[0].find("conf=Fairy-Max"), std::string::npos);
+    EXPECT_NE(calls[0].find("autoMatch0.pgn"), std::string::npos);
+    EXPECT_NE(calls[1].find("conf=Phalanx"), std::string::npos);
+    EXPECT_NE(calls[1].find("autoMatch1.pgn"), std::string::npos);
+    EXPECT_EQ(trainingLogText(), std::string("0. ") + fixedResultLine + "1. " + fixedResultLine);
+}
+
+TEST_F(MatchTest, AFailedOrRefusedMatchIsLoggedAndNeverCounted) {
+    const struct {
+        const char* games;
+        int status;
+        const char* opponent;
+        const char* logged;
+        size_t calls;
+    } cases[] = {
+        {fixedMatchGames, 3, "Fairy-Max", "the match tool ended with status 3", 1},
+        {"", 0, "Fairy-Max", "it wrote no games file", 1},
+        {fixedMatchGames, 0, "Fairy\"; rm -rf x", "would change the command", 0},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir / "Training/pgn");
+        fs::create_directories(dir / "Training/pgn");
+        fs::remove(dir / "calls.txt");
+        AutoMatchSettings settings;
+        settings.opponents = {c.opponent};
+        MatchTools tools = fakeTool(c.games, c.status);
+        runMatchesWith(settings, tools);
+        EXPECT_EQ(settings.matchCount, 0) << c.logged;
+        EXPECT_EQ(toolCalls().size(), c.calls) << c.logged;
+        EXPECT_EQ(countMatchFiles(settings), 0) << c.logged;
+        EXPECT_NE(trainingLogText().find(c.logged), std::string::npos) << trainingLogText();
+        // Auto Learn ends instead of tuning on nothing new.
+        EXPECT_TRUE(runAutoMatchesWith(settings, tools, {root, root, root + "Training/NN"}));
+        EXPECT_FALSE(settings.running);
+        EXPECT_NE(trainingLogText().find("Auto Learn ended"), std::string::npos);
+    }
+}
+
+// One Auto Learn cycle at a tiny scale with the real match tool: a match of
+// two games against Fairy-Max, its games imported as a scored set, an export,
+// a trainer run of a few steps whose weights the net loads, the archive of the
+// weights measured; the stop comes while the trainer runs.
+TEST_F(MatchTest, OneAutoLearnCycleWithTheMatchToolAndOurTrainer) {
+    const std::string cutechess = std::string(VELKIN_TESTDATA) + "/../tools/cutechess-cli";
+    if (runBatchCommand(quotedArgument(cutechess) + " --version", "") != 0)
+        GTEST_SKIP() << "cutechess-cli does not run on this machine (is libqt6core6 installed?)";
+    if (!fs::exists("/usr/games/fairymax")) GTEST_SKIP() << "no fairymax to play against";
+    if (!fs::exists(VELKIN_ENGINE_PATH)) GTEST_SKIP() << "the engine is not built";
+    if (runBatchCommand("command -v python", "") != 0) GTEST_SKIP() << "no \"python\" on the path";
+    SavedNetState savedNets;
+    fs::create_directories(dir / "Training/NN");
+    for (const char* script : {"trainNet.py", "reTrainNet.py", "net_trainer.py"})
+        fs::copy_file(fs::path(VELKIN_SOURCE_DIR) / "training/trainer" / script, dir / "Training/NN" / script);
+    setenv("VELKIN_TRAIN_EPOCHS", "2", 1);
+    const std::string engine = VELKIN_ENGINE_PATH;
+    file("engines.json", "[{\"name\":\"VelkinDev\",\"command\":\"" + engine + "\",\"workingDirectory\":\"" +
+                             fs::path(engine).parent_path().string() + "\",\"protocol\":\"uci\"},\n" +
+                             "{\"name\":\"Fairy-Max\",\"command\":\"/usr/games/fairymax\",\"workingDirectory\":\"" +
+                             dir.string() + "\",\"protocol\":\"xboard\"}]\n");
+    file("Openingbook/start.epd", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1\n");
+    ChessBaseNet& net = *netNamed("General");
+    file(net.weightsPath, "weights under test\n");
+    AutoMatchSettings settings;
+    settings.opponents = {"Fairy-Max", ""};
+    settings.rounds = 1;
+    settings.timeControl = "0/0:01+0.01";
+    settings.openingsFile = "start.epd";
+    settings.nets = {&net};
+    net.loadedFromText = 0;
+    const MatchTools tools{cutechess, root, std::string(VELKIN_TESTDATA) + "/syzygy"};
+
+    std::atomic<bool> ended{false};
+    std::thread stopper([&] {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (!ended && !fs::exists(root + net.structPath) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        settings.stopRequested = true;
+    });
+    EXPECT_TRUE(runAutoMatchesWith(settings, tools, {root, root, root + "Training/NN"}));
+    ended = true;
+    stopper.join();
+    unsetenv("VELKIN_TRAIN_EPOCHS");
+
+    EXPECT_FALSE(settings.running);
+    EXPECT_EQ(settings.matchCount, 1) << trainingLogText();
+    EXPECT_FALSE(readLines("Training/epd/autoMatch0.epd").empty()) << trainingLogText();
+    EXPECT_EQ(readText(archiveFileName(net.weightsPath, "0")), "weights under test\n");
+    EXPECT_TRUE(net.loadedFromText) << trainingLogText();
+    EXPECT_NE(readText(net.weightsPath), "weights under test\n");
+}
