@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "chess/program_directory.h"
+#include "engine/settings.h"
 #include "platform/platform.h"
 #include "training/file_tools.h"
 #include "training/pgn_position_tools.h"
@@ -111,7 +112,17 @@ MatchTools defaultMatchTools() {
     std::string tool = programDirectory() + "/" + program;
     if (!platform::pathExists(tool)) tool = foundOnPath(program);
     if (tool.empty()) tool = cutechessPath;
-    return {tool, trainerRootDir(), matchTablebasePath};
+    return {tool, trainerRootDir(), matchTablebaseDirectory()};
+}
+
+std::string matchTablebaseDirectory() {
+    // The match tool refuses to play with a directory it cannot open, and the
+    // workbench's default is one developer's own drive.
+    if (platform::pathExists(matchTablebasePath)) return matchTablebasePath;
+    std::string engineTables = getSetting(activeSettings, "SyzygyPath");
+    engineTables = engineTables.substr(0, engineTables.find(';'));
+    if (!engineTables.empty() && platform::pathExists(engineTables)) return engineTables;
+    return {};
 }
 
 std::string matchPgnFileName(const AutoMatchSettings& settings, int32_t index) {
@@ -132,7 +143,8 @@ std::string matchCommandLine(const AutoMatchSettings& settings, const std::strin
            " -engine conf=" + quotedArgument(opponent) + " tc=" + settings.timeControl +
            " -repeat -games 2 -rounds " + std::to_string(settings.rounds) + " -concurrency " + "15" +
            " -pgnout " + quotedArgument(tools.trainerRoot + matchPgnFileName(settings, -1)) +
-           " -ratinginterval 10 -draw movenumber=50 movecount=3 score=3 -tb " + quotedArgument(tools.tablebasePath);
+           " -ratinginterval 10 -draw movenumber=50 movecount=3 score=3" +
+           (tools.tablebasePath.empty() ? std::string() : " -tb " + quotedArgument(tools.tablebasePath));
 }
 
 std::string unsafeMatchSetting(const AutoMatchSettings& settings, const std::string& opponent,

@@ -22,6 +22,10 @@ struct MatchTools {
 // The match tool found next to the program, else on the PATH, else the
 // developer's installation; the trainer root and tablebases of the workbench.
 MatchTools defaultMatchTools();
+// The tablebases the match tool adjudicates with: the workbench's directory
+// when it exists, else the engine's first Syzygy directory when that exists,
+// else none (the command line then has no "-tb").
+std::string matchTablebaseDirectory();
 
 // An index below 0 means the settings' matchCount.
 std::string matchPgnFileName(const AutoMatchSettings& settings, int32_t index);

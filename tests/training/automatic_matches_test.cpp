@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "chess/program_directory.h"
+#include "engine/settings.h"
 #include "platform/platform.h"
 #include "tests/eval/net_test_support.h"
 #include "tests/training/batch_script_lock.h"
@@ -142,6 +143,23 @@ TEST(MatchCommandLine, IsBuiltPieceByPieceWithEveryPathAndNameQuoted) {
         EXPECT_EQ(matchCommandLine(settings, "Fairy-Max", tools), c.expected) << c.openings;
         EXPECT_EQ(unsafeMatchSetting(settings, "Fairy-Max", tools), "");
     }
+}
+
+TEST(MatchCommandLine, TablebasesOnlyWhereADirectoryIsThere) {
+    // The workbench's own directory is a developer's drive; the engine's
+    // Syzygy path stands in when that is missing, and nothing when neither is.
+    std::string saved = getSetting(activeSettings, "SyzygyPath");
+    const std::string tables = std::string(VELKIN_TESTDATA) + "/syzygy";
+    setSetting(activeSettings, "SyzygyPath", tables + ";/elsewhere");
+    EXPECT_EQ(matchTablebaseDirectory(), tables);
+    setSetting(activeSettings, "SyzygyPath", "/no/such/tables");
+    EXPECT_EQ(matchTablebaseDirectory(), "");
+    setSetting(activeSettings, "SyzygyPath", saved);
+
+    AutoMatchSettings settings;
+    std::string line = matchCommandLine(settings, "Fairy-Max", MatchTools{"cutechess-cli", "/trainer/", ""});
+    EXPECT_EQ(line.find("-tb"), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 7), "score=3") << line;
 }
 
 TEST(MatchCommandLine, SettingsThatWouldChangeTheCommandAreNamed) {
