@@ -61,17 +61,6 @@ std::vector<std::string> existingMatchFiles(const AutoMatchSettings& settings) {
     return files;
 }
 
-struct FileStamp {
-    bool exists = false;
-    int64_t time = 0;
-};
-
-FileStamp stampOf(const std::string& path) {
-    FileStamp stamp;
-    stamp.exists = platform::pathExists(path) && platform::lastWriteTime(path, stamp.time);
-    return stamp;
-}
-
 std::string matchFailure(int status, const FileStamp& before, const FileStamp& after) {
     if (status < 0) return "the match tool could not be started";
     if (status != 0) return "the match tool ended with status " + std::to_string(status);

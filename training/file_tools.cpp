@@ -21,6 +21,12 @@ void copyFileIfExists(const std::string& from, const std::string& to) {
     if (fileExists(from)) platform::copyFileReplacing(from, to);
 }
 
+FileStamp stampOf(const std::string& path) {
+    FileStamp stamp;
+    stamp.exists = platform::pathExists(path) && platform::lastWriteTime(path, stamp.time);
+    return stamp;
+}
+
 int32_t concatenateFiles(const std::vector<std::string>& inputs, const std::string& output) {
     std::FILE* out = std::fopen(output.c_str(), "a");
     if (!out) return 0;

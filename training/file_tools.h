@@ -13,6 +13,15 @@ bool fileExists(const std::string& path);
 // false when path is missing or both have the same time).
 bool isFileNewer(const std::string& path, const std::string& other);
 void copyFileIfExists(const std::string& from, const std::string& to);
+
+// Whether a file is there and when it was written: an outside run that should
+// have renewed a file is checked by its stamps before and after.
+struct FileStamp {
+    bool exists = false;
+    int64_t time = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const std::string& path);
 // Appends the inputs to the output and deletes each input appended; answers
 // how many were appended.
 int32_t concatenateFiles(const std::vector<std::string>& inputs, const std::string& output);

@@ -26,17 +26,6 @@ std::vector<std::string> trainerOutputs(const ChessBaseNet& net, const std::stri
     return outputs;
 }
 
-struct FileStamp {
-    bool exists = false;
-    int64_t time = 0;
-};
-
-FileStamp stampOf(const std::string& path) {
-    FileStamp stamp;
-    stamp.exists = platform::pathExists(path) && platform::lastWriteTime(path, stamp.time);
-    return stamp;
-}
-
 void logTrainerFailure(const ChessBaseNet& net, const std::string& why) {
     logAppend("Training of \"" + net.name + "\" failed: " + why + "; the net keeps its weights.\r\n");
     logShow();
