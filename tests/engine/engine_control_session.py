@@ -12,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session_support import (Board, Checks, EngineProcess, board_after, lines_until, private_copy,  # noqa: E402
-                             quiet_for, start_uci, start_xboard, write_wb_settings)
+                             quiet_for, start_uci, start_xboard, write_wb_settings, UciSessionBase)
 
 # Neither position is in the test book, so every "go" searches.
 MIDDLEGAME_FEN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"
@@ -65,19 +65,7 @@ def bestmove_word(line):
     return words[1] if len(words) > 1 else ""
 
 
-class UciSession:
-    def __init__(self, program, checks):
-        self.engine = EngineProcess([program], cwd=os.path.dirname(program), name="velkin")
-        self.checks = checks
-
-    def send(self, text):
-        self.engine.send(text)
-
-    def sync(self, name):
-        self.send("isready")
-        lines, ok = lines_until(self.engine, lambda l: l == "readyok", 60)
-        self.checks.check(name, ok, "no readyok")
-        return lines
+class UciSession(UciSessionBase):
 
     def bestmove(self, name, timeout=60):
         lines, ok = lines_until(self.engine, is_bestmove, timeout)

@@ -127,3 +127,22 @@ def start_uci(engine, timeout=30):
 
 __all__ = ["Board", "EngineProcess", "Checks", "private_copy", "lines_until", "quiet_for", "board_after",
            "write_wb_settings", "thinking_line", "start_xboard", "start_uci"]
+
+
+class UciSessionBase:
+    """One engine over UCI with the checks it reports to; sync waits until
+    every earlier command is done."""
+    sync_timeout = 60
+
+    def __init__(self, program, checks):
+        self.engine = EngineProcess([program], cwd=os.path.dirname(program), name="velkin")
+        self.checks = checks
+
+    def send(self, text):
+        self.engine.send(text)
+
+    def sync(self, name):
+        self.send("isready")
+        lines, ok = lines_until(self.engine, lambda l: l == "readyok", self.sync_timeout)
+        self.checks.check(name, ok, "no readyok")
+        return lines

@@ -10,7 +10,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from session_support import Checks, EngineProcess, board_after, lines_until, private_copy, quiet_for  # noqa: E402
+from session_support import (Checks, EngineProcess, UciSessionBase, board_after, lines_until, private_copy,  # noqa: E402
+                             quiet_for)
 
 MATED_FEN = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"
 STALEMATE_FEN = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"
@@ -41,20 +42,8 @@ def expected_handshake(suffix):
     ]
 
 
-class Session:
-    def __init__(self, program, checks):
-        self.engine = EngineProcess([program], cwd=os.path.dirname(program), name="velkin")
-        self.checks = checks
-
-    def send(self, text):
-        self.engine.send(text)
-
-    def sync(self, name):
-        """isready answers once every earlier command is done."""
-        self.send("isready")
-        lines, ok = lines_until(self.engine, lambda l: l == "readyok", 30)
-        self.checks.check(name, ok, "no readyok")
-        return lines
+class Session(UciSessionBase):
+    sync_timeout = 30
 
     def bestmove(self, name, board, timeout=60):
         """Waits for one "bestmove"; checks that it is legal (or 0000 when the
