@@ -14,7 +14,7 @@ GUI_PACKAGES=(xvfb imagemagick)
 # networks against a numpy model, the tablebase probes against Fathom. CMake
 # leaves such a test out when its package is missing, so CI must install it.
 # The workbench starts its trainer as "python", which Debian names python3.
-TEST_PACKAGES=(python3-numpy python-is-python3 libfathom-dev fairymax polyglot libqt6core6)
+TEST_PACKAGES=(python3-numpy python3-scipy python-is-python3 libfathom-dev fairymax polyglot libqt6core6)
 WINDOWS_SIMDS=(avx2 sse)
 
 log() { printf '==> %s\n' "$*" >&2; }

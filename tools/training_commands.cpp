@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chess/program_directory.h"
+#include "chess/zobrist.h"
 #include "eval/bitbases/bitbase.h"
 #include "eval/eval_params.h"
 #include "eval/nets/net_registry.h"
@@ -71,6 +72,7 @@ bool readOptions(int argc, char** argv, int first, PositionSetSettings& set, Too
             else if (option == "--weight" && readFloat(value, 0, 1, set.resultWeight)) continue;
             else if (option == "--random" && readFloat(value, 0, 100, set.randomMovePercent)) continue;
             else if (option == "--syzygy") tool.syzygy = value;
+            else if (option == "--seed" && readInt(value, 0, 1000000, number)) mainRandom = JsfRandom(number);
             else return false;
         }
     }

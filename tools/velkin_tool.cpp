@@ -36,6 +36,7 @@
 #include "tablebase/tablebase_registry.h"
 #include "tools/bitbase_check.h"
 #include "tools/bitbase_generator.h"
+#include "tools/net_pipeline_tool.h"
 #include "tools/training_commands.h"
 #include "tools/training_tool.h"
 
@@ -392,11 +393,14 @@ constexpr Command Commands[] = {
     {"bitbase-consistency", bitbaseConsistencyCommand, "bitbase-consistency ENDING"},
     {"bitbase-generate", bitbaseGenerateCommand, "bitbase-generate OUT.egb [KPK|KPKP|KPPK|KPPKP|KQKP|KRKP|KNPK|KBPK...]"},
     {"position-set", positionSetCommand, "position-set NAME [--force] [--threads N] [--syzygy DIRS]"},
-    {"make-set", makeSetCommand, "make-set OUT.epd INPUT... [--depth N] [--threads N] [--picks N] [--weight W] [--random PERCENT] [--quiet] [--chess960] [--agree] [--blend] [--qsearch-only] [--syzygy DIRS]"},
+    {"make-set", makeSetCommand, "make-set OUT.epd INPUT... [--depth N] [--threads N] [--picks N] [--weight W] [--random PERCENT] [--quiet] [--chess960] [--agree] [--blend] [--qsearch-only] [--syzygy DIRS] [--seed S]"},
     {"score-epd", scoreEpdCommand, "score-epd IN.epd|IN.pgn OUT.epd DEPTH THREADS [same options as make-set]"},
     {"export-training", exportTrainingCommand, "export-training ROOT EPD NET..."},
     {"net-eval", netEvalCommand, "net-eval ROOT NET < FENS"},
     {"filter-epd", filterEpdCommand, "filter-epd NET OUT.epd PGN..."},
+    {"openings", openingsCommand, "openings OUT.epd COUNT PLIES SEED [--depth D] [--max-score CP]"},
+    {"save-binary", saveBinaryCommand, "save-binary ROOT OUT.nwt"},
+    {"label-error", labelErrorCommand, "label-error EPD [--nets DIR]"},
 };
 
 }  // namespace

@@ -103,15 +103,26 @@ void filterSharpEpd(const std::vector<ChessBaseNet*>& nets) {
 
 int32_t saveBinaryWeights(const std::string& path) {
     loadAllTextWeights();
+    return writeBinaryWeights(path);
+}
+
+// A net that has no weights is written as an empty record: it keeps its place
+// in the file and stays unloaded at the next start, where its zero weights
+// would otherwise be taken as a trained net.
+static bool writeNetRecord(NeuralNetBase& net, std::FILE* file) {
+    if (static_cast<ChessBaseNet&>(net).loaded) return net.serializeRecord(file, SerializeWrite);
+    const uint8_t emptyRecord[4] = {0, 0, 0, 0};
+    return std::fwrite(emptyRecord, 1, sizeof emptyRecord, file) == sizeof emptyRecord;
+}
+
+int32_t writeBinaryWeights(const std::string& path) {
     // Start-up reads this file: a half-written one must never stand under its name.
     std::string temporary = temporaryFileName(path);
     int32_t count = 0;
     if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {
-        for (NeuralNetBase* net : allRegisteredNets()) {
-            net->serializeRecord(file, SerializeWrite);
-            count++;
-        }
-        if (std::fclose(file) != 0 || !commitTemporaryFile(path)) count = 0;
+        for (NeuralNetBase* net : allRegisteredNets()) count += writeNetRecord(*net, file);
+        if (std::fclose(file) != 0 || count != int32_t(allRegisteredNets().size()) || !commitTemporaryFile(path))
+            count = 0;
     }
     logClear();
     logAppend("Save ");

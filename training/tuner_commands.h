@@ -27,6 +27,10 @@ int32_t sharpPositionsNeeded(const std::string& pgnPath);
 // Reloads the text weights, then writes every net into the weights file at
 // path; answers the number of nets written.
 int32_t saveBinaryWeights(const std::string& path = "NeuralNets.nwt");
+// Writes every net into the weights file at path as the nets stand, a net
+// without weights as an empty record; answers the number of records written,
+// 0 when the file could not be written whole.
+int32_t writeBinaryWeights(const std::string& path);
 // Describes the nets in the log, then passes every net's weights through
 // their packed form and back.
 void showWeights(const std::vector<ChessBaseNet*>& nets);

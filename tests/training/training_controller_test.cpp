@@ -168,8 +168,13 @@ TEST_F(TrainingControllerTest, ClosingStopsTheRunningCommandDropsTheWaitingOnesA
     EXPECT_FALSE(fs::exists("NeuralNets.nwt")) << "a dropped command never runs";
 }
 
+void markAllNetsLoaded(uint8_t loaded) {
+    for (NeuralNetBase* net : allRegisteredNets()) static_cast<ChessBaseNet*>(net)->loaded = loaded;
+}
+
 TEST_F(TrainingControllerTest, SaveBinaryWritesEveryNetThroughTheWeightsFile) {
     randomizeRegisteredNets(7);
+    markAllNetsLoaded(1);
     std::vector<std::vector<int16_t>> before = weightsOfAllNets();
     startTrainingCommand(controller, TrainingCommand::SaveBinary, "General");
     stopTrainingWorker(controller);
@@ -179,6 +184,30 @@ TEST_F(TrainingControllerTest, SaveBinaryWritesEveryNetThroughTheWeightsFile) {
     randomizeRegisteredNets(8);
     ASSERT_EQ(loadWeightsFile("NeuralNets.nwt"), 14);
     EXPECT_EQ(weightsOfAllNets(), before);
+}
+
+// A net without weights must not come back as a trained net of zeros: it is
+// written as an empty record that reads as not loaded, and the nets after it
+// still read from their own places.
+TEST_F(TrainingControllerTest, SaveBinaryKeepsNetsWithoutWeightsUnloaded) {
+    randomizeRegisteredNets(9);
+    markAllNetsLoaded(1);
+    std::vector<NeuralNetBase*> nets = allRegisteredNets();
+    auto& untrained = static_cast<ChessBaseNet&>(*nets[3]);
+    untrained.loaded = 0;
+    std::vector<std::vector<int16_t>> before = weightsOfAllNets();
+    ASSERT_EQ(writeBinaryWeights("NeuralNets.nwt"), 14);
+
+    randomizeRegisteredNets(10);
+    markAllNetsLoaded(0);
+    EXPECT_EQ(loadWeightsFile("NeuralNets.nwt"), 13);
+    EXPECT_EQ(untrained.loaded, 0);
+    std::vector<std::vector<int16_t>> after = weightsOfAllNets();
+    for (size_t i = 0; i < nets.size(); i++) {
+        if (i == 3) continue;
+        EXPECT_EQ(static_cast<ChessBaseNet*>(nets[i])->loaded, 1) << i;
+        EXPECT_EQ(after[i], before[i]) << i;
+    }
 }
 
 TEST_F(TrainingControllerTest, SaveBinaryCountsNoNetWhenTheFileCannotBeWritten) {

@@ -26,12 +26,18 @@ except ImportError:  # "python" may be an interpreter without numpy; Debian's ha
         os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
     sys.exit("numpy is missing: install Debian's python3-numpy")
 
+try:
+    from scipy import sparse
+except ImportError:  # the dense products give the same results, only slower
+    sparse = None
+
 PAWN_INPUTS = 212
 PAWN_HIDDEN = 256
 PAWN_OUTPUTS = 16
 PAWN_USED = 14
 WEIGHT_SCALE = 256.0
 VALUES_PER_LINE = 16
+REPORT_ROWS = 100000
 
 
 # ---------------------------------------------------------------------------
@@ -94,6 +100,13 @@ def write_text_weights(path, layers):
 # Models
 # ---------------------------------------------------------------------------
 
+def sparse_rows(x):
+    """Feature rows are 0/1 with a few dozen ones among hundreds of inputs:
+    as sparse rows the first layer's products cost a few percent of the dense
+    ones, forward and backward alike."""
+    return sparse.csr_matrix(x) if sparse is not None else x
+
+
 def relu(x):
     return np.maximum(x, 0.0)
 
@@ -123,7 +136,7 @@ class SymModel:
     def forward(self, x):
         w0, b0, w1, b1, w2, b2, w3, b3 = self.params
         n = self.inputs
-        cache = {"x": (x[:, :n], x[:, n:])}
+        cache = {"x": (sparse_rows(x[:, :n]), sparse_rows(x[:, n:]))}
         halves = []
         for side in (0, 1):
             a = cache["x"][side] @ w0 + b0
@@ -183,8 +196,8 @@ class ChessModel:
     def forward(self, x):
         w0, b0, w1, b1, w2, b2, w3, b3, w4, b4, p0, pb0, p1, pb1 = self.params
         n = self.INPUTS
-        xs = x[:, :n]
-        xp = (x[:, n:n + PAWN_INPUTS], x[:, n + PAWN_INPUTS:])
+        xs = sparse_rows(x[:, :n])
+        xp = (sparse_rows(x[:, n:n + PAWN_INPUTS]), sparse_rows(x[:, n + PAWN_INPUTS:]))
         acc = xs @ w0 + b0
         h1, h2 = relu(acc[:, :320]), relu(acc[:, 320:])
         halves = [h1 @ w1 + b1, h2 @ w2 + b2]
@@ -361,7 +374,9 @@ def main(argv, continue_run):
     def report(epoch):
         if epoch == options["epochs"] - 1 or epoch % 10 == 0:
             held = f" held-out {mean_squared_error(model, name, vx, vl):.5f}" if len(vl) else ""
-            print(f"epoch {epoch + 1}: train {mean_squared_error(model, name, tx, tl):.5f}{held}", flush=True)
+            # A fixed share of the training rows tells the trend at a fraction of a full pass.
+            train_error = mean_squared_error(model, name, tx[:REPORT_ROWS], tl[:REPORT_ROWS])
+            print(f"epoch {epoch + 1}: train {train_error:.5f}{held}", flush=True)
 
     train(model, name, tx, tl, options["epochs"], options["batch"], options["rate"], options["seed"], report)
     quantized = quantized_copy(model)

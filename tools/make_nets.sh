@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Makes the shipped networks, eval/nets/NeuralNets.nwt, from games the engine
+# plays: balanced random openings, fast games through cutechess-cli (against
+# itself and against Debian's stockfish), scored position sets from the
+# workbench's own scoring at a fixed depth (tablebase labels where the test
+# tables reach), the workbench's training export, our trainer, and the
+# workbench's Save Binary. The result replaces the shipped file only when the
+# nets' win probability beats the hand-crafted evaluation's on positions of
+# games the training never saw.
+#
+# Usage: tools/make_nets.sh [--keep-games]. Work files go to build/nets/ (set
+# VELKIN_NET_WORK to move them); --keep-games reuses games already played there.
+set -euo pipefail
+
+# ---- parameters -------------------------------------------------------------
+SELF_GAMES=8000          # engine against itself
+STOCKFISH_GAMES=2000     # engine against stockfish
+HOLDOUT_GAMES=400        # self-play games kept out of training, for the error figures
+NODES=2000               # our nodes per move
+STOCKFISH_NODES=800      # stockfish's nodes per move (about our strength at NODES)
+OPENING_PLIES=8          # random plies of an opening
+OPENING_MAX_CP=60        # openings a depth-6 search scores within this are kept
+SCORE_DEPTH=6            # search depth of the labels
+PICKS=30                 # positions taken from each game per pass
+PASSES=4                 # scoring passes over the games, each with its own seed
+RANDOM_PERCENT=30        # share of positions varied by one or two random moves
+RESULT_WEIGHT=0.2        # share of the game result in a label
+EPOCHS=10
+BATCH=1024
+RATE=0.001
+SEED=1
+# ------------------------------------------------------------------------------
+
+source "$(dirname "${BASH_SOURCE[0]}")/../cmake/steps.sh"
+cd "$VELKIN_ROOT"
+
+keep_games=0
+[ "${1:-}" = --keep-games ] && keep_games=1
+
+ensure_packages "${BUILD_PACKAGES[@]}" libqt6core6 stockfish python3-numpy python3-scipy libopenblas0-pthread
+build_native velkin velkin-tool
+
+work=${VELKIN_NET_WORK:-$VELKIN_ROOT/build/nets}
+cutechess=$VELKIN_ROOT/../shared/tools/cutechess-cli
+tables=$VELKIN_ROOT/../shared/testdata/syzygy
+stockfish=$(command -v stockfish || echo /usr/games/stockfish)
+jobs=$(nproc)
+started=$SECONDS
+
+step() { log "[$(( (SECONDS - started) / 60 )) min] $*"; }
+
+# The engines of the games and the tools of the scoring run from a folder of
+# their own without any weights file: everything is made by the hand-crafted
+# evaluation, whatever is shipped at the time.
+mkdir -p "$work/bin" "$work/sets" "$work/root"
+cp build/native/velkin build/native/velkin-tool build/native/EndgameBitbases.egb "$work/bin/"
+tool=$work/bin/velkin-tool
+
+play() {  # play GAMES OPENINGS-SEED OUT.pgn ENGINE-ARGS...
+    local games=$1 seed=$2 out=$3
+    shift 3
+    "$tool" openings "$work/openings-$seed.epd" $(( games / 2 )) $OPENING_PLIES "$seed" --max-score $OPENING_MAX_CP \
+        >/dev/null
+    rm -f "$out"
+    "$cutechess" "$@" -each tc=inf option.OwnBook=false \
+        -openings file="$work/openings-$seed.epd" format=epd order=sequential -repeat -games "$games" \
+        -concurrency "$jobs" -srand "$seed" -draw movenumber=40 movecount=8 score=5 \
+        -resign movecount=4 score=1500 -recover -pgnout "$out" >"$out.log" 2>&1
+}
+
+velkin="cmd=$work/bin/velkin proto=uci"
+if [ $keep_games = 0 ] || [ ! -s "$work/games-self.pgn" ]; then
+    step "self-play: $SELF_GAMES games at $NODES nodes"
+    play $SELF_GAMES $SEED "$work/games-self.pgn" -engine $velkin name=Velkin nodes=$NODES \
+        -engine $velkin name=Velkin2 nodes=$NODES
+    step "against stockfish: $STOCKFISH_GAMES games"
+    play $STOCKFISH_GAMES $(( SEED + 1 )) "$work/games-stockfish.pgn" -engine $velkin name=Velkin nodes=$NODES \
+        -engine cmd="$stockfish" proto=uci name=Stockfish nodes=$STOCKFISH_NODES
+    step "held-out self-play: $HOLDOUT_GAMES games"
+    play $HOLDOUT_GAMES $(( SEED + 2 )) "$work/games-holdout.pgn" -engine $velkin name=Velkin nodes=$NODES \
+        -engine $velkin name=Velkin2 nodes=$NODES
+fi
+
+score_games() {  # score_games OUT.epd SEED PGN...
+    local out=$1 seed=$2
+    shift 2
+    "$tool" make-set "$out" "$@" --depth $SCORE_DEPTH --threads "$jobs" --picks $PICKS --random $RANDOM_PERCENT \
+        --weight $RESULT_WEIGHT --syzygy "$tables" --seed "$seed" 2>"$out.log" | tail -1
+}
+
+parts=()
+for pass in $(seq 1 $PASSES); do
+    step "scoring pass $pass of $PASSES at depth $SCORE_DEPTH"
+    score_games "$work/sets/pass$pass.epd" $(( SEED * 100 + pass )) "$work/games-self.pgn" "$work/games-stockfish.pgn"
+    parts+=("$work/sets/pass$pass.epd")
+done
+cat "${parts[@]}" >"$work/sets/train.epd"
+step "held-out set"
+score_games "$work/sets/holdout.epd" $(( SEED * 100 + 99 )) "$work/games-holdout.pgn"
+
+step "training export: $(wc -l <"$work/sets/train.epd") positions"
+"$tool" export-training "$work/root" "$work/sets/train.epd" General | tail -1
+cp training/trainer/*.py "$work/root/Training/NN/"
+step "training General for $EPOCHS epochs"
+(cd "$work/root/Training/NN" && python3 trainNet.py General --epochs $EPOCHS --batch $BATCH --rate $RATE \
+    --seed $SEED)
+"$tool" save-binary "$work/root" "$work/NeuralNets.nwt"
+
+step "held-out error"
+with_nets=$("$tool" label-error "$work/sets/holdout.epd" --nets "$work")
+hand_crafted=$("$tool" label-error "$work/sets/holdout.epd")
+log "nets:          $with_nets"
+log "hand-crafted:  $hand_crafted"
+nets_error=${with_nets##* }
+hand_error=${hand_crafted##* }
+if python3 -c "import sys; sys.exit(0 if $nets_error < $hand_error else 1)"; then
+    cp "$work/NeuralNets.nwt" eval/nets/NeuralNets.nwt
+    step "eval/nets/NeuralNets.nwt replaced ($(sha256sum eval/nets/NeuralNets.nwt | cut -c1-16)...)"
+else
+    step "the nets do not beat the hand-crafted evaluation: eval/nets/NeuralNets.nwt is kept"
+fi

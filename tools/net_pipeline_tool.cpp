@@ -1,0 +1,140 @@
+// The pipeline's own subcommands: they make the games' openings, write the
+// trained nets into the weights file, and measure evaluations against labels.
+#include "tools/net_pipeline_tool.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "chess/fen.h"
+#include "chess/make_move.h"
+#include "chess/movegen.h"
+#include "chess/position_list.h"
+#include "chess/program_directory.h"
+#include "chess/zobrist.h"
+#include "eval/bitbases/bitbase.h"
+#include "eval/eval_params.h"
+#include "eval/nets/net_registry.h"
+#include "search/reduction_tables.h"
+#include "search/search_thread.h"
+#include "training/scoring_jobs.h"
+#include "training/tuner_commands.h"
+
+namespace {
+
+bool readNumber(const char* text, long low, long high, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+// A search record and its own small table, as one scoring job has them.
+struct Searcher {
+    std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
+    TranspositionTable table;
+    bool ready() { return resizeTT(table, uint64_t(1) << 20); }
+};
+
+// One random legal line of `plies` moves from the start; false when the line
+// ends early in mate or stalemate.
+bool playRandomLine(Position& pos, int plies, JsfRandom& random) {
+    parseFen(pos, StartFen, currentCastling);
+    for (int ply = 0; ply < plies; ply++) {
+        MoveList moves;
+        generateLegalMoves(pos, moves);
+        if (moves.count == 0) return false;
+        makeMove(pos, moves.moves[random.next() % uint64_t(moves.count)]);
+    }
+    MoveList replies;
+    generateLegalMoves(pos, replies);
+    return replies.count > 0;
+}
+
+void loadStaticEvaluation() {
+    initEvalParams();
+    loadEndgameBitbases(programDirectory());
+    initReductionTables();
+}
+
+}  // namespace
+
+int openingsCommand(int argc, char** argv) {
+    long count = 0, plies = 0, seed = 0, depth = 6, maxScore = 60;
+    if (argc < 6 || !readNumber(argv[3], 1, 10000000, count) || !readNumber(argv[4], 1, 40, plies) ||
+        !readNumber(argv[5], 0, 1000000, seed))
+        return 2;
+    for (int i = 6; i + 1 < argc + 1; i += 2) {
+        if (i + 1 >= argc) return 2;
+        if (!std::strcmp(argv[i], "--depth") && readNumber(argv[i + 1], 1, 20, depth)) continue;
+        if (!std::strcmp(argv[i], "--max-score") && readNumber(argv[i + 1], 0, 2000, maxScore)) continue;
+        return 2;
+    }
+    loadStaticEvaluation();
+    buildNeuralNets();  // openings are judged by the hand-crafted evaluation alone
+    Searcher searcher;
+    if (!searcher.ready()) return 1;
+    std::FILE* out = std::fopen(argv[2], "w");
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
+    JsfRandom random(int(seed) + 20);
+    double limit = 1.0 / (1.0 + std::exp(-double(maxScore) / 160.0));
+    long written = 0, tried = 0;
+    while (written < count && tried < count * 1000) {
+        tried++;
+        Position pos;
+        if (!playRandomLine(pos, int(plies), random)) continue;
+        clearTT(searcher.table);
+        double p = winProbability(int32_t(depth), pos, *searcher.thread, searcher.table);
+        if (p > limit || p < 1.0 - limit) continue;
+        char fen[128];
+        writeFen(fen, pos);
+        std::fprintf(out, "%s\n", fen);
+        written++;
+    }
+    bool ok = std::fclose(out) == 0;
+    std::printf("%ld openings of %ld random lines\n", written, tried);
+    return ok && written == count ? 0 : 1;
+}
+
+int saveBinaryCommand(int argc, char** argv) {
+    if (argc != 4) return 2;
+    buildNeuralNets();
+    int loaded = loadAllTextWeightsFrom(argv[2]);
+    int32_t written = writeBinaryWeights(argv[3]);
+    std::printf("%d nets with weights, %d records written to %s\n", loaded, int(written), argv[3]);
+    return written > 0 && loaded > 0 ? 0 : 1;
+}
+
+int labelErrorCommand(int argc, char** argv) {
+    if (argc != 3 && !(argc == 5 && !std::strcmp(argv[3], "--nets"))) return 2;
+    loadStaticEvaluation();
+    int fromText = 0;
+    int nets = argc == 5 ? initNeuralNetsIn(argv[4], &fromText) : (buildNeuralNets(), 0);
+    PositionList list{};
+    allocatePositionList(list, 1 << 22);
+    list.count = list.cursor = 0;
+    loadEpdFile(list, argv[2]);
+    Searcher searcher;
+    if (!searcher.ready() || list.count == 0) return 1;
+    double sum = 0;
+    int used = 0;
+    for (int i = 0; i < list.count; i++) {
+        PositionRecord& record = list.records[size_t(i)];
+        Position pos;
+        if (!parseFen(pos, record.text, currentCastling)) continue;
+        double p = winProbability(0, pos, *searcher.thread, searcher.table);
+        sum += (p - record.result) * (p - record.result);
+        used++;
+    }
+    std::printf("positions %d nets %d mse %.5f\n", used, nets, used ? sum / used : 0.0);
+    return used ? 0 : 1;
+}
