@@ -56,14 +56,19 @@ mkdir -p "$work/bin" "$work/sets" "$work/root"
 cp build/native/velkin build/native/velkin-tool build/native/EndgameBitbases.egb "$work/bin/"
 tool=$work/bin/velkin-tool
 
-play() {  # play GAMES OPENINGS-SEED OUT.pgn ENGINE-ARGS...
-    local games=$1 seed=$2 out=$3
-    shift 3
-    "$tool" openings "$work/openings-$seed.epd" $(( games / 2 )) $OPENING_PLIES "$seed" --max-score $OPENING_MAX_CP \
+# play GAMES OPENINGS-SEED OUT.pgn REPEAT ENGINE-ARGS...: REPEAT 1 plays each
+# opening with both colours. Two copies of one engine at the same node count
+# would only replay the game, so self-play takes a fresh opening every game.
+play() {
+    local games=$1 seed=$2 out=$3 repeat=$4 openings=$1
+    shift 4
+    local colours=()
+    [ "$repeat" = 1 ] && colours=(-repeat) && openings=$(( games / 2 ))
+    "$tool" openings "$work/openings-$seed.epd" $openings $OPENING_PLIES "$seed" --max-score $OPENING_MAX_CP \
         >/dev/null
     rm -f "$out"
     "$cutechess" "$@" -each tc=inf option.OwnBook=false \
-        -openings file="$work/openings-$seed.epd" format=epd order=sequential -repeat -games "$games" \
+        -openings file="$work/openings-$seed.epd" format=epd order=sequential "${colours[@]}" -games "$games" \
         -concurrency "$jobs" -srand "$seed" -draw movenumber=40 movecount=8 score=5 \
         -resign movecount=4 score=1500 -recover -pgnout "$out" >"$out.log" 2>&1
 }
@@ -71,13 +76,13 @@ play() {  # play GAMES OPENINGS-SEED OUT.pgn ENGINE-ARGS...
 velkin="cmd=$work/bin/velkin proto=uci"
 if [ $keep_games = 0 ] || [ ! -s "$work/games-self.pgn" ]; then
     step "self-play: $SELF_GAMES games at $NODES nodes"
-    play $SELF_GAMES $SEED "$work/games-self.pgn" -engine $velkin name=Velkin nodes=$NODES \
+    play $SELF_GAMES $SEED "$work/games-self.pgn" 0 -engine $velkin name=Velkin nodes=$NODES \
         -engine $velkin name=Velkin2 nodes=$NODES
     step "against stockfish: $STOCKFISH_GAMES games"
-    play $STOCKFISH_GAMES $(( SEED + 1 )) "$work/games-stockfish.pgn" -engine $velkin name=Velkin nodes=$NODES \
+    play $STOCKFISH_GAMES $(( SEED + 1 )) "$work/games-stockfish.pgn" 1 -engine $velkin name=Velkin nodes=$NODES \
         -engine cmd="$stockfish" proto=uci name=Stockfish nodes=$STOCKFISH_NODES
     step "held-out self-play: $HOLDOUT_GAMES games"
-    play $HOLDOUT_GAMES $(( SEED + 2 )) "$work/games-holdout.pgn" -engine $velkin name=Velkin nodes=$NODES \
+    play $HOLDOUT_GAMES $(( SEED + 2 )) "$work/games-holdout.pgn" 0 -engine $velkin name=Velkin nodes=$NODES \
         -engine $velkin name=Velkin2 nodes=$NODES
 fi
 
