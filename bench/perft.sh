@@ -5,6 +5,7 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../cmake/steps.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/uci_engine.sh"
 cd "$VELKIN_ROOT"
 
 # The positions perft-bench measures, by the names it prints.
@@ -23,23 +24,15 @@ stockfish=$(command -v stockfish || echo /usr/games/stockfish)
 # stockfish_perft FEN DEPTH: prints "NODES SECONDS", timed from "go" to the
 # "Nodes searched" line, start-up excluded.
 stockfish_perft() {
-    local fen=$1 depth=$2 line start nodes=""
-    coproc SF { "$stockfish" 2>/dev/null; }
-    printf 'uci\nsetoption name Threads value 1\nposition fen %s\nisready\n' "$fen" >&"${SF[1]}"
-    while read -r -t 60 line <&"${SF[0]}"; do
-        [ "$line" = readyok ] && break
-    done
+    local fen=$1 depth=$2 start stop nodes=""
+    uci_start "$stockfish" || { uci_quit; return 1; }
+    uci_send "setoption name Threads value 1" "position fen $fen" isready
+    uci_wait readyok 60 || { uci_quit; return 1; }
     start=$EPOCHREALTIME
-    printf 'go perft %s\n' "$depth" >&"${SF[1]}"
-    while read -r -t 600 line <&"${SF[0]}"; do
-        if [[ $line == "Nodes searched: "* ]]; then
-            nodes=${line#Nodes searched: }
-            break
-        fi
-    done
-    local stop=$EPOCHREALTIME
-    printf 'quit\n' >&"${SF[1]}"
-    wait "$SF_PID" 2>/dev/null || true
+    uci_send "go perft $depth"
+    uci_wait "Nodes searched: " 600 && nodes=${UCI_LINE#Nodes searched: }
+    stop=$EPOCHREALTIME
+    uci_quit
     [ -n "$nodes" ] || return 1
     echo "$nodes $(awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.6f", b - a }')"
 }

@@ -1,5 +1,6 @@
 #include "chess/perft.h"
 
+#include "chess/legal_move_count.h"
 #include "chess/make_move.h"
 #include "chess/movegen.h"
 
@@ -7,6 +8,7 @@ namespace {
 
 // Counts at the last ply without making the moves.
 uint64_t perftRecursive(const Position& pos, int depth) {
+    if (depth == 1) return uint64_t(countLegalMoves(pos));
     MoveList list;
     generatePseudoLegalMoves(pos, list, AllPromotions);
     uint64_t nodes = 0;
@@ -14,10 +16,6 @@ uint64_t perftRecursive(const Position& pos, int depth) {
     for (int i = 0; i < list.count; i++) {
         Move m = list.moves[i];
         if (leavesKingInCheck(pos, m)) continue;
-        if (depth == 1) {
-            nodes++;
-            continue;
-        }
         Position next = pos;
         doMove(next, m, computeMoveCheckers(pos, m, cs));
         nodes += perftRecursive(next, depth - 1);
