@@ -36,10 +36,32 @@ bool playRandomMoves(Position& pos) {
     return played;
 }
 
+// Every record of a loaded list points at the one castling record that the
+// last line read left behind, whose rook squares may belong to another board:
+// a king can then castle with a rook it does not have, or with itself. While
+// it is scored, a record castles with the rooks of its own board, found as a
+// lone position's "KQkq" finds them; the list keeps its pointer for the writer.
+class OwnCastling {
+public:
+    explicit OwnCastling(Position& pos) : pos_(pos), listCastling_(pos.castling) {
+        pos.castling = &castling_;
+        setupCastling(pos);
+    }
+    ~OwnCastling() { pos_.castling = listCastling_; }
+    OwnCastling(const OwnCastling&) = delete;
+    OwnCastling& operator=(const OwnCastling&) = delete;
+
+private:
+    Position& pos_;
+    CastlingInfo* listCastling_;
+    CastlingInfo castling_{{0, 0, 0, 0}, 0, {NoSquare, NoSquare, NoSquare, NoSquare}};
+};
+
 void scoreRecord(ScorePositionJob& job, PositionRecord& record) {
     const PositionSetSettings& settings = scoringSettings;
     float weight = settings.resultWeight;
     Position& pos = record.position;
+    OwnCastling castling(pos);
     if (settings.randomMovePercent > 0 && (drawRandom() % 1000) * 0.1f < settings.randomMovePercent &&
         playRandomMoves(pos))
         weight = 0;

@@ -101,6 +101,31 @@ TEST_F(ScoringJobs, ConcurrentJobsGiveTheLabelsOfOne) {
     }
 }
 
+// The records of a loaded file share the castling record that the last line
+// read leaves behind. Here it names a rook on the king's own file, so that a
+// position searched with it would castle with its king and lose it: the label
+// of a position must not depend on which line comes last.
+TEST_F(ScoringJobs, LabelDoesNotDependOnTheLineReadLast) {
+    set.depth = 4;
+    const std::string castlingPositions =
+        "r3k2r/pppq1ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPPQ1PPP/R3K2R w KQkq - 0 1 c9 \"1/2-1/2\";\n"
+        "r3k2r/pppq1ppp/2npbn2/2b1p3/2B1P3/2NPBN2/PPPQ1PPP/R3K2R b KQkq - 0 1 c9 \"1/2-1/2\";\n";
+    std::vector<ScoredLine> alone = score(castlingPositions, 1);
+    ASSERT_EQ(alone.size(), 2u);
+    const char* lastLines[] = {
+        "3kr3/8/8/8/8/8/8/3KR3 w - - 0 1 c9 \"1/2-1/2\";\n",  // king-side rooks on the e-file
+        "4rk2/8/8/8/8/8/8/4RK2 w - - 0 1 c9 \"1/2-1/2\";\n",  // queen-side rooks on the e-file
+    };
+    for (const char* last : lastLines) {
+        std::vector<ScoredLine> lines = score(castlingPositions + last, 1);
+        ASSERT_EQ(lines.size(), 3u) << last;
+        for (size_t i = 0; i < alone.size(); i++) {
+            EXPECT_EQ(lines[i].fen, alone[i].fen) << last;
+            EXPECT_EQ(lines[i].label, alone[i].label) << alone[i].fen << " before " << last;
+        }
+    }
+}
+
 // Labels of the simplest endings come from the test tables' results.
 TEST_F(ScoringJobs, TablebaseLabelsEqualTheTablesResult) {
     initTablebases(std::string(VELKIN_TESTDATA) + "/syzygy");
