@@ -317,9 +317,6 @@ TEST_F(ShippedNetsTest, KernelSetsGiveTheProgramsOutputs) {
     const PawnStructureNet& pawnNet = *registeredPawnNet();
     ASSERT_TRUE(pawnNet.loaded);
     std::vector<KernelSet> sets = kernelSets();
-    std::printf("kernel sets compared:");
-    for (const KernelSet& set : sets) std::printf(" %s", set.name);
-    std::printf(" (the program runs %s)\n", kernels::ActiveKernelName);
     auto cache = std::make_unique<PawnNetCache>();
     int compared = 0;
     for (const Position& pos : samplePositions()) {
@@ -334,6 +331,9 @@ TEST_F(ShippedNetsTest, KernelSetsGiveTheProgramsOutputs) {
         }
         compared++;
     }
+    std::printf("kernel sets compared on %d positions:", compared);
+    for (const KernelSet& set : sets) std::printf(" %s", set.name);
+    std::printf(" (the program runs %s)\n", kernels::ActiveKernelName);
     EXPECT_GT(compared, 1000);
 }
 
