@@ -2,8 +2,8 @@
 # Smoke test of the Windows programs: each .exe is checked as a file (a static
 # 64-bit GUI program with the instruction set its name promises) and then run
 # under Wine in UCI mode, where it must identify itself, load the opening book
-# beside it, answer "uci" with "uciok" and "isready" with "readyok", leave on
-# "quit", and answer "go depth 6" with a legal "bestmove".
+# and the nets beside it, answer "uci" with "uciok" and "isready" with
+# "readyok", leave on "quit", and answer "go depth 6" with a legal "bestmove".
 #
 # Usage: tests/windows/smoke.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -121,6 +121,32 @@ check_startup_book() {
     fi
 }
 
+# The nets beside the program load at start-up: one for each record of the
+# shipped weights file that holds weights (a record is a 4-byte little-endian
+# length and that many bytes), none without the file.
+shipped_nets() {
+    local file=$VELKIN_ROOT/eval/nets/NeuralNets.nwt offset=0 length count=0 size
+    if [ -f "$file" ]; then
+        size=$(stat -c %s "$file")
+        while [ $((offset + 4)) -le "$size" ]; do
+            length=$(od -An -tu4 --endian=little -j "$offset" -N4 "$file" | tr -d ' ')
+            [ "$length" -gt 0 ] && count=$((count + 1))
+            offset=$((offset + 4 + length))
+        done
+    fi
+    echo "$count"
+}
+
+check_startup_nets() {
+    local simd=$1 name=velkin-$1.exe
+    local expected="info string $(shipped_nets) neural nets loaded."
+    if tr -d '\r' <"$work/$simd.out" | grep -qxF "$expected"; then
+        pass "$name nets: \"$expected\""
+    else
+        fail "$name nets" "no \"$expected\""
+    fi
+}
+
 # A search in UCI mode: "go depth 6" from the start position must end in one
 # legal "bestmove" (checked by the test referee's move generator).
 check_uci_search() {
@@ -172,6 +198,7 @@ for simd in "${simds[@]}"; do
     check_exe_file "$simd" "$exe"
     check_uci_handshake "$simd" "$exe"
     check_startup_book "$simd"
+    check_startup_nets "$simd"
     check_uci_search "$simd" "$exe"
 done
 stop_wineserver
