@@ -30,6 +30,12 @@ struct PairsData {
     uint32_t firstLength = 0;          // this sub-table's part of the table's symbol lengths
     uint16_t offset[33] = {};          // by code length
     uint64_t base[33] = {};            // first code of each length, left-aligned in 64 bits
+    // By the top byte of the bit window: the shortest code length it can start,
+    // so that the search for a code's length mostly starts at its end.
+    uint8_t shortestLength[256] = {};
+    // The leading blocks that have 8 bytes of the file after their end, so
+    // that they can be read in whole words.
+    uint32_t overreadBlocks = 0;
 };
 
 // How one sub-table numbers its positions.
