@@ -578,7 +578,7 @@ TableRead readTableValue(const TableDecoding& table, const ProbePosition& pos, b
         group = smaller(fileOf(p[0]), 7 - fileOf(p[0]));
     }
     int side = table.split ? int(bside) : 0;
-    uint8_t flags = table.dtzFlags[group];
+    uint8_t flags = table.kind == Dtz ? table.dtzFlags[group] : 0;  // far from the rest: WDL reads skip it
     if (table.kind == Dtz && !table.symmetric && (flags & 1) != int(bside)) return TableRead::OtherSide;
     const SubTableEncoding& st = table.sub[group][side];
 
