@@ -294,6 +294,25 @@ bool readPairsHeader(Cursor& c, PairsData& d, TableKind kind, uint8_t& flags) {
     return true;
 }
 
+// The codes at the head of each byte value that end inside it: their length
+// is decided by the byte's bits alone, and so are their symbols.
+void setupTopByteRuns(PairsData& d, const uint8_t* lengths) {
+    for (int top = 0; top < 256; top++) {
+        int bits = 0, values = 0;
+        for (;;) {
+            uint64_t window = uint64_t(top) << (56 + bits);
+            int l = d.minLength;
+            while (window < d.base[l]) l++;
+            if (bits + l > 8) break;
+            uint32_t symbol = d.offset[l] + uint32_t((window - d.base[l]) >> (64 - l));
+            if (symbol >= d.symbolCount) break;
+            bits += l;
+            values += lengths[symbol] + 1;
+        }
+        d.topByteRun[top] = uint16_t(bits | values << 4);
+    }
+}
+
 uint64_t encodeGroups(const SubTableEncoding& st, int* p, int n, int k0) {
     uint64_t index = 0;
     for (int k = k0; k < n; k += st.norm[k]) {
@@ -406,13 +425,22 @@ bool decodeValue(const TableDecoding& table, const PairsData& d, uint64_t index,
     // the bits consumed only grow, so a code past the end fails the read either
     // way, and the bits read stay within 8 bytes of the end.
     for (;;) {
-        int l = d.shortestLength[window >> 56];
-        while (window < d.base[l]) l++;
-        symbol = d.offset[l] + uint32_t((window - d.base[l]) >> (64 - l));
+        int run = d.topByteRun[window >> 56], l;
+        if ((run & 15) && lit >= run >> 4) {
+            l = run & 15;
+            lit -= run >> 4;
+        } else {
+            l = d.shortestLength[window >> 56];
+            while (window < d.base[l]) l++;
+            symbol = d.offset[l] + uint32_t((window - d.base[l]) >> (64 - l));
+            if (symbol >= d.symbolCount) return false;
+            if (lit < lengths[symbol] + 1) {
+                consumed += l;
+                break;
+            }
+            lit -= lengths[symbol] + 1;
+        }
         consumed += l;
-        if (symbol >= d.symbolCount) return false;
-        if (lit < lengths[symbol] + 1) break;
-        lit -= lengths[symbol] + 1;
         window <<= l;
         used += l;
         if (used >= 32) {
@@ -535,6 +563,7 @@ std::unique_ptr<TableDecoding> setupTableDecoding(const uint8_t* file, uint64_t 
             PairsData& d = t.sub[g][s].pairs;
             if (!d.singleValue && !computeSymbolLengths(d, kind, t.symbolLengths.data() + d.firstLength))
                 return nullptr;
+            if (!d.singleValue) setupTopByteRuns(d, t.symbolLengths.data() + d.firstLength);
         }
     return table;
 }

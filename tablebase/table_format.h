@@ -36,6 +36,10 @@ struct PairsData {
     // By the top byte of the bit window: the shortest code length it can start,
     // so that the search for a code's length mostly starts at its end.
     uint8_t shortestLength[256] = {};
+    // By the top byte of the bit window: the codes that lie wholly inside it,
+    // their bits (low 4 bits) and the values they stand for (the rest), so that
+    // a read passes them together.
+    uint16_t topByteRun[256] = {};
 };
 
 // How one sub-table numbers its positions.
