@@ -299,7 +299,7 @@ bool readPairsHeader(Cursor& c, PairsData& d, TableKind kind, uint8_t& flags) {
 void setupTopByteRuns(PairsData& d, const uint8_t* lengths) {
     for (int top = 0; top < 256; top++) {
         int bits = 0, values = 0;
-        for (;;) {
+        while (bits < 8) {
             uint64_t window = uint64_t(top) << (56 + bits);
             int l = d.minLength;
             while (window < d.base[l]) l++;
