@@ -90,8 +90,9 @@ double timeFathom(const std::vector<ProbePosition>& positions, long& failures, l
     return secondsSince(start);
 }
 
-// Both probers in turn over the same positions; the best round of each counts,
-// so that a round disturbed by the machine's other work does not.
+// Both probers in turn over the same positions, each first in every other
+// round; the best round of each counts, so that a round disturbed by the
+// machine's other work does not.
 int compareWithFathom(const std::string& directory, const std::vector<ProbePosition>& positions) {
     if (!tb_init(directory.c_str()) || TB_LARGEST == 0) {
         std::fprintf(stderr, "libfathom found no tables in %s\n", directory.c_str());
@@ -108,8 +109,9 @@ int compareWithFathom(const std::string& directory, const std::vector<ProbePosit
     double bestOurs = 1e30, bestFathom = 1e30;
     long failures = 0, oursSum = 0, fathomSum = 0;
     for (int round = 0; round < rounds; round++) {
+        if (round % 2) bestFathom = std::min(bestFathom, timeFathom(positions, failures, fathomSum));
         bestOurs = std::min(bestOurs, timeOurs(positions, failures, oursSum));
-        bestFathom = std::min(bestFathom, timeFathom(positions, failures, fathomSum));
+        if (round % 2 == 0) bestFathom = std::min(bestFathom, timeFathom(positions, failures, fathomSum));
     }
     // No tb_free: the library's release of its mappings complains on this
     // Debian version, and the process ends here anyway.
