@@ -1,8 +1,13 @@
 // Tablebase probe speed: WDL probes per second on random legal positions of
 // every table in a directory (by default the test tables), after a first pass
-// that maps the tables. Usage: tablebase-bench [DIR]
+// that maps the tables. With --against-fathom the same positions are probed by
+// Debian's Fathom library as well, the two back to back in several rounds, and
+// the best round of each is compared.
+// Usage: tablebase-bench [--against-fathom] [DIR]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -10,6 +15,12 @@
 
 #include "tablebase/tablebase_probe.h"
 #include "tablebase/tablebase_registry.h"
+
+#ifdef VELKIN_WITH_FATHOM
+extern "C" {
+#include <tbprobe.h>
+}
+#endif
 
 namespace {
 
@@ -48,9 +59,83 @@ ProbePosition randomPosition(const std::string& name, std::mt19937_64& random) {
     }
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One pass of our prober over the positions: its time, failures and the sum of the values.
+double timeOurs(const std::vector<ProbePosition>& positions, long& failures, long& sum) {
+    auto start = std::chrono::steady_clock::now();
+    for (const ProbePosition& p : positions) {
+        ProbeSuccess success;
+        sum += probeWdl(p, success);
+        failures += success == 0;
+    }
+    return secondsSince(start);
+}
+
+#ifdef VELKIN_WITH_FATHOM
+unsigned fathomWdl(const ProbePosition& p) {
+    return tb_probe_wdl(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops, p.knights, p.pawns, 0, 0,
+                        p.enPassant, p.whiteToMove);
+}
+
+double timeFathom(const std::vector<ProbePosition>& positions, long& failures, long& sum) {
+    auto start = std::chrono::steady_clock::now();
+    for (const ProbePosition& p : positions) {
+        unsigned wdl = fathomWdl(p);
+        if (wdl == TB_RESULT_FAILED) failures++;
+        else sum += int(wdl) - 2;
+    }
+    return secondsSince(start);
+}
+
+// Both probers in turn over the same positions, each first in every other
+// round; the best round of each counts, so that a round disturbed by the
+// machine's other work does not.
+int compareWithFathom(const std::string& directory, const std::vector<ProbePosition>& positions) {
+    if (!tb_init(directory.c_str()) || TB_LARGEST == 0) {
+        std::fprintf(stderr, "libfathom found no tables in %s\n", directory.c_str());
+        return 1;
+    }
+    long disagreements = 0;
+    for (const ProbePosition& p : positions) {  // maps every table of both
+        ProbeSuccess success;
+        int ours = probeWdl(p, success);
+        unsigned theirs = fathomWdl(p);
+        disagreements += success == 0 || theirs == TB_RESULT_FAILED || ours != int(theirs) - 2;
+    }
+    const int rounds = 7;
+    double bestOurs = 1e30, bestFathom = 1e30;
+    long failures = 0, oursSum = 0, fathomSum = 0;
+    for (int round = 0; round < rounds; round++) {
+        if (round % 2) bestFathom = std::min(bestFathom, timeFathom(positions, failures, fathomSum));
+        bestOurs = std::min(bestOurs, timeOurs(positions, failures, oursSum));
+        if (round % 2 == 0) bestFathom = std::min(bestFathom, timeFathom(positions, failures, fathomSum));
+    }
+    // No tb_free: the library's release of its mappings complains on this
+    // Debian version, and the process ends here anyway.
+    double count = double(positions.size());
+    double ours = count / bestOurs / 1e6, fathom = count / bestFathom / 1e6;
+    std::printf("%zu positions, best of %d rounds each; %ld disagreements, %ld failed, checksums %ld %ld\n",
+                positions.size(), rounds, disagreements, failures, oursSum, fathomSum);
+    std::printf("wdl-probes ours %.3f M/s fathom %.3f M/s ratio %.3f\n", ours, fathom, ours / fathom);
+    return disagreements || failures ? 1 : 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool againstFathom = argc > 1 && std::strcmp(argv[1], "--against-fathom") == 0;
+    if (againstFathom) {
+        argc--;
+        argv++;
+#ifndef VELKIN_WITH_FATHOM
+        std::printf("libfathom not found\n");
+        return 0;
+#endif
+    }
     std::filesystem::path source(__FILE__);
     std::string directory = argc > 1 ? argv[1] : (source.parent_path() / "../../shared/testdata/syzygy").string();
     initTablebases(directory);
@@ -64,6 +149,9 @@ int main(int argc, char** argv) {
     std::mt19937_64 random(1);
     std::vector<ProbePosition> positions;
     for (int i = 0; i < 200000; i++) positions.push_back(randomPosition(names[i % names.size()], random));
+#ifdef VELKIN_WITH_FATHOM
+    if (againstFathom) return compareWithFathom(directory, positions);
+#endif
 
     long failures = 0, sum = 0;
     for (const ProbePosition& p : positions) {  // maps every table once
@@ -71,14 +159,8 @@ int main(int argc, char** argv) {
         sum += probeWdl(p, success);
     }
     const int rounds = 5;
-    auto start = std::chrono::steady_clock::now();
-    for (int round = 0; round < rounds; round++)
-        for (const ProbePosition& p : positions) {
-            ProbeSuccess success;
-            sum += probeWdl(p, success);
-            failures += success == 0;
-        }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = 0;
+    for (int round = 0; round < rounds; round++) seconds += timeOurs(positions, failures, sum);
     double probes = double(rounds) * double(positions.size());
     std::printf("%zu tables, %.0f WDL probes in %.3f s: %.0f probes/s (%.2f us each), %ld failed, checksum %ld\n",
                 names.size(), probes, seconds, probes / seconds, seconds / probes * 1e6, failures, sum);

@@ -302,8 +302,17 @@ MaterialCounts probeMaterialCounts(const ProbePosition& pos) {
     return m;
 }
 
+// Every probe computes it, so it weighs the counts straight from the bitboards;
+// the sum is the one tablebaseKeyOfCounts forms from the counts.
 TablebaseKey tablebaseKeyOf(const ProbePosition& pos, bool swapColours) {
-    return tablebaseKeyOfCounts(probeMaterialCounts(pos), swapColours);
+    const uint64_t colours[2] = {pos.white, pos.black};
+    const uint64_t types[7] = {0, pos.pawns, pos.knights, pos.bishops, pos.rooks, pos.queens, 0};
+    TablebaseKey key = 0;
+    for (int colour = 0; colour < 2; colour++)
+        for (int piece = ProbePawn; piece <= ProbeQueen; piece++)
+            key += TablebaseKey(__builtin_popcountll(types[piece] & colours[colour])) *
+                   materialKeyMultiplier[colour ^ int(swapColours)][piece];
+    return key;
 }
 
 std::string tablebaseMaterialName(const ProbePosition& pos, bool swapColours) {

@@ -1,6 +1,7 @@
 // Reading the Syzygy table layout and decoding single values from it.
 #include "tablebase/table_format.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -74,6 +75,30 @@ uint64_t readBlockBits(const uint8_t* block, uint64_t blockBytes, uint64_t at, i
     uint64_t value = 0;
     for (int i = 0; i < bytes; i++) value = value << 8 | (at + i < blockBytes ? block[at + i] : 0);
     return value;
+}
+
+uint64_t readBe64(const uint8_t* p) {
+    uint64_t value;
+    std::memcpy(&value, p, sizeof value);
+    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+    return value;
+}
+uint32_t readBe32(const uint8_t* p) {
+    uint32_t value;
+    std::memcpy(&value, p, sizeof value);
+    if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap32(value);
+    return value;
+}
+
+// A block's bits from byte `at` on: in whole words where the file goes on past
+// the block, else byte by byte with zeros past its end. Bits past the end take
+// part in no successful read (a code reaching into them fails it), so both
+// give the same values.
+uint64_t readBlockWord(const uint8_t* block, uint64_t blockBytes, uint64_t at, bool overread) {
+    return overread ? readBe64(block + at) : readBlockBits(block, blockBytes, at, 8);
+}
+uint64_t readBlockHalfWord(const uint8_t* block, uint64_t blockBytes, uint64_t at, bool overread) {
+    return overread ? readBe32(block + at) : readBlockBits(block, blockBytes, at, 4);
 }
 
 // A bounds-checked walk over the file: any read past its end marks the walk failed.
@@ -260,7 +285,32 @@ bool readPairsHeader(Cursor& c, PairsData& d, TableKind kind, uint8_t& flags) {
         if (base >> l) return false;
         d.base[l] = base << (64 - l);
     }
+    for (int top = 0; top < 256; top++) {
+        uint64_t highest = uint64_t(top) << 56 | ((uint64_t(1) << 56) - 1);
+        int l = d.minLength;
+        while (highest < d.base[l]) l++;
+        d.shortestLength[top] = uint8_t(l);
+    }
     return true;
+}
+
+// The codes at the head of each byte value that end inside it: their length
+// is decided by the byte's bits alone, and so are their symbols.
+void setupTopByteRuns(PairsData& d, const uint8_t* lengths) {
+    for (int top = 0; top < 256; top++) {
+        int bits = 0, values = 0;
+        while (bits < 8) {
+            uint64_t window = uint64_t(top) << (56 + bits);
+            int l = d.minLength;
+            while (window < d.base[l]) l++;
+            if (bits + l > 8) break;
+            uint32_t symbol = d.offset[l] + uint32_t((window - d.base[l]) >> (64 - l));
+            if (symbol >= d.symbolCount) break;
+            bits += l;
+            values += lengths[symbol] + 1;
+        }
+        d.topByteRun[top] = uint16_t(bits | values << 4);
+    }
 }
 
 uint64_t encodeGroups(const SubTableEncoding& st, int* p, int n, int k0) {
@@ -367,25 +417,40 @@ bool decodeValue(const TableDecoding& table, const PairsData& d, uint64_t index,
     uint64_t blockBytes = uint64_t(1) << d.blockSizeLog2;
     const uint8_t* start = d.blocks + block * blockBytes;
     const uint8_t* lengths = table.symbolLengths.data() + d.firstLength;
-    uint64_t window = readBlockBits(start, blockBytes, 0, 8), next = 8, consumed = 0;
+    bool overread = block < d.overreadBlocks;
+    uint64_t window = readBlockWord(start, blockBytes, 0, overread), next = 8, consumed = 0;
     int used = 0;
     uint32_t symbol;
+    // The block's end is checked where new bits come in and for the code found:
+    // the bits consumed only grow, so a code past the end fails the read either
+    // way, and the bits read stay within 8 bytes of the end.
     for (;;) {
-        int l = d.minLength;
-        while (window < d.base[l]) l++;
-        symbol = d.offset[l] + uint32_t((window - d.base[l]) >> (64 - l));
+        int run = d.topByteRun[window >> 56], l;
+        if ((run & 15) && lit >= run >> 4) {
+            l = run & 15;
+            lit -= run >> 4;
+        } else {
+            l = d.shortestLength[window >> 56];
+            while (window < d.base[l]) l++;
+            symbol = d.offset[l] + uint32_t((window - d.base[l]) >> (64 - l));
+            if (symbol >= d.symbolCount) return false;
+            if (lit < lengths[symbol] + 1) {
+                consumed += l;
+                break;
+            }
+            lit -= lengths[symbol] + 1;
+        }
         consumed += l;
-        if (symbol >= d.symbolCount || consumed > blockBytes * 8) return false;
-        if (lit < lengths[symbol] + 1) break;
-        lit -= lengths[symbol] + 1;
         window <<= l;
         used += l;
         if (used >= 32) {
+            if (consumed > blockBytes * 8) return false;
             used -= 32;
-            window |= readBlockBits(start, blockBytes, next, 4) << used;
+            window |= readBlockHalfWord(start, blockBytes, next, overread) << used;
             next += 4;
         }
     }
+    if (consumed > blockBytes * 8) return false;
     while (lengths[symbol]) {
         const uint8_t* s = d.symbols + 3 * symbol;
         uint32_t left = s[0] | (s[1] & 15u) << 8;
@@ -484,6 +549,11 @@ std::unique_ptr<TableDecoding> setupTableDecoding(const uint8_t* file, uint64_t 
             if (d.singleValue) continue;
             c.align64();
             d.blocks = c.take(uint64_t(d.realBlocks) << d.blockSizeLog2);
+            if (d.blocks) {
+                uint64_t after = fileSize - uint64_t(d.blocks - file);
+                uint64_t whole = after < 8 ? 0 : (after - 8) >> d.blockSizeLog2;
+                d.overreadBlocks = uint32_t(whole < d.realBlocks ? whole : d.realBlocks);
+            }
         }
     if (!c.ok) return nullptr;
 
@@ -493,6 +563,7 @@ std::unique_ptr<TableDecoding> setupTableDecoding(const uint8_t* file, uint64_t 
             PairsData& d = t.sub[g][s].pairs;
             if (!d.singleValue && !computeSymbolLengths(d, kind, t.symbolLengths.data() + d.firstLength))
                 return nullptr;
+            if (!d.singleValue) setupTopByteRuns(d, t.symbolLengths.data() + d.firstLength);
         }
     return table;
 }
@@ -536,7 +607,7 @@ TableRead readTableValue(const TableDecoding& table, const ProbePosition& pos, b
         group = smaller(fileOf(p[0]), 7 - fileOf(p[0]));
     }
     int side = table.split ? int(bside) : 0;
-    uint8_t flags = table.dtzFlags[group];
+    uint8_t flags = table.kind == Dtz ? table.dtzFlags[group] : 0;  // far from the rest: WDL reads skip it
     if (table.kind == Dtz && !table.symmetric && (flags & 1) != int(bside)) return TableRead::OtherSide;
     const SubTableEncoding& st = table.sub[group][side];
 

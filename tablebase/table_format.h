@@ -22,6 +22,9 @@ struct PairsData {
     uint8_t value = 0;  // the single value
     uint8_t blockSizeLog2 = 0, indexBits = 0, minLength = 0, maxLength = 0;
     uint32_t realBlocks = 0, blockCount = 0, symbolCount = 0;
+    // The leading blocks that have 8 bytes of the file after their end, so
+    // that they can be read in whole words.
+    uint32_t overreadBlocks = 0;
     uint64_t indexCount = 0;
     const uint8_t* indexTable = nullptr;  // 6 bytes per entry: block, value offset
     const uint8_t* sizeTable = nullptr;   // values per block minus one
@@ -30,6 +33,13 @@ struct PairsData {
     uint32_t firstLength = 0;          // this sub-table's part of the table's symbol lengths
     uint16_t offset[33] = {};          // by code length
     uint64_t base[33] = {};            // first code of each length, left-aligned in 64 bits
+    // By the top byte of the bit window: the shortest code length it can start,
+    // so that the search for a code's length mostly starts at its end.
+    uint8_t shortestLength[256] = {};
+    // By the top byte of the bit window: the codes that lie wholly inside it,
+    // their bits (low 4 bits) and the values they stand for (the rest), so that
+    // a read passes them together.
+    uint16_t topByteRun[256] = {};
 };
 
 // How one sub-table numbers its positions.
@@ -48,11 +58,12 @@ struct TableDecoding {
     int leadSize = 0;          // pawnless: 3, or 2 when only the kings are unique
     int leadPawns = 0, otherPawns = 0;
     uint8_t leadCode = 0;      // pawn tables: code of the leading pawns
+    // Beside the fields every read needs, so that a read touches few cache lines.
+    std::vector<uint8_t> symbolLengths;  // values per symbol minus one, all sub-tables
     SubTableEncoding sub[4][2];
     uint8_t dtzFlags[4] = {};
     const uint8_t* map[4][4] = {};
     uint16_t mapCount[4][4] = {};
-    std::vector<uint8_t> symbolLengths;  // values per symbol minus one, all sub-tables
 };
 
 // Reads the layout of a whole mapped file; null when any part of it does not
