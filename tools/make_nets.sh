@@ -8,13 +8,15 @@
 # nets' win probability beats the hand-crafted evaluation's on positions of
 # games the training never saw.
 #
-# Usage: tools/make_nets.sh [--keep-games]. Work files go to build/nets/ (set
-# VELKIN_NET_WORK to move them); --keep-games reuses games already played there.
+# Usage: tools/make_nets.sh [--keep]. Work files go to build/nets/ (set
+# VELKIN_NET_WORK to move them); --keep reuses the games and scored sets
+# already made there by a run with the same parameters.
 set -euo pipefail
 
 # ---- parameters -------------------------------------------------------------
-SELF_GAMES=8000          # engine against itself
-STOCKFISH_GAMES=2000     # engine against stockfish
+GAME_ROUNDS=2            # rounds of games, each with its own openings
+SELF_GAMES=8000          # engine against itself, per round
+STOCKFISH_GAMES=2000     # engine against stockfish, per round
 HOLDOUT_GAMES=400        # self-play games kept out of training, for the error figures
 NODES=2000               # our nodes per move
 STOCKFISH_NODES=800      # stockfish's nodes per move (about our strength at NODES)
@@ -25,17 +27,19 @@ PICKS=30                 # positions taken from each game per pass
 PASSES=4                 # scoring passes over the games, each with its own seed
 RANDOM_PERCENT=30        # share of positions varied by one or two random moves
 RESULT_WEIGHT=0.2        # share of the game result in a label
-EPOCHS=10
+EPOCHS=3
 BATCH=1024
-RATE=0.001
+RATE=0.0003
+DECAY=0.1                # weight decay: the first layer is large for this much data
 SEED=1
 # ------------------------------------------------------------------------------
 
 source "$(dirname "${BASH_SOURCE[0]}")/../cmake/steps.sh"
 cd "$VELKIN_ROOT"
 
-keep_games=0
-[ "${1:-}" = --keep-games ] && keep_games=1
+keep=0
+[ "${1:-}" = --keep ] && keep=1
+made() { [ $keep = 1 ] && [ -s "$1" ]; }
 
 ensure_packages "${BUILD_PACKAGES[@]}" libqt6core6 stockfish python3-numpy python3-scipy libopenblas0-pthread
 build_native velkin velkin-tool
@@ -74,13 +78,22 @@ play() {
 }
 
 velkin="cmd=$work/bin/velkin proto=uci"
-if [ $keep_games = 0 ] || [ ! -s "$work/games-self.pgn" ]; then
-    step "self-play: $SELF_GAMES games at $NODES nodes"
-    play $SELF_GAMES $SEED "$work/games-self.pgn" 0 -engine $velkin name=Velkin nodes=$NODES \
-        -engine $velkin name=Velkin2 nodes=$NODES
-    step "against stockfish: $STOCKFISH_GAMES games"
-    play $STOCKFISH_GAMES $(( SEED + 1 )) "$work/games-stockfish.pgn" 1 -engine $velkin name=Velkin nodes=$NODES \
-        -engine cmd="$stockfish" proto=uci name=Stockfish nodes=$STOCKFISH_NODES
+games=()
+for round in $(seq 1 $GAME_ROUNDS); do
+    seed=$(( SEED + 10 * (round - 1) ))
+    if ! made "$work/games-self-$round.pgn"; then
+        step "round $round self-play: $SELF_GAMES games at $NODES nodes"
+        play $SELF_GAMES $seed "$work/games-self-$round.pgn" 0 -engine $velkin name=Velkin nodes=$NODES \
+            -engine $velkin name=Velkin2 nodes=$NODES
+    fi
+    if ! made "$work/games-stockfish-$round.pgn"; then
+        step "round $round against stockfish: $STOCKFISH_GAMES games"
+        play $STOCKFISH_GAMES $(( seed + 1 )) "$work/games-stockfish-$round.pgn" 1 \
+            -engine $velkin name=Velkin nodes=$NODES -engine cmd="$stockfish" proto=uci name=Stockfish nodes=$STOCKFISH_NODES
+    fi
+    games+=("$work/games-self-$round.pgn" "$work/games-stockfish-$round.pgn")
+done
+if ! made "$work/games-holdout.pgn"; then
     step "held-out self-play: $HOLDOUT_GAMES games"
     play $HOLDOUT_GAMES $(( SEED + 2 )) "$work/games-holdout.pgn" 0 -engine $velkin name=Velkin nodes=$NODES \
         -engine $velkin name=Velkin2 nodes=$NODES
@@ -94,21 +107,28 @@ score_games() {  # score_games OUT.epd SEED PGN...
 }
 
 parts=()
-for pass in $(seq 1 $PASSES); do
-    step "scoring pass $pass of $PASSES at depth $SCORE_DEPTH"
-    score_games "$work/sets/pass$pass.epd" $(( SEED * 100 + pass )) "$work/games-self.pgn" "$work/games-stockfish.pgn"
-    parts+=("$work/sets/pass$pass.epd")
+for round in $(seq 1 $GAME_ROUNDS); do
+    for pass in $(seq 1 $PASSES); do
+        out=$work/sets/round$round-pass$pass.epd
+        if ! made "$out"; then
+            step "round $round: scoring pass $pass of $PASSES at depth $SCORE_DEPTH"
+            score_games "$out" $(( SEED * 100 + 10 * (round - 1) + pass )) "${games[@]:$(( 2 * (round - 1) )):2}"
+        fi
+        parts+=("$out")
+    done
 done
 cat "${parts[@]}" >"$work/sets/train.epd"
-step "held-out set"
-score_games "$work/sets/holdout.epd" $(( SEED * 100 + 99 )) "$work/games-holdout.pgn"
+if ! made "$work/sets/holdout.epd"; then
+    step "held-out set"
+    score_games "$work/sets/holdout.epd" $(( SEED * 100 + 99 )) "$work/games-holdout.pgn"
+fi
 
 step "training export: $(wc -l <"$work/sets/train.epd") positions"
 "$tool" export-training "$work/root" "$work/sets/train.epd" General | tail -1
 cp training/trainer/*.py "$work/root/Training/NN/"
 step "training General for $EPOCHS epochs"
 (cd "$work/root/Training/NN" && python3 trainNet.py General --epochs $EPOCHS --batch $BATCH --rate $RATE \
-    --seed $SEED)
+    --decay $DECAY --seed $SEED)
 "$tool" save-binary "$work/root" "$work/NeuralNets.nwt"
 
 step "held-out error"

@@ -288,8 +288,11 @@ def mean_squared_error(model, name, x, labels):
 # ---------------------------------------------------------------------------
 
 class Adam:
-    def __init__(self, params, rate):
-        self.rate, self.step = rate, 0
+    """Adam with decoupled weight decay on the weight matrices (not the
+    biases): the wide first layer otherwise learns the training games by heart."""
+
+    def __init__(self, params, rate, decay=0.0):
+        self.rate, self.step, self.decay = rate, 0, decay
         self.m = [np.zeros_like(p) for p in params]
         self.v = [np.zeros_like(p) for p in params]
 
@@ -297,6 +300,8 @@ class Adam:
         self.step += 1
         b1, b2 = 0.9, 0.999
         for p, g, m, v in zip(params, grads, self.m, self.v):
+            if self.decay and p.ndim == 2:
+                p *= 1.0 - self.rate * self.decay
             m *= b1
             m += (1 - b1) * g
             v *= b2
@@ -312,9 +317,9 @@ def split_samples(x, labels, holdout):
     return (x[:keep], labels[:keep]), (x[keep:], labels[keep:])
 
 
-def train(model, name, x, labels, epochs, batch, rate, seed, report):
+def train(model, name, x, labels, epochs, batch, rate, seed, report, decay=0.0):
     rng = np.random.default_rng(seed)
-    optimizer = Adam(model.params, rate)
+    optimizer = Adam(model.params, rate, decay)
     factor = logit_factor(name)
     for epoch in range(epochs):
         order = rng.permutation(len(labels))
@@ -329,7 +334,7 @@ def train(model, name, x, labels, epochs, batch, rate, seed, report):
 
 def parse_options(argv):
     options = {"epochs": int(os.environ.get("VELKIN_TRAIN_EPOCHS", "30")), "batch": 256, "rate": 0.001,
-               "seed": 1, "holdout": 0.1}
+               "seed": 1, "holdout": 0.1, "decay": 0.0}
     args = []
     i = 0
     while i < len(argv):
@@ -346,7 +351,7 @@ def parse_options(argv):
 def main(argv, continue_run):
     args, options = parse_options(argv[1:])
     if len(args) != 1:
-        print(f"usage: {os.path.basename(argv[0])} NET [--epochs N] [--batch N] [--rate R] [--seed S] [--holdout F]")
+        print(f"usage: {os.path.basename(argv[0])} NET [--epochs N] [--batch N] [--rate R] [--seed S] [--holdout F] [--decay D]")
         return 2
     name = args[0]
     started = time.time()
@@ -378,7 +383,8 @@ def main(argv, continue_run):
             train_error = mean_squared_error(model, name, tx[:REPORT_ROWS], tl[:REPORT_ROWS])
             print(f"epoch {epoch + 1}: train {train_error:.5f}{held}", flush=True)
 
-    train(model, name, tx, tl, options["epochs"], options["batch"], options["rate"], options["seed"], report)
+    train(model, name, tx, tl, options["epochs"], options["batch"], options["rate"], options["seed"], report,
+          options["decay"])
     quantized = quantized_copy(model)
     if isinstance(model, ChessModel):
         write_text_weights(files["Pawn"], quantized.layers()["Pawn"])
