@@ -28,6 +28,9 @@ void makeMoveWithNet(Position& pos, const Position& before, Move move, SearchThr
         table = &prefetch;
     }
     doMove(pos, move, checkers, table);
+    // A new pawn-and-king structure is most often missing from the cache; the
+    // child's evaluation reads its pawn entry after the table probe.
+    if (pos.pawnKingHash != before.pawnKingHash) prefetchPawnEntry(evalContextOf(thread).pawnHash, pos.pawnKingHash);
 
     PlyState& parent = thread.plyState(ply);
     PlyState& child = thread.plyState(ply + 1);
