@@ -113,11 +113,14 @@ int roundToMultipleOfFour(int v) { return (v + (v > 0 ? 2 : 1)) & ~3; }
 
 MaterialEntry* getMaterialEntry(EvalContext& ctx, const Position& pos) {
     uint32_t key = materialSignature(pos);
-    if (!ctx.materialValid || ctx.material.key != key) {
-        computeMaterialEntry(ctx.material, pos, key);
-        ctx.materialValid = true;
+    uint32_t slot = (key * 0x9E3779B1u) >> (32 - MaterialCacheBits);
+    MaterialEntry& entry = ctx.materialCache[slot];
+    uint32_t bit = uint32_t(1) << slot;
+    if (!(ctx.materialCacheFilled & bit) || entry.key != key) {
+        computeMaterialEntry(entry, pos, key);
+        ctx.materialCacheFilled |= bit;
     }
-    return &ctx.material;
+    return &entry;
 }
 
 bool isKingAndPawnStalemate(const Position& pos) {

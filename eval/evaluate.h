@@ -14,6 +14,9 @@
 // Which scorer answered an evaluation, for the displays and the developer tool.
 enum class EvalPath : uint8_t { None, Stalemate, Bitbase, Pawnless, Network, HandCrafted };
 
+constexpr int MaterialCacheBits = 5;
+constexpr int MaterialCacheSize = 1 << MaterialCacheBits;
+
 struct EvalContext {
     PawnNetCache pawnNetCache;
     const PawnStructureNet* pawnNet = nullptr;
@@ -21,8 +24,10 @@ struct EvalContext {
     AttackInfo attackInfo[2] = {};
     // The current ply's accumulator of the chosen network, or null.
     int16_t* accumulator = nullptr;
-    MaterialEntry material = {};
-    bool materialValid = false;  // a fresh context holds no material entry
+    // Entries for the few materials a search moves between (captures and their
+    // recaptures), direct-mapped by signature; a fresh context holds none.
+    MaterialEntry materialCache[MaterialCacheSize] = {};
+    uint32_t materialCacheFilled = 0;  // one bit per slot
     int32_t contemptMg = 0;
     int32_t contemptEg = 0;
     TermResults termResults = {};
