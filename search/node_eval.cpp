@@ -34,7 +34,12 @@ void makeMoveWithNet(Position& pos, const Position& before, Move move, SearchThr
 
     PlyState& parent = thread.plyState(ply);
     PlyState& child = thread.plyState(ply + 1);
-    child.netIndex = getMaterialEntry(evalContextOf(thread), pos)->netIndex;
+    // A move that takes nothing and promotes nothing keeps the material, and so
+    // the network of a parent that has one chosen.
+    bool sameMaterial = pos.material[White] == before.material[White] && pos.material[Black] == before.material[Black];
+    child.netIndex = sameMaterial && parent.netIndex != NetNeverComputed
+                         ? parent.netIndex
+                         : getMaterialEntry(evalContextOf(thread), pos)->netIndex;
     const ChessBaseNet* net = netAt(child.netIndex);
     if (!net) return;
     if (parent.netIndex == child.netIndex) {
