@@ -115,12 +115,17 @@ MaterialEntry* getMaterialEntry(EvalContext& ctx, const Position& pos) {
     uint32_t key = materialSignature(pos);
     uint32_t slot = (key * 0x9E3779B1u) >> (32 - MaterialCacheBits);
     MaterialEntry& entry = ctx.materialCache[slot];
-    uint32_t bit = uint32_t(1) << slot;
-    if (!(ctx.materialCacheFilled & bit) || entry.key != key) {
+    uint64_t& filled = ctx.materialCacheFilled[slot / 64];
+    uint64_t bit = uint64_t(1) << (slot % 64);
+    if (!(filled & bit) || entry.key != key) {
         computeMaterialEntry(entry, pos, key);
-        ctx.materialCacheFilled |= bit;
+        filled |= bit;
     }
     return &entry;
+}
+
+void clearMaterialCache(EvalContext& ctx) {
+    for (uint64_t& filled : ctx.materialCacheFilled) filled = 0;
 }
 
 bool isKingAndPawnStalemate(const Position& pos) {
