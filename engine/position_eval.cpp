@@ -22,4 +22,5 @@ void clearEvalCaches(SearchThread& thread) {
     if (!context) return;
     context->pawnHash.clear();
     context->pawnNetCache.clear();
+    clearMaterialCache(*context);
 }

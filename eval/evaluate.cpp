@@ -113,11 +113,19 @@ int roundToMultipleOfFour(int v) { return (v + (v > 0 ? 2 : 1)) & ~3; }
 
 MaterialEntry* getMaterialEntry(EvalContext& ctx, const Position& pos) {
     uint32_t key = materialSignature(pos);
-    if (!ctx.materialValid || ctx.material.key != key) {
-        computeMaterialEntry(ctx.material, pos, key);
-        ctx.materialValid = true;
+    uint32_t slot = (key * 0x9E3779B1u) >> (32 - MaterialCacheBits);
+    MaterialEntry& entry = ctx.materialCache[slot];
+    uint64_t& filled = ctx.materialCacheFilled[slot / 64];
+    uint64_t bit = uint64_t(1) << (slot % 64);
+    if (!(filled & bit) || entry.key != key) {
+        computeMaterialEntry(entry, pos, key);
+        filled |= bit;
     }
-    return &ctx.material;
+    return &entry;
+}
+
+void clearMaterialCache(EvalContext& ctx) {
+    for (uint64_t& filled : ctx.materialCacheFilled) filled = 0;
 }
 
 bool isKingAndPawnStalemate(const Position& pos) {

@@ -14,6 +14,9 @@
 // Which scorer answered an evaluation, for the displays and the developer tool.
 enum class EvalPath : uint8_t { None, Stalemate, Bitbase, Pawnless, Network, HandCrafted };
 
+constexpr int MaterialCacheBits = 8;
+constexpr int MaterialCacheSize = 1 << MaterialCacheBits;
+
 struct EvalContext {
     PawnNetCache pawnNetCache;
     const PawnStructureNet* pawnNet = nullptr;
@@ -21,8 +24,12 @@ struct EvalContext {
     AttackInfo attackInfo[2] = {};
     // The current ply's accumulator of the chosen network, or null.
     int16_t* accumulator = nullptr;
-    MaterialEntry material = {};
-    bool materialValid = false;  // a fresh context holds no material entry
+    // Entries for the materials a search moves between (captures and their
+    // recaptures), direct-mapped by signature; a fresh context holds none. An
+    // entry names the network chosen when it was made, so the cache is emptied
+    // before every search (networks are loaded only while no search runs).
+    MaterialEntry materialCache[MaterialCacheSize] = {};
+    uint64_t materialCacheFilled[MaterialCacheSize / 64] = {};  // one bit per slot
     int32_t contemptMg = 0;
     int32_t contemptEg = 0;
     TermResults termResults = {};
@@ -32,6 +39,7 @@ struct EvalContext {
 
 int evaluate(Position& pos, EvalContext& ctx);
 MaterialEntry* getMaterialEntry(EvalContext& ctx, const Position& pos);
+void clearMaterialCache(EvalContext& ctx);
 bool isKingAndPawnStalemate(const Position& pos);
 
 // The pieces of the evaluation's arithmetic, exposed for the display and tests.

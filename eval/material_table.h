@@ -1,6 +1,7 @@
 // The facts that depend only on the material on the board: game phase, material
 // imbalance, weighted material and which network covers the position. Each
-// evaluation context keeps one entry and recomputes it when the signature changes.
+// evaluation context keeps a few entries and recomputes one when its signature
+// is missing.
 #pragma once
 
 #include <cstdint>

@@ -47,6 +47,13 @@ public:
     PawnEntry* entries = nullptr;
 };
 
+// Asks for the slot's cache lines ahead of a probe.
+inline void prefetchPawnEntry(const PawnHash& hash, uint64_t pawnKingHash) {
+    const char* slot = reinterpret_cast<const char*>(&hash.entries[pawnKingHash & hash.mask]);
+    __builtin_prefetch(slot);
+    __builtin_prefetch(slot + sizeof(PawnEntry) - 1);
+}
+
 // Starts a fresh entry for the position's pawns: key, open files, plain passed
 // pawns and pawns blocked by a pawn. The king caches match no key afterwards.
 void clearPawnEntry(PawnEntry& entry, const Position& pos);

@@ -49,6 +49,11 @@ MoveInfo& classifyMove(MoveInfo& out, Move move, const Position& pos, Color move
     else
         out.goodCheck = 1;  // discovered or double check
 
-    out.escapesThreat = !skipThreatTest && out.movedType != Pawn && out.movedType != King && isPieceEnPrise(pos, move);
+    out.escapesThreat = !skipThreatTest && out.movedType != Pawn && out.movedType != King ? EscapeUntested : 0;
     return out;
+}
+
+bool movedPieceThreatened(MoveInfo& info, const Position& before, Move move) {
+    if (info.escapesThreat == EscapeUntested) info.escapesThreat = isPieceEnPrise(before, move);
+    return info.escapesThreat != 0;
 }

@@ -19,5 +19,8 @@ struct MoveInfo {
     uint8_t goodCheck;
     uint8_t promotion;
     uint8_t tactical;
-    uint8_t escapesThreat;
+    uint8_t escapesThreat;  // EscapeUntested until movedPieceThreatened asks
 };
+
+// The escape test is costly and most moves are pruned or searched without it.
+constexpr uint8_t EscapeUntested = 2;

@@ -28,10 +28,18 @@ void makeMoveWithNet(Position& pos, const Position& before, Move move, SearchThr
         table = &prefetch;
     }
     doMove(pos, move, checkers, table);
+    // A new pawn-and-king structure is most often missing from the cache; the
+    // child's evaluation reads its pawn entry after the table probe.
+    if (pos.pawnKingHash != before.pawnKingHash) prefetchPawnEntry(evalContextOf(thread).pawnHash, pos.pawnKingHash);
 
     PlyState& parent = thread.plyState(ply);
     PlyState& child = thread.plyState(ply + 1);
-    child.netIndex = getMaterialEntry(evalContextOf(thread), pos)->netIndex;
+    // A move that takes nothing and promotes nothing keeps the material, and so
+    // the network of a parent that has one chosen.
+    bool sameMaterial = pos.material[White] == before.material[White] && pos.material[Black] == before.material[Black];
+    child.netIndex = sameMaterial && parent.netIndex != NetNeverComputed
+                         ? parent.netIndex
+                         : getMaterialEntry(evalContextOf(thread), pos)->netIndex;
     const ChessBaseNet* net = netAt(child.netIndex);
     if (!net) return;
     if (parent.netIndex == child.netIndex) {

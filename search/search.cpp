@@ -326,14 +326,15 @@ LoopFlags loopFlags(const Node& n) {
 
 // ---- per-move pruning ----
 
-bool pruneMove(const Node& n, const LoopFlags& f, const MoveInfo& info, Move move, int stage, int moveCount,
+bool pruneMove(const Node& n, const LoopFlags& f, MoveInfo& info, Move move, int stage, int moveCount,
                int threatLevel, Move killer0) {
     if (!f.moveCountPruning || moveCount <= 1 || info.goodCheck || info.pawnPushRank >= 6) return false;
     const Position& pos = n.pos;
     const SearchThread& t = n.t;
     const int d1 = n.depth - 1;
     if (stage == StageSetAside) {
-        if (piecesOf(pos, ~n.us) < 2 || info.escapesThreat || info.givesCheck || d1 > 3) return false;
+        if (piecesOf(pos, ~n.us) < 2 || movedPieceThreatened(info, pos, move) || info.givesCheck || d1 > 3)
+            return false;
         if (!seeAtLeast(pos, move, -180 * std::max(n.depth, 1))) return true;
         if (d1 <= 1) {
             int h = t.captureHistory[capturedTypeOf(pos, move)][pieceToIndex(PieceCode(info.moved), info.to)];
@@ -343,7 +344,7 @@ bool pruneMove(const Node& n, const LoopFlags& f, const MoveInfo& info, Move mov
     }
     if (stage != StageKillers && stage != StageQuiets) return false;
     if (threatLevel >= 2 || move == killer0) return false;
-    if (moveCount > f.lmpCount && !info.escapesThreat) return true;
+    if (moveCount > f.lmpCount && !movedPieceThreatened(info, pos, move)) return true;
     if (d1 <= 5 && searchSwitches.futilityPruning &&
         n.alpha - std::max(n.eval, n.staticEval) > 220 * std::max(n.depth + threatLevel, 1))
         return true;
@@ -716,6 +717,8 @@ int search(Position& pos, int alpha, int beta, int depth, SearchThread& t, int s
             } else {
                 int r = 0;
                 if (flags.reductions) {
+                    // The reduction reads the escape test, which needs the position before the move.
+                    movedPieceThreatened(info, saved, move);
                     ReductionInputs in{newDepth, moveCount, threatLevel, stage, ttTactical,
                                        child.mateThreat != NullMove, singularTtMove, killer0};
                     r = lateMoveReduction(n, info, move, in);

@@ -99,6 +99,7 @@ void prepareSearch(SearchThread& thread, const Position& root, TranspositionTabl
     ctx.accumulator = nullptr;
     ctx.engineColor = thread.rootPosition.sideToMove;
     ctx.pawnNet = registeredPawnNet();
+    clearMaterialCache(ctx);
 }
 
 void resetPvLines(SearchThread& thread) {

@@ -125,8 +125,9 @@ int evalCommand(int argc, char** argv) {
     auto ctx = std::make_unique<EvalContext>();
     int score = evaluate(pos, *ctx);
     const char* path = evalPathName(ctx->lastPath);
-    if (ctx->lastPath == EvalPath::Network && ctx->material.netIndex >= 0)
-        std::printf("path %s %s\n", path, positionNets[size_t(ctx->material.netIndex)]->name.c_str());
+    int netIndex = getMaterialEntry(*ctx, pos)->netIndex;
+    if (ctx->lastPath == EvalPath::Network && netIndex >= 0)
+        std::printf("path %s %s\n", path, positionNets[size_t(netIndex)]->name.c_str());
     else
         std::printf("path %s\n", path);
     std::printf("%d\n", score);

@@ -4,7 +4,10 @@
 #include <memory>
 #include <set>
 
+#include "eval/evaluate.h"
+#include "eval/net_test_support.h"
 #include "search/search_thread.h"
+#include "search_fixture.h"
 #include "search_test_helpers.h"
 
 using namespace searchtest;
@@ -135,6 +138,23 @@ TEST(SearchClock, SecondsSinceAnEarlierReading) {
     EXPECT_LT(seconds, 60.0f);  // generous: only a wildly wrong unit would exceed it
     uint64_t first = nowMs();
     EXPECT_GE(nowMs(), first);  // monotonic
+}
+
+// The record's evaluation keeps material entries, which name the network chosen
+// for the material; networks are loaded between searches (the workbench reloads
+// them after training), and the next search must see the change.
+TEST(SearchThreadRecord, NextSearchChoosesANetworkLoadedSinceTheLastOne) {
+    SavedNetState restore;
+    setAllLoaded(false);
+    Searcher s;
+    const Position pos = searchPosition("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8");
+    s.prepare(pos);
+    EXPECT_EQ(getMaterialEntry(*s.thread().evalContext, pos)->netIndex, -1);
+
+    randomizeRegisteredNets(5);
+    setAllLoaded(true);
+    s.prepare(pos);
+    EXPECT_GE(getMaterialEntry(*s.thread().evalContext, pos)->netIndex, 0);
 }
 
 }  // namespace
