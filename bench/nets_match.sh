@@ -6,6 +6,7 @@
 # the share of draws.
 #
 # Usage: bench/nets_match.sh [GAMES [TC [CONCURRENCY]]]   (default 400 10+0.1 nproc)
+# VELKIN_NETS_FILE names another weights file to match instead of the shipped one.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../cmake/steps.sh"
@@ -16,9 +17,11 @@ tc=${2:-10+0.1}
 concurrency=${3:-$(nproc)}
 openings_seed=9001  # not one the pipeline's games used
 
+nets_file=${VELKIN_NETS_FILE:-$VELKIN_ROOT/eval/nets/NeuralNets.nwt}
+
 ensure_packages "${BUILD_PACKAGES[@]}" libqt6core6
 build_native velkin velkin-tool
-[ -f eval/nets/NeuralNets.nwt ] || { log "eval/nets/NeuralNets.nwt is missing"; exit 1; }
+[ -f "$nets_file" ] || { log "$nets_file is missing"; exit 1; }
 
 work=$(mktemp -d /tmp/velkin-nets-match.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -26,7 +29,7 @@ mkdir -p "$work/nets" "$work/handcrafted"
 for dir in nets handcrafted; do
     cp build/native/velkin build/native/EndgameBitbases.egb "$work/$dir/"
 done
-cp eval/nets/NeuralNets.nwt "$work/nets/"
+cp "$nets_file" "$work/nets/NeuralNets.nwt"
 
 # Openings judged by the hand-crafted evaluation alone, so they favour neither side.
 mkdir -p "$work/tool" && cp build/native/velkin-tool build/native/EndgameBitbases.egb "$work/tool/"

@@ -6,7 +6,8 @@
 # tables reach), the workbench's training export, our trainer, and the
 # workbench's Save Binary. The result replaces the shipped file only when the
 # nets' win probability beats the hand-crafted evaluation's on positions of
-# games the training never saw.
+# games the training never saw, and the program with the nets then wins a
+# match against the program without them.
 #
 # Usage: tools/make_nets.sh [--keep]. Work files go to build/nets/ (set
 # VELKIN_NET_WORK to move them); --keep reuses the games and scored sets
@@ -32,6 +33,8 @@ BATCH=1024
 RATE=0.0003
 DECAY=0.1                # weight decay: the first layer is large for this much data
 SEED=1
+MATCH_GAMES=200          # the program with the new nets against the hand-crafted evaluation
+MATCH_TC=10+0.1
 # ------------------------------------------------------------------------------
 
 source "$(dirname "${BASH_SOURCE[0]}")/../cmake/steps.sh"
@@ -138,9 +141,16 @@ log "nets:          $with_nets"
 log "hand-crafted:  $hand_crafted"
 nets_error=${with_nets##* }
 hand_error=${hand_crafted##* }
-if python3 -c "import sys; sys.exit(0 if $nets_error < $hand_error else 1)"; then
+if ! python3 -c "import sys; sys.exit(0 if $nets_error < $hand_error else 1)"; then
+    step "the nets do not beat the hand-crafted evaluation's error: eval/nets/NeuralNets.nwt is kept"
+    exit 0
+fi
+step "match: $MATCH_GAMES games at $MATCH_TC against the hand-crafted evaluation"
+VELKIN_NETS_FILE=$work/NeuralNets.nwt bench/nets_match.sh $MATCH_GAMES $MATCH_TC "$jobs" | tee "$work/match.txt"
+score=$(sed -n 's/^Score of Nets vs HandCrafted: .*\[\([0-9.]*\)\].*/\1/p' "$work/match.txt")
+if python3 -c "import sys; sys.exit(0 if ${score:-0} > 0.5 else 1)"; then
     cp "$work/NeuralNets.nwt" eval/nets/NeuralNets.nwt
     step "eval/nets/NeuralNets.nwt replaced ($(sha256sum eval/nets/NeuralNets.nwt | cut -c1-16)...)"
 else
-    step "the nets do not beat the hand-crafted evaluation: eval/nets/NeuralNets.nwt is kept"
+    step "the nets score ${score:-nothing} against the hand-crafted evaluation: eval/nets/NeuralNets.nwt is kept"
 fi

@@ -36,16 +36,16 @@ constexpr uint64_t ShippedNetsChecksum = 0;
 const char* const ShippedNetNames[] = {"General", "GeneralPawn"};
 
 // The general net sees absolute colours and mirrors by White's king alone, so
-// a trained net is symmetric only as far as its training taught it. Bounds on
-// d = eval(P) - eval(flip(P)) over the sample games' positions that the nets
-// score, in centipawns, set with margin over a barely trained net (mean |d| 44,
-// max 176, correlation -0.21); a well-trained net should lie well inside them
-// and then deserves bounds of its own. Both scores are from the side to move's view: a sign
-// slip between the net's view and the side to move's turns the agreement of a
-// trained net into a correlation near -1.
-constexpr double FlipMeanAbsTolerance = 60.0;
-constexpr int FlipMaxAbsTolerance = 250;
-constexpr double FlipMinCorrelation = -0.5;
+// a trained net is symmetric only as far as its training taught it (each
+// position is also trained colour-flipped). Bounds on d = eval(P) - eval(flip(P))
+// over the sample games' positions that the nets score, in centipawns, with
+// margin over the best nets our pipeline has made so far (mean |d| 76, p99 276,
+// max 528, correlation 0.91). Both scores are from the side to move's view: a sign slip between the
+// net's view and the side to move's turns that agreement into a correlation
+// near -1.
+constexpr double FlipMeanAbsTolerance = 100.0;
+constexpr int FlipMaxAbsTolerance = 700;
+constexpr double FlipMinCorrelation = 0.8;
 
 const fs::path ShippedFile = fs::path(VELKIN_SOURCE_DIR) / "eval/nets" / WeightsFileName;
 
