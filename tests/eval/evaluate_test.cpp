@@ -7,6 +7,7 @@
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
 #include "eval/nets/net_registry.h"
+#include "tests/eval/colour_flip.h"
 
 namespace {
 
@@ -23,27 +24,6 @@ void initEvaluationOnce() {
 Position evalPosition(const char* fen, CastlingInfo& castling) {
     initEvaluationOnce();
     return positionFromFen(fen, castling);
-}
-
-// The colour-flipped twin with its own, mirrored castling record.
-Position flipped(const Position& pos, CastlingInfo& mirrored) {
-    const CastlingInfo& ci = *pos.castling;
-    for (int i = 0; i < 4; i++) {
-        int j = i ^ 2;
-        mirrored.rookSquare[i] = ci.rookSquare[j] < 64 ? uint8_t(ci.rookSquare[j] ^ 56) : uint8_t(NoSquare);
-        mirrored.path[i] = flipRows(ci.path[j]);
-    }
-    mirrored.rookMask = flipRows(ci.rookMask);
-    Position copy = pos;
-    copy.castling = &mirrored;
-    Position out{};
-    transformPosition(copy, out, 1);
-    // En passant is kept: transformPosition drops it, so mirror it by hand.
-    if (pos.enPassant < 64) {
-        out.enPassant = uint8_t(pos.enPassant ^ 56);
-        recomputeState(out);
-    }
-    return out;
 }
 
 TEST(Evaluate, NumericSteps) {

@@ -24,6 +24,7 @@
 #include "eval/nets/weights_file.h"
 #include "tests/chess/game_positions.h"
 #include "tests/eval/net_test_support.h"
+#include "tests/eval/colour_flip.h"
 
 namespace {
 
@@ -79,27 +80,6 @@ void initEvaluationOnce() {
         return true;
     }();
     (void)done;
-}
-
-// The colour-flipped twin with its own, mirrored castling record.
-Position flipped(const Position& pos, CastlingInfo& mirrored) {
-    const CastlingInfo& ci = *pos.castling;
-    for (int i = 0; i < 4; i++) {
-        int j = i ^ 2;
-        mirrored.rookSquare[i] = ci.rookSquare[j] < 64 ? uint8_t(ci.rookSquare[j] ^ 56) : uint8_t(NoSquare);
-        mirrored.path[i] = flipRows(ci.path[j]);
-    }
-    mirrored.rookMask = flipRows(ci.rookMask);
-    Position copy = pos;
-    copy.castling = &mirrored;
-    Position out{};
-    transformPosition(copy, out, 1);
-    // transformPosition drops en passant, so it is mirrored by hand.
-    if (pos.enPassant < 64) {
-        out.enPassant = uint8_t(pos.enPassant ^ 56);
-        recomputeState(out);
-    }
-    return out;
 }
 
 // The sample games' positions with the piece-square sums of the filled tables.
