@@ -2,7 +2,6 @@
 // trained nets into the weights file, and measure evaluations against labels.
 #include "tools/net_pipeline_tool.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,17 +22,9 @@
 #include "search/search_thread.h"
 #include "training/scoring_jobs.h"
 #include "training/tuner_commands.h"
+#include "tools/tool_arguments.h"
 
 namespace {
-
-bool readNumber(const char* text, long low, long high, long& out) {
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || value < low || value > high) return false;
-    out = value;
-    return true;
-}
 
 // A search record and its own small table, as one scoring job has them.
 struct Searcher {
@@ -66,14 +57,13 @@ void loadStaticEvaluation() {
 }  // namespace
 
 int openingsCommand(int argc, char** argv) {
-    long count = 0, plies = 0, seed = 0, depth = 6, maxScore = 60;
-    if (argc < 6 || !readNumber(argv[3], 1, 10000000, count) || !readNumber(argv[4], 1, 40, plies) ||
-        !readNumber(argv[5], 0, 1000000, seed))
+    int count = 0, plies = 0, seed = 0, depth = 6, maxScore = 60;
+    if (argc < 6 || (argc - 6) % 2 || !readInt(argv[3], 1, 10000000, count) || !readInt(argv[4], 1, 40, plies) ||
+        !readInt(argv[5], 0, 1000000, seed))
         return 2;
-    for (int i = 6; i + 1 < argc + 1; i += 2) {
-        if (i + 1 >= argc) return 2;
-        if (!std::strcmp(argv[i], "--depth") && readNumber(argv[i + 1], 1, 20, depth)) continue;
-        if (!std::strcmp(argv[i], "--max-score") && readNumber(argv[i + 1], 0, 2000, maxScore)) continue;
+    for (int i = 6; i < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--depth") && readInt(argv[i + 1], 1, 20, depth)) continue;
+        if (!std::strcmp(argv[i], "--max-score") && readInt(argv[i + 1], 0, 2000, maxScore)) continue;
         return 2;
     }
     loadStaticEvaluation();
@@ -85,15 +75,15 @@ int openingsCommand(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
-    JsfRandom random(int(seed) + 20);
+    JsfRandom random(seed + 20);
     double limit = 1.0 / (1.0 + std::exp(-double(maxScore) / 160.0));
-    long written = 0, tried = 0;
-    while (written < count && tried < count * 1000) {
+    int64_t written = 0, tried = 0;
+    while (written < count && tried < int64_t(count) * 1000) {
         tried++;
         Position pos;
-        if (!playRandomLine(pos, int(plies), random)) continue;
+        if (!playRandomLine(pos, plies, random)) continue;
         clearTT(searcher.table);
-        double p = winProbability(int32_t(depth), pos, *searcher.thread, searcher.table);
+        double p = winProbability(depth, pos, *searcher.thread, searcher.table);
         if (p > limit || p < 1.0 - limit) continue;
         char fen[128];
         writeFen(fen, pos);
@@ -101,7 +91,7 @@ int openingsCommand(int argc, char** argv) {
         written++;
     }
     bool ok = std::fclose(out) == 0;
-    std::printf("%ld openings of %ld random lines\n", written, tried);
+    std::printf("%lld openings of %lld random lines\n", (long long)written, (long long)tried);
     return ok && written == count ? 0 : 1;
 }
 

@@ -22,6 +22,7 @@
 #include "training/scoring_jobs.h"
 #include "training/training_log.h"
 #include "training/training_positions.h"
+#include "tools/tool_arguments.h"
 #include "tools/training_tool.h"
 
 namespace {
@@ -31,23 +32,6 @@ struct ToolOptions {
     std::string syzygy;
     std::vector<std::string> positional;
 };
-
-bool readInt(const char* text, long low, long high, int& out) {
-    char* end = nullptr;
-    errno = 0;
-    long value = std::strtol(text, &end, 10);
-    if (errno || end == text || *end || value < low || value > high) return false;
-    out = int(value);
-    return true;
-}
-
-bool readFloat(const char* text, float low, float high, float& out) {
-    char* end = nullptr;
-    float value = std::strtof(text, &end);
-    if (end == text || *end || !std::isfinite(value) || value < low || value > high) return false;
-    out = value;
-    return true;
-}
 
 // Reads the options into the set and the tool's own fields; false on an
 // unknown option or a value out of range.

@@ -16,6 +16,7 @@
 #include "eval/nets/pawn_structure_net.h"
 #include "training/training_export.h"
 #include "training/training_log.h"
+#include "tools/fen_lines.h"
 
 ChessBaseNet* registeredNet(const std::string& name) {
     for (ChessBaseNet* net : positionNets)
@@ -80,16 +81,8 @@ int netEvalCommand(int argc, char** argv) {
         return 1;
     }
     auto cache = std::make_unique<PawnNetCache>();
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (line.empty()) continue;
-        CastlingInfo castling{};
-        Position pos{};
-        if (!parseFen(pos, line, castling)) {
-            std::fprintf(stderr, "invalid FEN: %s\n", line.c_str());
-            return 1;
-        }
+    bool read = forEachFenLine(std::cin, [&](const Position& pos, const std::string&) {
         std::printf("%d\n", evaluatePositionWithNet(*net, pos, *cache));
-    }
-    return 0;
+    });
+    return read ? 0 : 1;
 }

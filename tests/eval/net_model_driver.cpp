@@ -16,6 +16,7 @@
 #include "eval/nets/net_registry.h"
 #include "eval/nets/pawn_structure_net.h"
 #include "eval/nets/weights_file.h"
+#include "tools/fen_lines.h"
 #include "net_random_weights.h"
 
 namespace {
@@ -87,20 +88,12 @@ int evalCommand(const char* path) {
         return 1;
     }
     PawnNetCache cache;
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (line.empty()) continue;
-        CastlingInfo castling{};
-        Position pos{};
-        if (!parseFen(pos, line, castling)) {
-            std::fprintf(stderr, "invalid FEN: %s\n", line.c_str());
-            return 1;
-        }
+    bool read = forEachFenLine(std::cin, [&](const Position& pos, const std::string&) {
         for (size_t i = 0; i < positionNets.size(); i++)
             std::printf("%s%d", i ? " " : "", evaluatePositionWithNet(*positionNets[i], pos, cache));
         std::printf("\n");
-    }
-    return 0;
+    });
+    return read ? 0 : 1;
 }
 
 }  // namespace

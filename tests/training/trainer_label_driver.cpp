@@ -10,6 +10,7 @@
 #include "chess/zobrist.h"
 #include "tablebase/tablebase_gates.h"
 #include "tablebase/tablebase_registry.h"
+#include "tools/fen_lines.h"
 
 namespace {
 
@@ -22,23 +23,15 @@ const char* resultText(WdlResult wdl, bool whiteToMove) {
 
 int labelCommand(const char* tables) {
     initTablebases(tables);
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        if (line.empty()) continue;
-        CastlingInfo castling{};
-        Position pos{};
-        if (!parseFen(pos, line, castling)) {
-            std::fprintf(stderr, "invalid FEN: %s\n", line.c_str());
-            return 1;
-        }
+    bool read = forEachFenLine(std::cin, [](Position& pos, const std::string& line) {
         Move move;
         WdlResult wdl;
         uint32_t dtz = 0;
         probeTablebaseRoot(move, pos, wdl, dtz);
-        if (wdl == WdlResult::NoResult) continue;  // not in the tables: no label
+        if (wdl == WdlResult::NoResult) return;  // not in the tables: no label
         std::printf("%s c9 \"%s\";\n", line.c_str(), resultText(wdl, pos.sideToMove == White));
-    }
-    return 0;
+    });
+    return read ? 0 : 1;
 }
 
 }  // namespace
