@@ -1,5 +1,6 @@
-// Piece placement with incremental keys, and the from-scratch derivation of
-// every field that the move makers otherwise keep up to date.
+// The piece-square table and the from-scratch derivation of every field that
+// the move makers otherwise keep up to date (piece placement with incremental
+// keys is inline in the header).
 #include "chess/position.h"
 
 #include <cstring>
@@ -9,26 +10,6 @@
 #include "chess/zobrist.h"
 
 PackedScore pieceSquareTable[16][64];
-
-void putPiece(Position& pos, int square, PieceCode code) {
-    pos.board[square] = code;
-    pos.hash ^= zobrist.pieceKeys[code][square];
-    PieceType t = pieceTypeOf(code);
-    if (t == Pawn || t == King)
-        pos.pawnKingHash ^= zobrist.pieceKeys[code][square];
-    else
-        pos.pieceSquareSum += pieceSquareTable[code][square];
-}
-
-void removePiece(Position& pos, int square, PieceCode code) {
-    pos.board[square] = EmptySquare;
-    pos.hash ^= zobrist.pieceKeys[code][square];
-    PieceType t = pieceTypeOf(code);
-    if (t == Pawn || t == King)
-        pos.pawnKingHash ^= zobrist.pieceKeys[code][square];
-    else
-        pos.pieceSquareSum -= pieceSquareTable[code][square];
-}
 
 void clearPosition(Position& pos) {
     std::memset(pos.board, EmptySquare, sizeof pos.board);

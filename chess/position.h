@@ -3,6 +3,7 @@
 #pragma once
 
 #include "chess/types.h"
+#include "chess/zobrist.h"
 
 enum CastlingRight : uint8_t { WhiteKingSide = 1, WhiteQueenSide = 2, BlackKingSide = 4, BlackQueenSide = 8 };
 
@@ -75,8 +76,27 @@ inline uint16_t removeFromMaterialKey(uint16_t key, PieceType t, Bitboard remain
     return popCount(remaining) < MaterialKeyFieldMax ? uint16_t(key - materialKeyUnit[t]) : key;
 }
 
-void putPiece(Position& pos, int square, PieceCode code);
-void removePiece(Position& pos, int square, PieceCode code);
+// Inline: every move makes two or three of these, and a call each cost more
+// than the work.
+inline void putPiece(Position& pos, int square, PieceCode code) {
+    pos.board[square] = code;
+    pos.hash ^= zobrist.pieceKeys[code][square];
+    PieceType t = pieceTypeOf(code);
+    if (t == Pawn || t == King)
+        pos.pawnKingHash ^= zobrist.pieceKeys[code][square];
+    else
+        pos.pieceSquareSum += pieceSquareTable[code][square];
+}
+
+inline void removePiece(Position& pos, int square, PieceCode code) {
+    pos.board[square] = EmptySquare;
+    pos.hash ^= zobrist.pieceKeys[code][square];
+    PieceType t = pieceTypeOf(code);
+    if (t == Pawn || t == King)
+        pos.pawnKingHash ^= zobrist.pieceKeys[code][square];
+    else
+        pos.pieceSquareSum -= pieceSquareTable[code][square];
+}
 void clearPosition(Position& pos);
 // Derives bitboards, material, hashes, checkers, blockers and pinners from the
 // board bytes, side to move, castling rights and en-passant square.
