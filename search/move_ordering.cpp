@@ -58,7 +58,7 @@ void orderMoves(MoveList& list, const SearchThread& thread, const Position& pos,
             score = (bad ? BadCaptureBase : GoodCaptureBase) + 256 * victimRank - mvvLvaRank[movedType];
         } else {
             int h = thread.quietHistory[historyPieceClass[moved]][m & 0x0FFF];
-            if (continuation != 0) h += thread.continuationHistory[pieceToIndex(moved, to)][continuation];
+            if (continuation != 0) h += thread.continuationHistory[continuation][pieceToIndex(moved, to)];
             score = uint32_t((bad ? BadQuietBase : QuietBase) + h) & 0xFFFF;
         }
         list.scores[i] = orderingKey(score, m);

@@ -66,7 +66,11 @@ struct SearchThread {
     RepetitionTable repetitions{};
     int16_t quietHistory[8][4096]{};
     int16_t captureHistory[7][768]{};
-    int16_t continuationHistory[768][1536]{};
+    // Indexed [context][piece-to of the move scored]: the context is the piece-to
+    // of the move one ply up (0-767), or 768 plus that of the move two or four
+    // plies up. A node scores all its moves under the same three contexts, so
+    // they read neighbouring entries of three rows rather than a row each.
+    int16_t continuationHistory[1536][768]{};
     Move counterMoves[768]{};
     // The record's own evaluation context, built in the constructor and freed in
     // the destructor (the type is large and only forward-declared here).
