@@ -105,6 +105,10 @@ struct SearchThread {
     uint8_t isMainThread{};
     uint8_t timedSearch{1};
     uint8_t useTT{1};
+    // Whether a position net was loaded when the search was prepared (its
+    // material cache is emptied then too). Without one, every ply's network
+    // is "none" and the move step skips the choice.
+    uint8_t positionNetLoaded{1};
 
     SearchThread();
     ~SearchThread();
