@@ -20,35 +20,6 @@ void clearPosition(Position& pos) {
     recomputeState(pos);
 }
 
-namespace {
-
-// Pieces standing alone between a king and an aligned enemy slider.
-void computeBlockers(Position& pos, Color kingColor) {
-    Color enemy = ~kingColor;
-    pos.blockers[kingColor] = 0;
-    pos.pinners[enemy] = 0;
-    if (pos.material[enemy] < MaterialPieceUnit) return;
-    int k = pos.kingSquare[kingColor];
-    Bitboard snipers = ((pos.pieces[Rook] | pos.pieces[Queen]) & rookRays[k]) |
-                       ((pos.pieces[Bishop] | pos.pieces[Queen]) & bishopRays[k]);
-    snipers &= pos.colors[enemy];
-    while (snipers) {
-        int s = popLowest(snipers);
-        Bitboard b = betweenSquares[k][s] & pos.occupied;
-        if (b && !moreThanOne(b)) {
-            pos.blockers[kingColor] |= b;
-            if (b & pos.colors[kingColor]) pos.pinners[enemy] |= squareBit(s);
-        }
-    }
-}
-
-}  // namespace
-
-void updateBlockersAndPinners(Position& pos) {
-    computeBlockers(pos, White);
-    computeBlockers(pos, Black);
-}
-
 void recomputeState(Position& pos) {
     std::memset(pos.pieces, 0, sizeof pos.pieces);
     pos.colors[White] = pos.colors[Black] = 0;
