@@ -51,7 +51,7 @@ Bitboard enPassantExposesKing(const Position& pos, int from, int to, Color side,
            them;
 }
 
-Bitboard computeMoveCheckers(const Position& pos, Move move, const CheckSquares& cs) {
+Bitboard specialMoveCheckers(const Position& pos, Move move, const CheckSquares& cs) {
     Color us = pos.us(), them = ~us;
     int from = moveFrom(move), to = moveTo(move);
     int k = pos.kingSquare[them];

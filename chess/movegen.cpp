@@ -29,6 +29,14 @@ bool enPassantAnswersCheck(const Position& pos, int king, int checker) {
     return checker == pos.enPassant - pushOffset<Us>() || (betweenSquares[king][checker] & squareBit(pos.enPassant));
 }
 
+// The promotion pieces each promotion mode adds, in order; -1 ends a row. At
+// namespace scope, so that no call copies it onto the stack.
+constexpr int PromotionOrder[3][4] = {
+    {PromoteQueen, PromoteKnight, -1, -1},
+    {PromoteQueen, -1, -1, -1},
+    {PromoteQueen, PromoteKnight, PromoteBishop, PromoteRook},
+};
+
 void addTargets(MoveList& list, int from, Bitboard targets) {
     while (targets) list.add(from, popLowest(targets));
 }
@@ -45,17 +53,14 @@ void addPushes(const Position& pos, MoveList& list, Bitboard pawns, Bitboard tar
 }  // namespace
 
 void addPawnMoves(Bitboard targets, MoveList& list, int fromOffset) {
-    constexpr int PromotionOrder[3][4] = {
-        {PromoteQueen, PromoteKnight, -1, -1},
-        {PromoteQueen, -1, -1, -1},
-        {PromoteQueen, PromoteKnight, PromoteBishop, PromoteRook},
-    };
-    const int* order = PromotionOrder[list.promotionMode >= 0 && list.promotionMode <= 2 ? list.promotionMode : 0];
     Bitboard promotions = targets & (0xFFULL | 0xFFULL << 56);
     Bitboard plain = targets & ~promotions;
-    while (promotions) {
-        int to = popLowest(promotions);
-        for (int i = 0; i < 4 && order[i] >= 0; i++) list.add(to + fromOffset, to, order[i]);
+    if (promotions) {
+        const int* order = PromotionOrder[list.promotionMode >= 0 && list.promotionMode <= 2 ? list.promotionMode : 0];
+        while (promotions) {
+            int to = popLowest(promotions);
+            for (int i = 0; i < 4 && order[i] >= 0; i++) list.add(to + fromOffset, to, order[i]);
+        }
     }
     while (plain) {
         int to = popLowest(plain);

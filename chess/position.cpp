@@ -1,5 +1,6 @@
-// Piece placement with incremental keys, and the from-scratch derivation of
-// every field that the move makers otherwise keep up to date.
+// The piece-square table and the from-scratch derivation of every field that
+// the move makers otherwise keep up to date (piece placement with incremental
+// keys is inline in the header).
 #include "chess/position.h"
 
 #include <cstring>
@@ -10,26 +11,6 @@
 
 PackedScore pieceSquareTable[16][64];
 
-void putPiece(Position& pos, int square, PieceCode code) {
-    pos.board[square] = code;
-    pos.hash ^= zobrist.pieceKeys[code][square];
-    PieceType t = pieceTypeOf(code);
-    if (t == Pawn || t == King)
-        pos.pawnKingHash ^= zobrist.pieceKeys[code][square];
-    else
-        pos.pieceSquareSum += pieceSquareTable[code][square];
-}
-
-void removePiece(Position& pos, int square, PieceCode code) {
-    pos.board[square] = EmptySquare;
-    pos.hash ^= zobrist.pieceKeys[code][square];
-    PieceType t = pieceTypeOf(code);
-    if (t == Pawn || t == King)
-        pos.pawnKingHash ^= zobrist.pieceKeys[code][square];
-    else
-        pos.pieceSquareSum -= pieceSquareTable[code][square];
-}
-
 void clearPosition(Position& pos) {
     std::memset(pos.board, EmptySquare, sizeof pos.board);
     pos.enPassant = NoSquare;
@@ -37,35 +18,6 @@ void clearPosition(Position& pos) {
     pos.ply = 0;
     pos.sideToMove = White;
     recomputeState(pos);
-}
-
-namespace {
-
-// Pieces standing alone between a king and an aligned enemy slider.
-void computeBlockers(Position& pos, Color kingColor) {
-    Color enemy = ~kingColor;
-    pos.blockers[kingColor] = 0;
-    pos.pinners[enemy] = 0;
-    if (pos.material[enemy] < MaterialPieceUnit) return;
-    int k = pos.kingSquare[kingColor];
-    Bitboard snipers = ((pos.pieces[Rook] | pos.pieces[Queen]) & rookRays[k]) |
-                       ((pos.pieces[Bishop] | pos.pieces[Queen]) & bishopRays[k]);
-    snipers &= pos.colors[enemy];
-    while (snipers) {
-        int s = popLowest(snipers);
-        Bitboard b = betweenSquares[k][s] & pos.occupied;
-        if (b && !moreThanOne(b)) {
-            pos.blockers[kingColor] |= b;
-            if (b & pos.colors[kingColor]) pos.pinners[enemy] |= squareBit(s);
-        }
-    }
-}
-
-}  // namespace
-
-void updateBlockersAndPinners(Position& pos) {
-    computeBlockers(pos, White);
-    computeBlockers(pos, Black);
 }
 
 void recomputeState(Position& pos) {

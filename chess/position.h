@@ -2,7 +2,9 @@
 // copied whole before each move (copy-make), so every field is part of the copy.
 #pragma once
 
+#include "chess/board_tables.h"
 #include "chess/types.h"
+#include "chess/zobrist.h"
 
 enum CastlingRight : uint8_t { WhiteKingSide = 1, WhiteQueenSide = 2, BlackKingSide = 4, BlackQueenSide = 8 };
 
@@ -75,11 +77,54 @@ inline uint16_t removeFromMaterialKey(uint16_t key, PieceType t, Bitboard remain
     return popCount(remaining) < MaterialKeyFieldMax ? uint16_t(key - materialKeyUnit[t]) : key;
 }
 
-void putPiece(Position& pos, int square, PieceCode code);
-void removePiece(Position& pos, int square, PieceCode code);
+// Inline: every move makes two or three of these, and a call each cost more
+// than the work.
+inline void putPiece(Position& pos, int square, PieceCode code) {
+    pos.board[square] = code;
+    pos.hash ^= zobrist.pieceKeys[code][square];
+    PieceType t = pieceTypeOf(code);
+    if (t == Pawn || t == King)
+        pos.pawnKingHash ^= zobrist.pieceKeys[code][square];
+    else
+        pos.pieceSquareSum += pieceSquareTable[code][square];
+}
+
+inline void removePiece(Position& pos, int square, PieceCode code) {
+    pos.board[square] = EmptySquare;
+    pos.hash ^= zobrist.pieceKeys[code][square];
+    PieceType t = pieceTypeOf(code);
+    if (t == Pawn || t == King)
+        pos.pawnKingHash ^= zobrist.pieceKeys[code][square];
+    else
+        pos.pieceSquareSum -= pieceSquareTable[code][square];
+}
 void clearPosition(Position& pos);
 // Derives bitboards, material, hashes, checkers, blockers and pinners from the
 // board bytes, side to move, castling rights and en-passant square.
 void recomputeState(Position& pos);
+// Pieces standing alone between a king and an aligned enemy slider. Inline:
+// every move recomputes them for both kings.
+inline void computeBlockers(Position& pos, Color kingColor) {
+    Color enemy = ~kingColor;
+    pos.blockers[kingColor] = 0;
+    pos.pinners[enemy] = 0;
+    if (pos.material[enemy] < MaterialPieceUnit) return;
+    int k = pos.kingSquare[kingColor];
+    Bitboard snipers = ((pos.pieces[Rook] | pos.pieces[Queen]) & rookRays[k]) |
+                       ((pos.pieces[Bishop] | pos.pieces[Queen]) & bishopRays[k]);
+    snipers &= pos.colors[enemy];
+    while (snipers) {
+        int s = popLowest(snipers);
+        Bitboard b = betweenSquares[k][s] & pos.occupied;
+        if (b && !moreThanOne(b)) {
+            pos.blockers[kingColor] |= b;
+            if (b & pos.colors[kingColor]) pos.pinners[enemy] |= squareBit(s);
+        }
+    }
+}
+
 // Blockers and pinners of both kings from the current occupancy.
-void updateBlockersAndPinners(Position& pos);
+inline void updateBlockersAndPinners(Position& pos) {
+    computeBlockers(pos, White);
+    computeBlockers(pos, Black);
+}

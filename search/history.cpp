@@ -39,10 +39,10 @@ void recordKiller(PlyState& ply, Move move) {
 
 void updateQuietHistory(SearchThread& t, Move move, PieceCode moved, int bonus, int c1, int c2, int c4) {
     applyHistoryBonus(t.quietHistory[historyPieceClass[moved]][move & 0x0FFF], bonus);
-    int16_t* row = t.continuationHistory[pieceToIndex(moved, moveTo(move))];
-    if (c1 != 0) applyHistoryBonus(row[c1], bonus);
-    if (c2 != 0) applyHistoryBonus(row[768 + c2], bonus);
-    if (c4 != 0) applyHistoryBonus(row[768 + c4], bonus);
+    const int pieceTo = pieceToIndex(moved, moveTo(move));
+    if (c1 != 0) applyHistoryBonus(t.continuationHistory[c1][pieceTo], bonus);
+    if (c2 != 0) applyHistoryBonus(t.continuationHistory[768 + c2][pieceTo], bonus);
+    if (c4 != 0) applyHistoryBonus(t.continuationHistory[768 + c4][pieceTo], bonus);
 }
 
 void updateCutoffStats(SearchThread& t, Move best, const Position& pos, int depth, int extra, int ply, int c1,

@@ -22,16 +22,22 @@ constexpr int promotionBonusRank[4] = {8, 2, 4, 3};  // queen, knight, rook, bis
 }  // namespace
 
 void sortScoredMoves(MoveList& list) {
-    for (int i = 1; i < list.count; i++) {
-        uint32_t key = list.scores[i];
-        int j = i - 1;
-        while (j >= 0 && list.scores[j] < key) {
-            list.scores[j + 1] = list.scores[j];
-            j--;
+    // The count is read once (a score store may alias it), and a key that goes
+    // before the first one is placed apart, so that the inner loop needs no
+    // bound test: the first key stops it.
+    const int count = list.count;
+    uint32_t* scores = list.scores;
+    for (int i = 1; i < count; i++) {
+        uint32_t key = scores[i];
+        uint32_t* at = scores + i;
+        if (key > scores[0]) {
+            for (; at != scores; at--) at[0] = at[-1];
+        } else {
+            for (; at[-1] < key; at--) at[0] = at[-1];
         }
-        list.scores[j + 1] = key;
+        *at = key;
     }
-    for (int i = 0; i < list.count; i++) list.moves[i] = Move(list.scores[i] & 0xFFFF);
+    for (int i = 0; i < count; i++) list.moves[i] = Move(scores[i] & 0xFFFF);
 }
 
 void orderMoves(MoveList& list, const SearchThread& thread, const Position& pos, int continuation, bool useSee) {
@@ -52,7 +58,7 @@ void orderMoves(MoveList& list, const SearchThread& thread, const Position& pos,
             score = (bad ? BadCaptureBase : GoodCaptureBase) + 256 * victimRank - mvvLvaRank[movedType];
         } else {
             int h = thread.quietHistory[historyPieceClass[moved]][m & 0x0FFF];
-            if (continuation != 0) h += thread.continuationHistory[pieceToIndex(moved, to)][continuation];
+            if (continuation != 0) h += thread.continuationHistory[continuation][pieceToIndex(moved, to)];
             score = uint32_t((bad ? BadQuietBase : QuietBase) + h) & 0xFFFF;
         }
         list.scores[i] = orderingKey(score, m);

@@ -34,6 +34,11 @@ void makeMoveWithNet(Position& pos, const Position& before, Move move, SearchThr
 
     PlyState& parent = thread.plyState(ply);
     PlyState& child = thread.plyState(ply + 1);
+    // Without a loaded position net every material entry names no net (-1).
+    if (!thread.positionNetLoaded) {
+        child.netIndex = -1;
+        return;
+    }
     // A move that takes nothing and promotes nothing keeps the material, and so
     // the network of a parent that has one chosen.
     bool sameMaterial = pos.material[White] == before.material[White] && pos.material[Black] == before.material[Black];

@@ -349,9 +349,10 @@ bool pruneMove(const Node& n, const LoopFlags& f, MoveInfo& info, Move move, int
         n.alpha - std::max(n.eval, n.staticEval) > 220 * std::max(n.depth + threatLevel, 1))
         return true;
     if (d1 <= 3 && n.c1 != 0 && n.c2 != 0) {
-        const int16_t* row = t.continuationHistory[pieceToIndex(PieceCode(info.moved), info.to)];
+        const int pieceTo = pieceToIndex(PieceCode(info.moved), info.to);
         int limit = -64 * d1 * d1;
-        if (row[n.c1] < limit && row[768 + n.c2] < limit) return true;
+        if (t.continuationHistory[n.c1][pieceTo] < limit && t.continuationHistory[768 + n.c2][pieceTo] < limit)
+            return true;
     }
     if (d1 <= 6 && !seeAtLeast(pos, move, exchangePruneThreshold[d1])) return true;
     return false;
@@ -374,8 +375,9 @@ int extensionFor(const Node& n, const MoveInfo& info, Move move, bool singular, 
     if (singular) return 1;
     if (info.goodCheck && n.parentExtension == 0 && (n.depth < 7 || piecesOnBoard(after) <= 4)) return 1;
     if (!info.tactical && n.parentExtension == 0 && n.ttPv && n.depth >= 3 && n.ply != 0 && n.c1 != 0 && n.c2 != 0) {
-        const int16_t* row = n.t.continuationHistory[pieceToIndex(PieceCode(info.moved), info.to)];
-        if (row[n.c1] > 2048 && row[768 + n.c2] > 2048) return 1;
+        const int pieceTo = pieceToIndex(PieceCode(info.moved), info.to);
+        if (n.t.continuationHistory[n.c1][pieceTo] > 2048 && n.t.continuationHistory[768 + n.c2][pieceTo] > 2048)
+            return 1;
     }
     if (n.depth <= 7 && n.parentExtension == 0 && n.staticEval < n.alpha && n.eval > n.staticEval + 96 &&
         move == n.tt.move)

@@ -100,6 +100,9 @@ void prepareSearch(SearchThread& thread, const Position& root, TranspositionTabl
     ctx.engineColor = thread.rootPosition.sideToMove;
     ctx.pawnNet = registeredPawnNet();
     clearMaterialCache(ctx);
+    thread.positionNetLoaded = 0;
+    for (const ChessBaseNet* net : positionNets)
+        if (net->loaded) thread.positionNetLoaded = 1;
 }
 
 void resetPvLines(SearchThread& thread) {

@@ -66,7 +66,11 @@ struct SearchThread {
     RepetitionTable repetitions{};
     int16_t quietHistory[8][4096]{};
     int16_t captureHistory[7][768]{};
-    int16_t continuationHistory[768][1536]{};
+    // Indexed [context][piece-to of the move scored]: the context is the piece-to
+    // of the move one ply up (0-767), or 768 plus that of the move two or four
+    // plies up. A node scores all its moves under the same three contexts, so
+    // they read neighbouring entries of three rows rather than a row each.
+    int16_t continuationHistory[1536][768]{};
     Move counterMoves[768]{};
     // The record's own evaluation context, built in the constructor and freed in
     // the destructor (the type is large and only forward-declared here).
@@ -101,6 +105,10 @@ struct SearchThread {
     uint8_t isMainThread{};
     uint8_t timedSearch{1};
     uint8_t useTT{1};
+    // Whether a position net was loaded when the search was prepared (its
+    // material cache is emptied then too). Without one, every ply's network
+    // is "none" and the move step skips the choice.
+    uint8_t positionNetLoaded{1};
 
     SearchThread();
     ~SearchThread();

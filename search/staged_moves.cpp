@@ -132,11 +132,11 @@ Move nextCandidate(StagedMoves& s, const Position& pos, const SearchThread& thre
 }  // namespace
 
 int16_t quietHistoryScore(const SearchThread& t, PieceCode moved, Move move, int c1, int c2, int c4) {
-    const int16_t* row = t.continuationHistory[pieceToIndex(moved, moveTo(move))];
+    const int pieceTo = pieceToIndex(moved, moveTo(move));
     int h = t.quietHistory[historyPieceClass[moved]][move & 0x0FFF];
-    if (c1 != 0) h += row[c1];
-    if (c2 != 0) h += row[768 + c2];
-    if (c4 != 0) h += row[768 + c4] / 2;
+    if (c1 != 0) h += t.continuationHistory[c1][pieceTo];
+    if (c2 != 0) h += t.continuationHistory[768 + c2][pieceTo];
+    if (c4 != 0) h += t.continuationHistory[768 + c4][pieceTo] / 2;
     return int16_t(h);
 }
 

@@ -2,6 +2,7 @@
 // the cutoff test.
 #include "search/transposition_table.h"
 
+#include <cstring>
 #include <new>
 
 #include "common/run_mode.h"
@@ -103,15 +104,11 @@ bool resizeTT(TranspositionTable& table, uint64_t bytes) {
 
 void clearTT(TranspositionTable& table) {
     if (!table.buckets) return;
-    for (uint64_t b = 0; b <= table.mask; b++)
-        for (TTEntry& e : table.buckets[b].entries) {
-            e.check = 0;
-            e.score = 0;
-            e.staticEval = 0;
-            e.move = 0;
-            e.depth = 0;
-            e.flags = 0;
-        }
+    // An empty entry is all zero bytes (each field is a lock-free atomic of its
+    // own width, as the entry's size shows), and no thread touches the table
+    // while it is cleared: one bulk clear instead of field by field, which took
+    // a tenth of a second per new game at 256 MB.
+    std::memset(static_cast<void*>(table.buckets), 0, table.sizeBytes);
 }
 
 TTEntry* probeTT(const TranspositionTable& table, uint64_t key) {

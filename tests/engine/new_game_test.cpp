@@ -73,12 +73,12 @@ protected:
     void dirtyHistory() {
         helper->quietHistory[3][100] = 55;
         helper->captureHistory[2][7] = -9;
-        helper->continuationHistory[700][1500] = 12;
+        helper->continuationHistory[1500][700] = 12;
         helper->counterMoves[5] = encodeMove(12, 28);
     }
     bool historyIsClear() const {
         return helper->quietHistory[3][100] == 0 && helper->captureHistory[2][7] == 0 &&
-               helper->continuationHistory[700][1500] == 0 && helper->counterMoves[5] == 0;
+               helper->continuationHistory[1500][700] == 0 && helper->counterMoves[5] == 0;
     }
 
     std::unique_ptr<GameRecord> savedGame;

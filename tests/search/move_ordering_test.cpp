@@ -76,8 +76,8 @@ TEST(MoveOrdering, ContinuationHistoryAddsForTheContextColumn) {
     clearHistoryTables(t);
     Position pos = searchPosition("4k3/8/8/8/8/8/8/4K1N1 w - - 0 1");
     Move m = mv("g1", "f3");
-    int row = pieceToIndex(makePieceCode(White, Knight), moveTo(m));
-    t.continuationHistory[row][77] = -500;
+    int pieceTo = pieceToIndex(makePieceCode(White, Knight), moveTo(m));
+    t.continuationHistory[77][pieceTo] = -500;
     MoveList list = oneMove(m);
     orderMoves(list, t, pos, 77, false);
     EXPECT_EQ(scoreOf(list, m), 32768u - 500);
@@ -211,10 +211,10 @@ TEST(HistoryUpdates, CutoffRewardsTheBestMoveAndPenalisesTheTriedOnes) {
     const int bonus = 10 * 49;  // (5 + 2 * 1)^2 below the cap of 169
     PieceCode knight = makePieceCode(White, Knight);
     EXPECT_EQ(t.quietHistory[historyPieceClass[knight]][best & 0x0FFF], bonus);
-    const int16_t* row = t.continuationHistory[pieceToIndex(knight, moveTo(best))];
-    EXPECT_EQ(row[c1], bonus);
-    EXPECT_EQ(row[768 + c2], bonus);
-    EXPECT_EQ(row[768 + c4], bonus);
+    const int pieceTo = pieceToIndex(knight, moveTo(best));
+    EXPECT_EQ(t.continuationHistory[c1][pieceTo], bonus);
+    EXPECT_EQ(t.continuationHistory[768 + c2][pieceTo], bonus);
+    EXPECT_EQ(t.continuationHistory[768 + c4][pieceTo], bonus);
     PieceCode king = makePieceCode(White, King);
     EXPECT_EQ(t.quietHistory[historyPieceClass[king]][triedQuiet & 0x0FFF], -bonus);
     PieceCode queen = makePieceCode(White, Queen);

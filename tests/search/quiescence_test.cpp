@@ -142,4 +142,21 @@ TEST(Quiescence, AccumulatorOfTheChildEqualsARefresh) {
     }
 }
 
+// Without a loaded net the move step skips the choice; the child must still
+// get what the material entry names (no net), quiet move or capture.
+TEST(Quiescence, WithoutLoadedNetsTheChildHasNoNet) {
+    SavedNetState savedNets;
+    setAllLoaded(false);
+    Searcher s;
+    s.prepare(searchPosition("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"));
+    SearchThread& t = s.thread();
+    const Position root = t.rootPosition;
+    for (Move m : {mv("e5", "f7"), mv("a2", "a3")}) {
+        Position child = root;
+        makeMoveWithNet(child, root, m, t, 0, computeMoveCheckers(root, m, computeCheckSquares(root, root.us())));
+        EXPECT_EQ(t.plyState(1).netIndex, -1);
+        EXPECT_EQ(t.plyState(1).netIndex, getMaterialEntry(*t.evalContext, child)->netIndex);
+    }
+}
+
 }  // namespace

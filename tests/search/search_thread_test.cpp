@@ -27,7 +27,7 @@ TEST(SearchThreadRecord, ConstructionSetsFlagsAndPlyBuffers) {
     EXPECT_EQ(thread->tt, nullptr);
     EXPECT_EQ(thread->rootMoves.count, 0);
     EXPECT_EQ(thread->quietHistory[7][4095], 0);
-    EXPECT_EQ(thread->continuationHistory[767][1535], 0);
+    EXPECT_EQ(thread->continuationHistory[1535][767], 0);
     std::set<const int16_t*> buffers;
     for (const PlyState& p : thread->plyStack) {
         EXPECT_EQ(p.netIndex, NetNeverComputed);

@@ -87,13 +87,18 @@ TEST(TranspositionTableSize, ClearEmptiesEveryEntry) {
     ASSERT_TRUE(resizeTT(table, 0));
     for (uint32_t i = 1; i <= 300; i++) {
         uint64_t key = keyFor(i, i * 7);
-        storeTTEntry(reserveTTEntry(table, key), key, -100, 100, 0, 1, 1, 0, 0, 0, 0);
+        // Every field non-zero, so that a clear that misses one shows.
+        storeTTEntry(reserveTTEntry(table, key), key, -100, 100, encodeMove(12, 28), 1, 1, 0, 5, 33, Pv);
     }
     clearTT(table);
     for (uint64_t b = 0; b <= table.mask; b++)
         for (const TTEntry& e : table.buckets[b].entries) {
             EXPECT_EQ(uint32_t(e.check), 0u);
+            EXPECT_EQ(int(e.score), 0);
+            EXPECT_EQ(int(e.staticEval), 0);
+            EXPECT_EQ(Move(e.move), NullMove);
             EXPECT_EQ(int(e.depth), 0);
+            EXPECT_EQ(int(uint8_t(e.flags)), 0);
         }
 }
 
