@@ -15,7 +15,7 @@
 set -euo pipefail
 
 # ---- parameters -------------------------------------------------------------
-GAME_ROUNDS=2            # rounds of games, each with its own openings
+GAME_ROUNDS=3            # rounds of games, each with its own openings
 SELF_GAMES=8000          # engine against itself, per round
 STOCKFISH_GAMES=2000     # engine against stockfish, per round
 HOLDOUT_GAMES=400        # self-play games kept out of training, for the error figures
@@ -25,12 +25,13 @@ OPENING_PLIES=8          # random plies of an opening
 OPENING_MAX_CP=60        # openings a depth-6 search scores within this are kept
 SCORE_DEPTH=6            # search depth of the labels
 PICKS=30                 # positions taken from each game per pass
-PASSES=4                 # scoring passes over the games, each with its own seed
+PASSES=3                 # scoring passes over the games, each with its own seed
 RANDOM_PERCENT=30        # share of positions varied by one or two random moves
 RESULT_WEIGHT=0.2        # share of the game result in a label
-EPOCHS=3
+EPOCHS=6
 BATCH=1024
-RATE=0.0003
+RATE=0.0006              # falls geometrically to FINAL_RATE over the run
+FINAL_RATE=0.00003
 DECAY=0.1                # weight decay: the first layer is large for this much data
 SEED=1
 MATCH_GAMES=200          # the program with the new nets against the hand-crafted evaluation
@@ -102,11 +103,15 @@ if ! made "$work/games-holdout.pgn"; then
         -engine $velkin name=Velkin2 nodes=$NODES
 fi
 
+# Every position is made quiet before it is labelled: the evaluation only
+# ever scores quiet positions (the quiescence search resolves the rest), and
+# nets trained on positions in the middle of an exchange learn to guess
+# tactics instead.
 score_games() {  # score_games OUT.epd SEED PGN...
     local out=$1 seed=$2
     shift 2
     "$tool" make-set "$out" "$@" --depth $SCORE_DEPTH --threads "$jobs" --picks $PICKS --random $RANDOM_PERCENT \
-        --weight $RESULT_WEIGHT --syzygy "$tables" --seed "$seed" 2>"$out.log" | tail -1
+        --weight $RESULT_WEIGHT --quiet --syzygy "$tables" --seed "$seed" 2>"$out.log" | tail -1
 }
 
 parts=()
@@ -115,7 +120,7 @@ for round in $(seq 1 $GAME_ROUNDS); do
         out=$work/sets/round$round-pass$pass.epd
         if ! made "$out"; then
             step "round $round: scoring pass $pass of $PASSES at depth $SCORE_DEPTH"
-            score_games "$out" $(( SEED * 100 + 10 * (round - 1) + pass )) "${games[@]:$(( 2 * (round - 1) )):2}"
+            score_games "$out" $(( SEED * 1000 + 10 * round + pass )) "${games[@]:$(( 2 * (round - 1) )):2}"
         fi
         parts+=("$out")
     done
@@ -131,7 +136,7 @@ step "training export: $(wc -l <"$work/sets/train.epd") positions"
 cp training/trainer/*.py "$work/root/Training/NN/"
 step "training General for $EPOCHS epochs"
 (cd "$work/root/Training/NN" && python3 trainNet.py General --epochs $EPOCHS --batch $BATCH --rate $RATE \
-    --decay $DECAY --seed $SEED)
+    --final-rate $FINAL_RATE --decay $DECAY --seed $SEED)
 "$tool" save-binary "$work/root" "$work/NeuralNets.nwt"
 
 step "held-out error"

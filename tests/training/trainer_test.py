@@ -195,11 +195,13 @@ def main():
     check(after < 0.8 * constant_error and abs(after - before) < 0.5 * constant_error,
           "reTrainNet.py continues from the trained weights", failures)
 
-    # The general net: a short run writes its weights and the pawn net's.
+    # The general net: a short run with the pipeline's options (falling rate,
+    # weight decay) writes its weights and the pawn net's.
     games = [fen for fen in run([position_driver, "positions", "600", "15"]).splitlines() if is_middlegame(fen)]
     lines = [f'{fen} c9 "{material_label(fen):.3f}";' for fen in games[:300]]
     log, general_dir = export(tool, os.path.join(work, "general"), lines, "General")
-    out = train(trainer_dir, "trainNet.py", "General", general_dir, "--epochs", "2")
+    out = train(trainer_dir, "trainNet.py", "General", general_dir, "--epochs", "2", "--rate", "0.0006",
+                "--final-rate", "0.00003", "--decay", "0.1")
     print(out.strip())
     engine = engine_outputs(tool, os.path.join(work, "general"), "General", fens_of(lines))
     model = float_outputs(trainer, general_dir, "General")[0::2]  # the sample rows, not their mirrored copies

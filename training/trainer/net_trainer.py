@@ -317,13 +317,19 @@ def split_samples(x, labels, holdout):
     return (x[:keep], labels[:keep]), (x[keep:], labels[keep:])
 
 
-def train(model, name, x, labels, epochs, batch, rate, seed, report, decay=0.0):
+def train(model, name, x, labels, epochs, batch, rate, seed, report, decay=0.0, final_rate=None):
+    """The rate falls geometrically from rate to final_rate over the run (it
+    stays at rate when final_rate is not given): small late steps settle the
+    weights that large early steps only bring near."""
     rng = np.random.default_rng(seed)
     optimizer = Adam(model.params, rate, decay)
     factor = logit_factor(name)
+    steps = epochs * ((len(labels) + batch - 1) // batch)
+    fall = (final_rate / rate) ** (1.0 / max(steps - 1, 1)) if final_rate else 1.0
     for epoch in range(epochs):
         order = rng.permutation(len(labels))
         for start in range(0, len(order), batch):
+            optimizer.rate = rate * fall ** optimizer.step
             rows = np.sort(order[start:start + batch])  # in file order: mapped rows read forwards
             y, cache = model.forward(np.asarray(x[rows], np.float32))
             p = sigmoid(y * factor)
@@ -334,7 +340,7 @@ def train(model, name, x, labels, epochs, batch, rate, seed, report, decay=0.0):
 
 def parse_options(argv):
     options = {"epochs": int(os.environ.get("VELKIN_TRAIN_EPOCHS", "30")), "batch": 256, "rate": 0.001,
-               "seed": 1, "holdout": 0.1, "decay": 0.0}
+               "seed": 1, "holdout": 0.1, "decay": 0.0, "final-rate": 0.0}
     args = []
     i = 0
     while i < len(argv):
@@ -351,7 +357,7 @@ def parse_options(argv):
 def main(argv, continue_run):
     args, options = parse_options(argv[1:])
     if len(args) != 1:
-        print(f"usage: {os.path.basename(argv[0])} NET [--epochs N] [--batch N] [--rate R] [--seed S] [--holdout F] [--decay D]")
+        print(f"usage: {os.path.basename(argv[0])} NET [--epochs N] [--batch N] [--rate R] [--seed S] [--holdout F] [--decay D] [--final-rate R]")
         return 2
     name = args[0]
     started = time.time()
@@ -384,7 +390,7 @@ def main(argv, continue_run):
             print(f"epoch {epoch + 1}: train {train_error:.5f}{held}", flush=True)
 
     train(model, name, tx, tl, options["epochs"], options["batch"], options["rate"], options["seed"], report,
-          options["decay"])
+          options["decay"], options["final-rate"] or None)
     quantized = quantized_copy(model)
     if isinstance(model, ChessModel):
         write_text_weights(files["Pawn"], quantized.layers()["Pawn"])
