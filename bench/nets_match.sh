@@ -6,6 +6,9 @@
 # the share of draws.
 #
 # Usage: bench/nets_match.sh [GAMES [TC [CONCURRENCY]]]   (default 400 10+0.1 nproc)
+# TC may also be nodes=N: every move searches N nodes, whatever the load of the
+# machine (a quick screen of new nets; the nets' own speed cost then counts
+# for nothing).
 # VELKIN_NETS_FILE names another weights file to match instead of the shipped one.
 set -euo pipefail
 
@@ -15,6 +18,8 @@ cd "$VELKIN_ROOT"
 games=${1:-400}
 tc=${2:-10+0.1}
 concurrency=${3:-$(nproc)}
+limit=(tc="$tc")
+[[ $tc == nodes=* ]] && limit=(tc=inf "$tc")
 openings_seed=9001  # not one the pipeline's games used
 
 nets_file=${VELKIN_NETS_FILE:-$VELKIN_ROOT/eval/nets/NeuralNets.nwt}
@@ -40,7 +45,7 @@ log "$games games at $tc, $concurrency at a time (load average: $(cut -d' ' -f1-
 ../shared/tools/cutechess-cli \
     -engine cmd="$work/nets/velkin" dir="$work/nets" name=Nets proto=uci \
     -engine cmd="$work/handcrafted/velkin" dir="$work/handcrafted" name=HandCrafted proto=uci \
-    -each tc="$tc" option.OwnBook=false option.Hash=32 \
+    -each "${limit[@]}" option.OwnBook=false option.Hash=32 \
     -openings file="$work/openings.epd" format=epd order=sequential -repeat -games "$games" \
     -concurrency "$concurrency" -recover -pgnout "$work/games.pgn" >"$work/match.log" 2>&1 || true
 
