@@ -107,7 +107,7 @@ void clearTT(TranspositionTable& table) {
     // An empty entry is all zero bytes (each field is a lock-free atomic of its
     // own width, as the entry's size shows), and no thread touches the table
     // while it is cleared: one bulk clear instead of field by field, which took
-    // a tenth of a second at 256 MB.
+    // three times as long at 256 MB.
     std::memset(static_cast<void*>(table.buckets), 0, table.sizeBytes);
 }
 
