@@ -7,40 +7,14 @@
 #include <vector>
 
 #include "eval/nets/kernels.h"
+#include "tests/eval/kernel_sets.h"
 #include "tests/eval/net_test_helpers.h"
 
 namespace {
 
-struct KernelSet {
-    std::string name;
-    decltype(&kernels::scalar::sumFeatureRows) sumFeatureRows;
-    decltype(&kernels::scalar::addFeatureRow) addFeatureRow;
-    decltype(&kernels::scalar::subtractFeatureRow) subtractFeatureRow;
-    decltype(&kernels::scalar::addFeaturePair) addFeaturePair;
-    decltype(&kernels::scalar::subtractFeaturePair) subtractFeaturePair;
-    decltype(&kernels::scalar::denseLayerForward) denseLayerForward;
-    decltype(&kernels::scalar::accumulatorLayerForward) accumulatorLayerForward;
-};
+const KernelSet& Scalar = ScalarKernels;
 
-#define VELKIN_KERNEL_SET(ns)                                                                                    \
-    KernelSet {                                                                                                  \
-        #ns, kernels::ns::sumFeatureRows, kernels::ns::addFeatureRow, kernels::ns::subtractFeatureRow,           \
-            kernels::ns::addFeaturePair, kernels::ns::subtractFeaturePair, kernels::ns::denseLayerForward,       \
-            kernels::ns::accumulatorLayerForward                                                                 \
-    }
-
-const KernelSet Scalar = VELKIN_KERNEL_SET(scalar);
-
-std::vector<KernelSet> vectorSets() {
-    std::vector<KernelSet> sets;
-#if defined(VELKIN_HAS_SSE_KERNELS)
-    sets.push_back(VELKIN_KERNEL_SET(sse));
-#endif
-#if defined(VELKIN_HAS_AVX2_KERNELS)
-    sets.push_back(VELKIN_KERNEL_SET(avx2));
-#endif
-    return sets;
-}
+std::vector<KernelSet> vectorSets() { return vectorKernelSets(); }
 
 // --- Independent model: exact sums in 64 bits, reduced explicitly. ---
 

@@ -25,6 +25,7 @@
 #include "tests/chess/game_positions.h"
 #include "tests/eval/net_test_support.h"
 #include "tests/eval/colour_flip.h"
+#include "tests/eval/kernel_sets.h"
 
 namespace {
 
@@ -230,24 +231,9 @@ TEST_F(ShippedNetsTest, EvaluationIsColourFlipSymmetric) {
 
 // --- The three kernel sets on the shipped weights ---
 
-struct KernelSet {
-    const char* name;
-    decltype(&kernels::scalar::sumFeatureRows) sumFeatureRows;
-    decltype(&kernels::scalar::denseLayerForward) denseLayerForward;
-    decltype(&kernels::scalar::accumulatorLayerForward) accumulatorLayerForward;
-};
-
-#define VELKIN_KERNEL_SET(ns) \
-    KernelSet { #ns, kernels::ns::sumFeatureRows, kernels::ns::denseLayerForward, kernels::ns::accumulatorLayerForward }
-
 std::vector<KernelSet> kernelSets() {
-    std::vector<KernelSet> sets = {VELKIN_KERNEL_SET(scalar)};
-#if defined(VELKIN_HAS_SSE_KERNELS)
-    sets.push_back(VELKIN_KERNEL_SET(sse));
-#endif
-#if defined(VELKIN_HAS_AVX2_KERNELS)
-    if (__builtin_cpu_supports("avx2")) sets.push_back(VELKIN_KERNEL_SET(avx2));
-#endif
+    std::vector<KernelSet> sets = {ScalarKernels};
+    for (const KernelSet& set : vectorKernelSets()) sets.push_back(set);
     return sets;
 }
 
@@ -312,7 +298,7 @@ TEST_F(ShippedNetsTest, KernelSetsGiveTheProgramsOutputs) {
         compared++;
     }
     std::printf("kernel sets compared on %d positions:", compared);
-    for (const KernelSet& set : sets) std::printf(" %s", set.name);
+    for (const KernelSet& set : sets) std::printf(" %s", set.name.c_str());
     std::printf(" (the program runs %s)\n", kernels::ActiveKernelName);
     EXPECT_GT(compared, 1000);
 }
