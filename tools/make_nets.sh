@@ -3,11 +3,12 @@
 # plays: balanced random openings, fast games through cutechess-cli (against
 # itself and against Debian's stockfish), scored position sets from the
 # workbench's own scoring at a fixed depth (tablebase labels where the test
-# tables reach), the workbench's training export, our trainer, and the
-# workbench's Save Binary. The result replaces the shipped file only when the
-# nets' win probability beats the hand-crafted evaluation's on positions of
-# games the training never saw, and the program with the nets then wins a
-# match against the program without them.
+# tables reach), the workbench's training export, our trainer (the general
+# net and the endgame nets), and the workbench's Save Binary. A net whose win
+# probability does not beat the hand-crafted evaluation's on its own positions
+# of games the training never saw is left out. The result replaces the shipped
+# file only when the remaining nets beat it on all those positions together,
+# and the program with them then wins a match against the program without.
 #
 # Usage: tools/make_nets.sh [--keep]. Work files go to build/nets/ (set
 # VELKIN_NET_WORK to move them); --keep reuses the games and scored sets
@@ -18,7 +19,7 @@ set -euo pipefail
 GAME_ROUNDS=3            # rounds of games, each with its own openings
 SELF_GAMES=8000          # engine against itself, per round
 STOCKFISH_GAMES=2000     # engine against stockfish, per round
-HOLDOUT_GAMES=400        # self-play games kept out of training, for the error figures
+HOLDOUT_GAMES=2000       # self-play games kept out of training, for the error figures and each net's gate
 NODES=2000               # our nodes per move
 STOCKFISH_NODES=800      # stockfish's nodes per move (about our strength at NODES)
 OPENING_PLIES=8          # random plies of an opening
@@ -28,13 +29,15 @@ PICKS=30                 # positions taken from each game per pass
 PASSES=3                 # scoring passes over the games, each with its own seed
 RANDOM_PERCENT=30        # share of positions varied by one or two random moves
 RESULT_WEIGHT=0.2        # share of the game result in a label
-EPOCHS=6
+EPOCHS=6                 # the general net's
 BATCH=1024
+ENDGAME_EPOCHS=10        # the endgame nets have tens of thousands of rows, not millions
+ENDGAME_BATCH=256
 RATE=0.0006              # falls geometrically to FINAL_RATE over the run
 FINAL_RATE=0.00003
 DECAY=0.1                # weight decay: the first layer is large for this much data
 SEED=1
-MATCH_GAMES=200          # the program with the new nets against the hand-crafted evaluation
+MATCH_GAMES=400          # the program with the new nets against the hand-crafted evaluation
 MATCH_TC=10+0.1
 # ------------------------------------------------------------------------------
 
@@ -131,19 +134,50 @@ if ! made "$work/sets/holdout.epd"; then
     score_games "$work/sets/holdout.epd" $(( SEED * 100 + 99 )) "$work/games-holdout.pgn"
 fi
 
+endgame_nets=(PawnKingEndgame RookEndgame OppositeBishopEndgame BishopEndgame QueenEndgame KnightEndgame
+              BishopKnightEndgame RookBishopEndgame RookKnightEndgame QueenRookEndgame GeneralQueenEndgame
+              GeneralEndgame)
+nn=$work/root/Training/NN
 step "training export: $(wc -l <"$work/sets/train.epd") positions"
-"$tool" export-training "$work/root" "$work/sets/train.epd" General | tail -1
-cp training/trainer/*.py "$work/root/Training/NN/"
+rm -f "$nn"/*Weights.txt
+"$tool" export-training "$work/root" "$work/sets/train.epd" General "${endgame_nets[@]}" | tail -13
+cp training/trainer/*.py "$nn/"
 step "training General for $EPOCHS epochs"
-(cd "$work/root/Training/NN" && python3 trainNet.py General --epochs $EPOCHS --batch $BATCH --rate $RATE \
+(cd "$nn" && python3 trainNet.py General --epochs $EPOCHS --batch $BATCH --rate $RATE \
     --final-rate $FINAL_RATE --decay $DECAY --seed $SEED)
+for net in "${endgame_nets[@]}"; do
+    step "training $net for $ENDGAME_EPOCHS epochs"
+    (cd "$nn" && python3 trainNet.py "$net" --epochs $ENDGAME_EPOCHS --batch $ENDGAME_BATCH --rate $RATE \
+        --final-rate $FINAL_RATE --decay $DECAY --seed $SEED | tail -1)
+done
+"$tool" save-binary "$work/root" "$work/NeuralNets.nwt"
+
+# Each net must beat the hand-crafted evaluation on its own held-out
+# positions; one that does not loses its weights and stays unloaded.
+step "held-out error of each net"
+hand_crafted=$("$tool" label-error "$work/sets/holdout.epd")
+with_nets=$("$tool" label-error "$work/sets/holdout.epd" --nets "$work")
+class_error() { sed -n "s/^class $1 positions [0-9]* mse //p" <<<"$2"; }
+for net in General "${endgame_nets[@]}"; do
+    ours=$(class_error $net "$with_nets")
+    theirs=$(class_error $net "$hand_crafted")
+    if [ -n "$ours" ] && python3 -c "import sys; sys.exit(0 if $ours < $theirs else 1)"; then
+        log "$net kept: $ours against $theirs"
+    else
+        log "$net dropped: ${ours:-no positions} against ${theirs:-no positions}"
+        rm -f "$nn/${net}Weights.txt" "$nn/${net}PawnWeights.txt"
+    fi
+done
+if ! ls "$nn"/*Weights.txt >/dev/null 2>&1; then
+    step "no net beats the hand-crafted evaluation on its own positions: eval/nets/NeuralNets.nwt is kept"
+    exit 0
+fi
 "$tool" save-binary "$work/root" "$work/NeuralNets.nwt"
 
 step "held-out error"
 with_nets=$("$tool" label-error "$work/sets/holdout.epd" --nets "$work")
-hand_crafted=$("$tool" label-error "$work/sets/holdout.epd")
-log "nets:          $with_nets"
-log "hand-crafted:  $hand_crafted"
+log "nets:"$'\n'"$with_nets"
+log "hand-crafted:"$'\n'"$hand_crafted"
 nets_error=${with_nets##* }
 hand_error=${hand_crafted##* }
 if ! python3 -c "import sys; sys.exit(0 if $nets_error < $hand_error else 1)"; then

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chess/fen.h"
 #include "chess/make_move.h"
@@ -46,6 +47,14 @@ bool playRandomLine(Position& pos, int plies, JsfRandom& random) {
     MoveList replies;
     generateLegalMoves(pos, replies);
     return replies.count > 0;
+}
+
+// The first position net that accepts `pos`, loaded or not; the count of
+// nets when none does.
+size_t firstApplicableNet(const Position& pos) {
+    size_t k = 0;
+    while (k < positionNets.size() && !positionNets[k]->isApplicable(pos)) k++;
+    return k;
 }
 
 void loadStaticEvaluation() {
@@ -115,6 +124,10 @@ int labelErrorCommand(int argc, char** argv) {
     loadEpdFile(list, argv[2]);
     Searcher searcher;
     if (!searcher.ready() || list.count == 0) return 1;
+    // Each net is judged on its own positions: those it is the first of all
+    // the position nets to accept, whichever of them are loaded.
+    std::vector<double> classSum(positionNets.size() + 1, 0.0);
+    std::vector<int> classCount(positionNets.size() + 1, 0);
     double sum = 0;
     int used = 0;
     for (int i = 0; i < list.count; i++) {
@@ -122,9 +135,18 @@ int labelErrorCommand(int argc, char** argv) {
         Position pos;
         if (!parseFen(pos, record.text, currentCastling)) continue;
         double p = winProbability(0, pos, *searcher.thread, searcher.table);
-        sum += (p - record.result) * (p - record.result);
+        double error = (p - record.result) * (p - record.result);
+        size_t owner = firstApplicableNet(pos);
+        classSum[owner] += error;
+        classCount[owner]++;
+        sum += error;
         used++;
     }
+    for (size_t k = 0; k < classSum.size(); k++)
+        if (classCount[k])
+            std::printf("class %s positions %d mse %.5f\n",
+                        k < positionNets.size() ? positionNets[k]->name.c_str() : "none", classCount[k],
+                        classSum[k] / classCount[k]);
     std::printf("positions %d nets %d mse %.5f\n", used, nets, used ? sum / used : 0.0);
     return used ? 0 : 1;
 }

@@ -12,5 +12,7 @@ int openingsCommand(int argc, char** argv);
 int saveBinaryCommand(int argc, char** argv);
 // label-error EPD [--nets DIR]: the mean squared error of the static
 // evaluation's win probability against the labels of a scored EPD file, with
-// the nets of DIR's weights file, or with the hand-crafted evaluation alone.
+// the nets of DIR's weights file, or with the hand-crafted evaluation alone;
+// first the error of each net's own positions (those it is the first of all
+// the position nets to accept), then of them all.
 int labelErrorCommand(int argc, char** argv);

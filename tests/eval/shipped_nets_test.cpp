@@ -2,8 +2,9 @@
 // are the pinned ones, it loads exactly the expected nets and is copied whole
 // beside every built program, the evaluation with it stays colour-flip
 // symmetric within what a trained net allows, the three kernel sets give the
-// same outputs with its weights, and positions outside every net keep the
-// hand-crafted path. Without the file every check but the pinned checksum skips.
+// same outputs with its weights (the general net's and the endgame nets'),
+// and positions outside every net keep the hand-crafted path. Without the file
+// every check but the pinned checksum skips.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
 #include "eval/nets/kernels.h"
+#include "eval/nets/sym_nets.h"
 #include "eval/nets/weights_file.h"
 #include "tests/chess/game_positions.h"
 #include "tests/eval/net_test_support.h"
@@ -301,6 +303,48 @@ TEST_F(ShippedNetsTest, KernelSetsGiveTheProgramsOutputs) {
     for (const KernelSet& set : sets) std::printf(" %s", set.name.c_str());
     std::printf(" (the program runs %s)\n", kernels::ActiveKernelName);
     EXPECT_GT(compared, 1000);
+}
+
+// An endgame net's pass on one kernel set: both halves from the feature lists,
+// clipped at zero, the shared layer on each half, then the two small layers.
+int32_t symForwardPass(const KernelSet& set, const SymNet& net, const Position& pos) {
+    FeatureLists lists;
+    net.collectFeatures(pos, lists);
+    const NetLayer* layers = net.layers.layers;
+    const uint32_t h = net.hiddenPerSide;
+    alignas(64) int16_t accumulator[MaxAccumulatorLength];
+    const FeatureList* halves[2] = {&lists.white, &lists.black};
+    for (int side = 0; side < 2; side++) {
+        int16_t* half = accumulator + side * h;
+        set.sumFeatureRows(halves[side]->index, halves[side]->count, layers[0], half, LaneRange::Lanes0To255);
+        if (h > 256)
+            set.sumFeatureRows(halves[side]->index, halves[side]->count, layers[0], half, LaneRange::Lanes256To319);
+    }
+    for (uint32_t j = 0; j < 2 * h; j++) accumulator[j] = std::max<int16_t>(accumulator[j], 0);
+    alignas(64) int16_t hidden[32], third[16], output[16];
+    set.denseLayerForward(layers[1], accumulator, hidden);
+    set.denseLayerForward(layers[1], accumulator + h, hidden + 16);
+    set.denseLayerForward(layers[2], hidden, third);
+    set.denseLayerForward(layers[3], third, output);
+    return output[0];
+}
+
+TEST_F(ShippedNetsTest, KernelSetsGiveTheEndgameNetsOutputs) {
+    std::vector<KernelSet> sets = kernelSets();
+    int shipped = 0, compared = 0;
+    for (const ChessBaseNet* base : positionNets) shipped += dynamic_cast<const SymNet*>(base) && base->loaded;
+    if (shipped == 0) GTEST_SKIP() << "the shipped file holds no endgame net";
+    for (const Position& pos : samplePositions())
+        for (const ChessBaseNet* base : positionNets) {
+            const auto* net = dynamic_cast<const SymNet*>(base);
+            if (!net || !net->loaded || !net->isApplicable(pos)) continue;
+            int32_t program = net->evaluatePosition(pos);
+            for (const KernelSet& set : sets)
+                ASSERT_EQ(symForwardPass(set, *net, pos), program) << set.name << " " << net->name << ": " << fenOf(pos);
+            compared++;
+        }
+    std::printf("endgame nets: kernel sets compared on %d positions\n", compared);
+    EXPECT_GT(compared, 100);
 }
 
 // --- Positions outside every net ---
