@@ -3,11 +3,13 @@
 # thread) with NeuralNets.nwt beside the program and without it, in the AVX2
 # and in an SSE build of the native program. Prints nodes per second and the
 # ratio nets / hand-crafted for each.
+# VELKIN_NETS_FILE names another weights file to measure instead of the shipped one.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../cmake/steps.sh"
 cd "$VELKIN_ROOT"
-[ -f eval/nets/NeuralNets.nwt ] || { log "eval/nets/NeuralNets.nwt is missing"; exit 1; }
+nets_file=${VELKIN_NETS_FILE:-$VELKIN_ROOT/eval/nets/NeuralNets.nwt}
+[ -f "$nets_file" ] || { log "$nets_file is missing"; exit 1; }
 ensure_packages "${BUILD_PACKAGES[@]}"
 build_native velkin-tool
 configure_build build/native-sse -DVELKIN_SIMD=SSE
@@ -21,7 +23,7 @@ bench_nps() {
     local dir=$work/$(basename "$1")-$2 best=0 nps
     mkdir -p "$dir"
     cp "$1/velkin-tool" "$1/EndgameBitbases.egb" "$dir/"
-    [ "$2" = nets ] && cp eval/nets/NeuralNets.nwt "$dir/"
+    [ "$2" = nets ] && cp "$nets_file" "$dir/NeuralNets.nwt"
     for _ in 1 2 3; do
         nps=$("$dir/velkin-tool" bench 2>/dev/null | awk '$1 == "nps" { print $2 }')
         [ "${nps:-0}" -gt "$best" ] && best=$nps
