@@ -51,46 +51,29 @@ Bitboard enPassantExposesKing(const Position& pos, int from, int to, Color side,
            them;
 }
 
-Bitboard specialMoveCheckers(const Position& pos, Move move, const CheckSquares& cs) {
+Bitboard specialMoveDirectCheckers(const Position& pos, Move move, const CheckSquares& cs) {
     Color us = pos.us(), them = ~us;
     int from = moveFrom(move), to = moveTo(move);
     int k = pos.kingSquare[them];
-    PieceType type = pieceTypeOf(pos.board[from]);
     Bitboard toBit = squareBit(to);
-    Bitboard direct = 0;
-    if (type == Pawn) {
-        if (toBit & (0xFFULL | 0xFFULL << 56)) {
-            PieceType promoted = promotionPieceType[movePromotion(move)];
-            direct = toBit & cs[promoted];
-            // The vacated square no longer blocks when the pawn moves along a line through the king.
-            if (promoted != Knight && (lineThrough[k][from] & toBit))
-                direct = (cs[promoted] & squareBit(from)) ? toBit : toBit & cs[promoted];
-        } else {
-            direct = toBit & cs[Pawn];
-            if (to == pos.enPassant) {
-                int captured = us == White ? to + 8 : to - 8;
-                Bitboard occ = (pos.occupied & ~squareBit(from) & ~squareBit(captured)) | toBit;
-                Bitboard ours = pos.colors[us];
-                direct |= ours & ((rookAttacks(k, occ) & (pos.pieces[Rook] | pos.pieces[Queen])) |
-                                  (bishopAttacks(k, occ) & (pos.pieces[Bishop] | pos.pieces[Queen])));
-            }
-        }
-    } else if (type == King) {
-        if (pos.board[to] == makePieceCode(us, Rook)) {
-            int row = rowOf(from);
-            int kingTo = makeSquare(to > from ? 6 : 2, row), rookTo = makeSquare(to > from ? 5 : 3, row);
-            // The castling rook leaves its square too, so it cannot block its own check.
-            Bitboard occ = (pos.occupied & ~squareBit(from) & ~toBit) | squareBit(kingTo) | squareBit(rookTo);
-            if (rookAttacks(k, occ) & squareBit(rookTo)) direct = squareBit(rookTo);
-        }
-    } else {
-        direct = toBit & cs[type];
+    if (pieceTypeOf(pos.board[from]) == King) {
+        int row = rowOf(from);
+        int kingTo = makeSquare(to > from ? 6 : 2, row), rookTo = makeSquare(to > from ? 5 : 3, row);
+        // The castling rook leaves its square too, so it cannot block its own check.
+        Bitboard occ = (pos.occupied & ~squareBit(from) & ~toBit) | squareBit(kingTo) | squareBit(rookTo);
+        return (rookAttacks(k, occ) & squareBit(rookTo)) ? squareBit(rookTo) : 0;
     }
-    if ((pos.blockers[them] & squareBit(from)) && !(lineThrough[k][from] & toBit)) {
-        Bitboard beyond = squaresBeyond[k][from] & pos.occupied;
-        if (beyond) direct |= squareBit(from < k ? highestSquare(beyond) : lowestSquare(beyond));
+    if (toBit & (0xFFULL | 0xFFULL << 56)) {
+        PieceType promoted = promotionPieceType[movePromotion(move)];
+        // The vacated square no longer blocks when the pawn moves along a line through the king.
+        if (promoted != Knight && (lineThrough[k][from] & toBit) && (cs[promoted] & squareBit(from))) return toBit;
+        return toBit & cs[promoted];
     }
-    return direct;
+    // En passant: the captured pawn's square opens too.
+    int captured = us == White ? to + 8 : to - 8;
+    Bitboard occ = (pos.occupied & ~squareBit(from) & ~squareBit(captured)) | toBit;
+    return (toBit & cs[Pawn]) | (pos.colors[us] & ((rookAttacks(k, occ) & (pos.pieces[Rook] | pos.pieces[Queen])) |
+                                                   (bishopAttacks(k, occ) & (pos.pieces[Bishop] | pos.pieces[Queen]))));
 }
 
 namespace {

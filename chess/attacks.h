@@ -77,9 +77,10 @@ inline Bitboard pieceAttacksWhite(PieceType t, int s, Bitboard occ) { return pie
 inline Bitboard pieceAttacksBlack(PieceType t, int s, Bitboard occ) { return pieceAttacks<Black>(t, s, occ); }
 
 CheckSquares computeCheckSquares(const Position& pos, Color side);
-// Every move kind; computeMoveCheckers hands it promotions, en-passant captures
-// and castling, and answers the other moves itself.
-Bitboard specialMoveCheckers(const Position& pos, Move move, const CheckSquares& cs);
+// The direct checks of a promotion, an en-passant capture (with the sliders its
+// two vacated squares uncover) or castling (the rook's); computeMoveCheckers
+// adds the discovered checks of every move.
+Bitboard specialMoveDirectCheckers(const Position& pos, Move move, const CheckSquares& cs);
 inline Bitboard computeMoveCheckers(const Position& pos, Move move, const CheckSquares& cs);
 Bitboard enPassantExposesKing(const Position& pos, int from, int to, Color side, int kingSquare);
 
@@ -105,17 +106,17 @@ bool isCheckmate(const Position& pos);
 // ---- inline bodies of the hot twins ----
 
 // Inline for the common moves, which the search asks about for every move it
-// looks at; the rare kinds stay out of line so that they add no register cost.
+// looks at; the direct checks of the rare kinds stay out of line so that they
+// add no register cost.
 inline Bitboard computeMoveCheckers(const Position& pos, Move move, const CheckSquares& cs) {
     Color us = pos.us(), them = ~us;
     int from = moveFrom(move), to = moveTo(move);
     PieceType type = pieceTypeOf(pos.board[from]);
     Bitboard toBit = squareBit(to);
-    if (type == Pawn && ((toBit & (0xFFULL | 0xFFULL << 56)) || to == pos.enPassant))
-        return specialMoveCheckers(pos, move, cs);
-    if (type == King && pos.board[to] == makePieceCode(us, Rook)) return specialMoveCheckers(pos, move, cs);
+    bool special = type == Pawn ? (toBit & (0xFFULL | 0xFFULL << 56)) || to == pos.enPassant
+                                : type == King && pos.board[to] == makePieceCode(us, Rook);
+    Bitboard direct = special ? specialMoveDirectCheckers(pos, move, cs) : type == King ? 0 : toBit & cs[type];
     int k = pos.kingSquare[them];
-    Bitboard direct = type == King ? 0 : toBit & cs[type];
     if ((pos.blockers[them] & squareBit(from)) && !(lineThrough[k][from] & toBit)) {
         Bitboard beyond = squaresBeyond[k][from] & pos.occupied;
         if (beyond) direct |= squareBit(from < k ? highestSquare(beyond) : lowestSquare(beyond));

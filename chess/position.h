@@ -77,27 +77,23 @@ inline uint16_t removeFromMaterialKey(uint16_t key, PieceType t, Bitboard remain
     return popCount(remaining) < MaterialKeyFieldMax ? uint16_t(key - materialKeyUnit[t]) : key;
 }
 
-// Inline: every move makes two or three of these, and a call each cost more
-// than the work.
-inline void putPiece(Position& pos, int square, PieceCode code) {
-    pos.board[square] = code;
+// Puts (Put) or takes away a piece with its hash, pawn-and-king hash and
+// piece-square sum. Inline: every move makes two or three of these, and a call
+// each cost more than the work.
+template <bool Put>
+inline void placePiece(Position& pos, int square, PieceCode code) {
+    pos.board[square] = Put ? code : EmptySquare;
     pos.hash ^= zobrist.pieceKeys[code][square];
     PieceType t = pieceTypeOf(code);
     if (t == Pawn || t == King)
         pos.pawnKingHash ^= zobrist.pieceKeys[code][square];
-    else
+    else if (Put)
         pos.pieceSquareSum += pieceSquareTable[code][square];
-}
-
-inline void removePiece(Position& pos, int square, PieceCode code) {
-    pos.board[square] = EmptySquare;
-    pos.hash ^= zobrist.pieceKeys[code][square];
-    PieceType t = pieceTypeOf(code);
-    if (t == Pawn || t == King)
-        pos.pawnKingHash ^= zobrist.pieceKeys[code][square];
     else
         pos.pieceSquareSum -= pieceSquareTable[code][square];
 }
+inline void putPiece(Position& pos, int square, PieceCode code) { placePiece<true>(pos, square, code); }
+inline void removePiece(Position& pos, int square, PieceCode code) { placePiece<false>(pos, square, code); }
 void clearPosition(Position& pos);
 // Derives bitboards, material, hashes, checkers, blockers and pinners from the
 // board bytes, side to move, castling rights and en-passant square.
