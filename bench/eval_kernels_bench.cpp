@@ -9,36 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "eval/nets/kernel_sets.h"
 #include "eval/nets/kernels.h"
 #include "eval/nets/layer_stack.h"
 
 namespace {
-
-struct KernelSet {
-    const char* name;
-    decltype(&kernels::scalar::sumFeatureRows) sumFeatureRows;
-    decltype(&kernels::scalar::addFeatureRow) addFeatureRow;
-    decltype(&kernels::scalar::subtractFeatureRow) subtractFeatureRow;
-    decltype(&kernels::scalar::denseLayerForward) denseLayerForward;
-    decltype(&kernels::scalar::accumulatorLayerForward) accumulatorLayerForward;
-};
-
-#define VELKIN_BENCH_SET(ns)                                                                               \
-    KernelSet {                                                                                            \
-        #ns, kernels::ns::sumFeatureRows, kernels::ns::addFeatureRow, kernels::ns::subtractFeatureRow,     \
-            kernels::ns::denseLayerForward, kernels::ns::accumulatorLayerForward                           \
-    }
-
-std::vector<KernelSet> kernelSets() {
-    std::vector<KernelSet> sets = {VELKIN_BENCH_SET(scalar)};
-#if defined(VELKIN_HAS_SSE_KERNELS)
-    sets.push_back(VELKIN_BENCH_SET(sse));
-#endif
-#if defined(VELKIN_HAS_AVX2_KERNELS)
-    sets.push_back(VELKIN_BENCH_SET(avx2));
-#endif
-    return sets;
-}
 
 // The general net's layers with random weights, and a set of feature lists.
 struct GeneralNetFixture {
@@ -164,10 +139,10 @@ std::vector<double> ratesPerSecond(GeneralNetFixture& f, const Case& c, const st
 
 int main() {
     GeneralNetFixture fixture;
-    const std::vector<KernelSet> sets = kernelSets();
+    const std::vector<KernelSet> sets = allKernelSets();
     std::printf("kernel set used by the program: %s\n", kernels::ActiveKernelName);
     std::printf("%-28s", "case");
-    for (const KernelSet& k : sets) std::printf(" %16s", k.name);
+    for (const KernelSet& k : sets) std::printf(" %16s", k.name.c_str());
     std::printf("   (per second; x = relative to scalar)\n");
     for (const Case& c : Cases) {
         std::printf("%-28s", c.name);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "eval/nets/kernels.h"
-#include "tests/eval/kernel_sets.h"
+#include "eval/nets/kernel_sets.h"
 #include "tests/eval/net_test_helpers.h"
 
 namespace {

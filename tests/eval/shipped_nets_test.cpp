@@ -27,7 +27,7 @@
 #include "tests/chess/game_positions.h"
 #include "tests/eval/net_test_support.h"
 #include "tests/eval/colour_flip.h"
-#include "tests/eval/kernel_sets.h"
+#include "eval/nets/kernel_sets.h"
 
 namespace {
 
@@ -233,12 +233,6 @@ TEST_F(ShippedNetsTest, EvaluationIsColourFlipSymmetric) {
 
 // --- The three kernel sets on the shipped weights ---
 
-std::vector<KernelSet> kernelSets() {
-    std::vector<KernelSet> sets = {ScalarKernels};
-    for (const KernelSet& set : vectorKernelSets()) sets.push_back(set);
-    return sets;
-}
-
 struct RawOutputs {
     int16_t pawn[2][PawnNetOutputs];
     int32_t general;
@@ -284,7 +278,7 @@ TEST_F(ShippedNetsTest, KernelSetsGiveTheProgramsOutputs) {
     ASSERT_TRUE(general().loaded) << "the shipped file holds no General net";
     const PawnStructureNet& pawnNet = *registeredPawnNet();
     ASSERT_TRUE(pawnNet.loaded);
-    std::vector<KernelSet> sets = kernelSets();
+    std::vector<KernelSet> sets = allKernelSets();
     auto cache = std::make_unique<PawnNetCache>();
     int compared = 0;
     for (const Position& pos : samplePositions()) {
@@ -330,7 +324,7 @@ int32_t symForwardPass(const KernelSet& set, const SymNet& net, const Position& 
 }
 
 TEST_F(ShippedNetsTest, KernelSetsGiveTheEndgameNetsOutputs) {
-    std::vector<KernelSet> sets = kernelSets();
+    std::vector<KernelSet> sets = allKernelSets();
     int shipped = 0, compared = 0;
     for (const ChessBaseNet* base : positionNets) shipped += dynamic_cast<const SymNet*>(base) && base->loaded;
     if (shipped == 0) GTEST_SKIP() << "the shipped file holds no endgame net";

@@ -1,5 +1,6 @@
 // The kernel sets the build has, as tables of function pointers, so that a test
-// can run one computation through each and compare them bit for bit.
+// can run one computation through each and compare them bit for bit, and a
+// benchmark can time each. The program itself calls the active set directly.
 #pragma once
 
 #include <string>
@@ -36,5 +37,12 @@ inline std::vector<KernelSet> vectorKernelSets() {
 #if defined(VELKIN_HAS_AVX2_KERNELS)
     if (__builtin_cpu_supports("avx2")) sets.push_back(VELKIN_KERNEL_SET(avx2));
 #endif
+    return sets;
+}
+
+// The scalar reference first, then the vector sets.
+inline std::vector<KernelSet> allKernelSets() {
+    std::vector<KernelSet> sets = {ScalarKernels};
+    for (const KernelSet& set : vectorKernelSets()) sets.push_back(set);
     return sets;
 }
