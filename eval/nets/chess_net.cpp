@@ -167,8 +167,7 @@ int32_t ChessNet::evaluateWithPawnStructure(const int16_t* accumulator,
         hidden[j] = wrapAdd16(hidden[j], pawnOutputs[White][j]);
         hidden[16 + j] = wrapAdd16(hidden[16 + j], pawnOutputs[Black][j]);
     }
-    for (int16_t& v : hidden)
-        if (v < 0) v = 0;
+    rectifyInPlace(hidden, 32);
     denseLayerForward(layers.layers[3], hidden, second);
     denseLayerForward(layers.layers[4], second, output);
     return output[0];

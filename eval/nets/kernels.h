@@ -94,3 +94,10 @@ inline void denseLayerForward(const NetLayer& layer, const int16_t* in, int16_t*
 inline void accumulatorLayerForward(const NetLayer& layer, const int16_t* accumulator, int16_t* out) {
     kernels::active::accumulatorLayerForward(layer, accumulator, out);
 }
+
+// ReLU in place, exact in every set. Every value is stored, with no branch, so
+// that the compiler makes vector maxima of it: a branch per value mispredicts on
+// about half of a network's activations, and that cost more than the layers.
+inline void rectifyInPlace(int16_t* values, uint32_t count) {
+    for (uint32_t j = 0; j < count; j++) values[j] = values[j] < 0 ? int16_t(0) : values[j];
+}

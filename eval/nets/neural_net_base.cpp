@@ -20,9 +20,7 @@ int32_t NeuralNetBase::evaluateWithPawnStructure(const int16_t*, const int16_t[2
 int32_t NeuralNetBase::forwardLayers(int16_t* activations) const {
     const LayerStack& stack = layers;
     if (stack.layerCount == 0) return 0;
-    if (!stack.layers[0].linear)
-        for (uint32_t j = 0; j < stack.layers[0].outputs; j++)
-            if (activations[j] < 0) activations[j] = 0;
+    if (!stack.layers[0].linear) rectifyInPlace(activations, stack.layers[0].outputs);
     if (stack.layerCount == 1) return activations[0];
 
     alignas(32) int16_t scratch[MaxScratchActivations];

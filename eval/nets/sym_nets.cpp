@@ -184,9 +184,7 @@ void SymNet::toggleSideToMove(bool blackToMove, int16_t* accumulator) const {
 int32_t SymNet::forwardLayers(int16_t* activations) const {
     if (layers.layerCount < 4) return 0;
     uint32_t h = hiddenPerSide;
-    if (!layers.layers[0].linear)
-        for (uint32_t j = 0; j < 2 * h; j++)
-            if (activations[j] < 0) activations[j] = 0;
+    if (!layers.layers[0].linear) rectifyInPlace(activations, 2 * h);
     alignas(32) int16_t halves[32];
     alignas(32) int16_t third[16];
     alignas(32) int16_t output[16];
