@@ -59,15 +59,15 @@ int handCraftedScore(const Position& pos, EvalContext& ctx, const MaterialEntry&
     initAttackInfo(ctx.attackInfo, pos, pawns, &entry);
     evaluatePieces(pos, pawns, ctx.attackInfo, ctx.termResults);
     for (Color c : {White, Black}) {
-        ctx.termResults[KingTermWhite + c] = evaluateKing(c, pos, pawns, ctx.attackInfo, entry);
-        ctx.termResults[PassedTermWhite + c] = evaluatePassedPawns(c, pos, pawns, ctx.attackInfo);
+        ctx.termResults[termSlot(KingTermWhite, c)] = evaluateKing(c, pos, pawns, ctx.attackInfo, entry);
+        ctx.termResults[termSlot(PassedTermWhite, c)] = evaluatePassedPawns(c, pos, pawns, ctx.attackInfo);
     }
     ctx.termResults[ThreatTermWhite] = evaluateThreatsWhite(pos, ctx.attackInfo);
     ctx.termResults[ThreatTermBlack] = evaluateThreatsBlack(pos, ctx.attackInfo);
 
     auto termsOf = [&ctx](Color c) {
-        return ctx.termResults[KingTermWhite + c] + ctx.termResults[ThreatTermWhite + c] +
-               ctx.termResults[PieceTermWhite + c] + ctx.termResults[PassedTermWhite + c];
+        return ctx.termResults[termSlot(KingTermWhite, c)] + ctx.termResults[termSlot(ThreatTermWhite, c)] +
+               ctx.termResults[termSlot(PieceTermWhite, c)] + ctx.termResults[termSlot(PassedTermWhite, c)];
     };
     PackedScore terms = termsOf(s) - termsOf(other);
     int mg = mgOf(terms), eg = egOf(terms);

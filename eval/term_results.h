@@ -19,3 +19,6 @@ enum TermResultIndex : int {
 };
 
 using TermResults = PackedScore[TermResultCount];
+
+// The colour's slot of a term, from the term's White slot (Black's follows it).
+constexpr int termSlot(TermResultIndex whiteSlot, Color c) { return int(whiteSlot) + int(c); }

@@ -78,9 +78,9 @@ struct TreeCheck {
         if (produced != expected && ++failures <= 5) {
             std::string difference;
             for (Move m : expected)
-                if (std::count(produced.begin(), produced.end(), m) != 1) difference += " " + std::to_string(m);
+                if (std::count(produced.begin(), produced.end(), m) != 1) difference.append(" ").append(std::to_string(m));
             for (Move m : produced)
-                if (std::count(expected.begin(), expected.end(), m) == 0) difference += " +" + std::to_string(m);
+                if (std::count(expected.begin(), expected.end(), m) == 0) difference.append(" +").append(std::to_string(m));
             ADD_FAILURE() << "stages differ from the legal moves at " << fenOf(pos) << " (table move " << ttMove
                           << ", killers " << ply.killers[0] << " " << ply.killers[1] << ", counter "
                           << thread->counterMoves[context1] << "):" << difference;
