@@ -1,6 +1,7 @@
 // Network kernel speed: accumulator refresh, incremental row updates and the
 // general net's forward pass, for every kernel set this build has, reported per
 // second and relative to the scalar reference. New cases go into the Cases table.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,8 @@ struct GeneralNetFixture {
     LayerStack stack;
     std::vector<std::vector<uint32_t>> lists;
     alignas(64) int16_t accumulator[640];
+    alignas(64) int16_t endgameAccumulator[640];  // about half negative, as a trained net's are
+    alignas(64) int16_t activations[640];
     alignas(64) int16_t hidden[32];
     alignas(64) int16_t third[16];
     alignas(64) int16_t output[16];
@@ -45,6 +48,7 @@ struct GeneralNetFixture {
             lists.push_back(list);
         }
         for (int16_t& v : accumulator) v = 0;
+        for (int16_t& v : endgameAccumulator) v = int16_t(int(random() % 2001) - 1000);
     }
 };
 
@@ -83,7 +87,23 @@ void forwardPass(GeneralNetFixture& f, const KernelSet& k, uint64_t reps) {
         f.accumulator[r % 640] = int16_t(r);
         k.accumulatorLayerForward(layers[1], f.accumulator, f.hidden);
         k.accumulatorLayerForward(layers[2], f.accumulator + 320, f.hidden + 16);
-        for (int16_t& v : f.hidden) v = v < 0 ? 0 : v;
+        rectifyInPlace(f.hidden, 32);
+        k.denseLayerForward(layers[3], f.hidden, f.third);
+        k.denseLayerForward(layers[4], f.third, f.output);
+        f.sink += uint16_t(f.output[0]);
+    }
+}
+
+// An endgame net's layers after the accumulator: the rectified 2 x 320 halves
+// through one shared dense layer, then two more.
+void endgameForwardPass(GeneralNetFixture& f, const KernelSet& k, uint64_t reps) {
+    const NetLayer* layers = f.stack.layers;
+    for (uint64_t r = 0; r < reps; r++) {
+        std::copy(std::begin(f.endgameAccumulator), std::end(f.endgameAccumulator), f.activations);
+        f.activations[r % 640] = int16_t(r);
+        rectifyInPlace(f.activations, 640);
+        k.denseLayerForward(layers[1], f.activations, f.hidden);
+        k.denseLayerForward(layers[1], f.activations + 320, f.hidden + 16);
         k.denseLayerForward(layers[3], f.hidden, f.third);
         k.denseLayerForward(layers[4], f.third, f.output);
         f.sink += uint16_t(f.output[0]);
@@ -102,6 +122,7 @@ const Case Cases[] = {
     {"refresh 640 (30 inputs)", refresh},
     {"quiet-move update (3 rows)", quietMoveUpdate},
     {"forward pass (general net)", forwardPass},
+    {"forward pass (endgame net)", endgameForwardPass},
     {"update + forward pass", updateAndEvaluate},
 };
 
