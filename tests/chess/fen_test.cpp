@@ -212,8 +212,6 @@ TEST(PositionSetup, MovesUpdateRightsAndEnPassant) {
     EXPECT_EQ(p2.enPassant, sq("d6"));
 
     // Capturing the rook on h8 ends right k whatever captures it.
-    Position p3 = positionFromFen("r3k2r/8/8/8/8/8/8/R3K1B1 w KQkq - 0 1", castling);
-    p3.board[sq("g1")] = EmptySquare;
     Position bishop = positionFromFen("r3k2r/8/8/8/8/8/1B6/R3K3 w Qkq - 0 1", castling);
     makeMove(bishop, encodeMove(sq("b2"), sq("h8")));
     EXPECT_EQ(bishop.castlingRights, WhiteQueenSide | BlackQueenSide);

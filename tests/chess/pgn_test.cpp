@@ -312,7 +312,10 @@ std::string gameText(int round, const std::string& white, const std::string& mov
 TEST(PgnFile, FindsGameNByCount) {
     std::string two = gameText(1, "A1", "1. e4 e5 *") + gameText(2, "A2", "1. d4 d5 *");
     std::string five;
-    for (int i = 1; i <= 5; i++) five += gameText(i, "A" + std::to_string(i), "1. c4 c5 " + std::to_string(i) + ". *");
+    for (int i = 1; i <= 5; i++) {
+        std::string number = std::to_string(i);
+        five += gameText(i, std::string("A").append(number), std::string("1. c4 c5 ").append(number).append(". *"));
+    }
     std::string twoPath = tempPath("two.pgn"), fivePath = tempPath("five.pgn");
     writeFile(twoPath, two);
     writeFile(fivePath, five);
