@@ -34,14 +34,6 @@ int materialDifference(const Position& pos) {
     return d;
 }
 
-// A net without weights scores every position 0, so it is passed over and the
-// position falls to the next net or to the hand-crafted evaluation.
-int firstLoadedApplicableNet(const Position& pos) {
-    for (size_t i = 0; i < positionNets.size(); i++)
-        if (positionNets[i]->loaded && positionNets[i]->isApplicable(pos)) return int(i);
-    return -1;
-}
-
 // Keys whose counts stopped at 7 do not tell 7, 8 or 9 pieces apart; the real
 // counts past 7 are mixed into the signature so that the cached entry is not
 // taken for another material.
@@ -60,6 +52,12 @@ uint32_t countsPastSeven(const Position& pos) {
 }
 
 }  // namespace
+
+int firstApplicableNet(const Position& pos, bool loadedOnly) {
+    for (size_t i = 0; i < positionNets.size(); i++)
+        if ((positionNets[i]->loaded || !loadedOnly) && positionNets[i]->isApplicable(pos)) return int(i);
+    return -1;
+}
 
 uint32_t materialSignature(const Position& pos) {
     uint32_t sig = (uint32_t(pos.materialKey[Black]) << 16) + pos.materialKey[White];
@@ -83,5 +81,7 @@ void computeMaterialEntry(MaterialEntry& entry, const Position& pos, uint32_t ke
     entry.imbalance = PackedScore(uint32_t(d) * 65536u + uint32_t(d));
     for (int c = 0; c < 2; c++)
         entry.weightedMaterial[c] = nonPawn[c] + QueenAttackWeight * queenCountOf(pos, Color(c));
-    entry.netIndex = firstLoadedApplicableNet(pos);
+    // A net without weights scores every position 0, so it is passed over and the
+    // position falls to the next net or to the hand-crafted evaluation.
+    entry.netIndex = firstApplicableNet(pos, true);
 }

@@ -19,6 +19,9 @@ struct MaterialEntry {
 
 // Material keys of both colours plus the square colours their bishops stand on.
 uint32_t materialSignature(const Position& pos);
+// The index of the first position net that accepts the position (only among
+// the loaded ones with loadedOnly), or -1 when none does.
+int firstApplicableNet(const Position& pos, bool loadedOnly);
 void computeMaterialEntry(MaterialEntry& entry, const Position& pos, uint32_t key);
 
 // Material of one colour in pieceValue units (pawns included, king excluded).

@@ -18,6 +18,7 @@
 #include "chess/zobrist.h"
 #include "eval/bitbases/bitbase.h"
 #include "eval/eval_params.h"
+#include "eval/material_table.h"
 #include "eval/nets/net_registry.h"
 #include "search/reduction_tables.h"
 #include "search/search_thread.h"
@@ -47,14 +48,6 @@ bool playRandomLine(Position& pos, int plies, JsfRandom& random) {
     MoveList replies;
     generateLegalMoves(pos, replies);
     return replies.count > 0;
-}
-
-// The first position net that accepts `pos`, loaded or not; the count of
-// nets when none does.
-size_t firstApplicableNet(const Position& pos) {
-    size_t k = 0;
-    while (k < positionNets.size() && !positionNets[k]->isApplicable(pos)) k++;
-    return k;
 }
 
 void loadStaticEvaluation() {
@@ -136,7 +129,8 @@ int labelErrorCommand(int argc, char** argv) {
         if (!parseFen(pos, record.text, currentCastling)) continue;
         double p = winProbability(0, pos, *searcher.thread, searcher.table);
         double error = (p - record.result) * (p - record.result);
-        size_t owner = firstApplicableNet(pos);
+        int net = firstApplicableNet(pos, false);
+        size_t owner = net < 0 ? positionNets.size() : size_t(net);
         classSum[owner] += error;
         classCount[owner]++;
         sum += error;

@@ -21,13 +21,13 @@
 
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
+#include "eval/nets/kernel_sets.h"
 #include "eval/nets/kernels.h"
 #include "eval/nets/sym_nets.h"
 #include "eval/nets/weights_file.h"
 #include "tests/chess/game_positions.h"
 #include "tests/eval/net_test_support.h"
 #include "tests/eval/colour_flip.h"
-#include "eval/nets/kernel_sets.h"
 
 namespace {
 
@@ -314,7 +314,7 @@ int32_t symForwardPass(const KernelSet& set, const SymNet& net, const Position& 
         if (h > 256)
             set.sumFeatureRows(halves[side]->index, halves[side]->count, layers[0], half, LaneRange::Lanes256To319);
     }
-    for (uint32_t j = 0; j < 2 * h; j++) accumulator[j] = std::max<int16_t>(accumulator[j], 0);
+    rectifyInPlace(accumulator, 2 * h);
     alignas(64) int16_t hidden[32], third[16], output[16];
     set.denseLayerForward(layers[1], accumulator, hidden);
     set.denseLayerForward(layers[1], accumulator + h, hidden + 16);
