@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the shipped networks, eval/nets/NeuralNets.nwt, from games the engine
 # plays: balanced random openings, fast games through cutechess-cli (against
-# itself and against Debian's stockfish), scored position sets from the
+# itself and against Debian's stockfish, and against itself again from the
+# endgames those games reach), scored position sets from the
 # workbench's own scoring at a fixed depth (tablebase labels where the test
 # tables reach), the workbench's training export, our trainer (the general
 # net and the endgame nets), and the workbench's Save Binary. A net whose win
@@ -29,6 +30,7 @@ PICKS=30                 # positions taken from each game per pass
 PASSES=3                 # scoring passes over the games, each with its own seed
 RANDOM_PERCENT=30        # share of positions varied by one or two random moves
 RESULT_WEIGHT=0.2        # share of the game result in a label
+ENDGAME_NODE_PAIRS="1500:2500"  # endgame games: each pair of node counts plays every endgame start with both colours
 EPOCHS=6                 # the general net's
 BATCH=1024
 ENDGAME_EPOCHS=10        # the endgame nets have tens of thousands of rows, not millions
@@ -67,24 +69,36 @@ mkdir -p "$work/bin" "$work/sets" "$work/root"
 cp build/native/velkin build/native/velkin-tool build/native/EndgameBitbases.egb "$work/bin/"
 tool=$work/bin/velkin-tool
 
-# play GAMES OPENINGS-SEED OUT.pgn REPEAT ENGINE-ARGS...: REPEAT 1 plays each
-# opening with both colours. Two copies of one engine at the same node count
-# would only replay the game, so self-play takes a fresh opening every game.
-play() {
-    local games=$1 seed=$2 out=$3 repeat=$4 openings=$1
-    shift 4
+# run_games OPENINGS.epd GAMES SEED OUT.pgn REPEAT ENGINE-ARGS...: REPEAT 1
+# plays each opening with both colours.
+run_games() {
+    local openings=$1 games=$2 seed=$3 out=$4 repeat=$5
+    shift 5
     local colours=()
-    [ "$repeat" = 1 ] && colours=(-repeat) && openings=$(( games / 2 ))
-    "$tool" openings "$work/openings-$seed.epd" $openings $OPENING_PLIES "$seed" --max-score $OPENING_MAX_CP \
-        >/dev/null
+    [ "$repeat" = 1 ] && colours=(-repeat)
     rm -f "$out"
     "$cutechess" "$@" -each tc=inf option.OwnBook=false \
-        -openings file="$work/openings-$seed.epd" format=epd order=sequential "${colours[@]}" -games "$games" \
+        -openings file="$openings" format=epd order=sequential "${colours[@]}" -games "$games" \
         -concurrency "$jobs" -srand "$seed" -draw movenumber=40 movecount=8 score=5 \
         -resign movecount=4 score=1500 -recover -pgnout "$out" >"$out.log" 2>&1
 }
 
+# play GAMES OPENINGS-SEED OUT.pgn REPEAT ENGINE-ARGS...: games from balanced
+# random openings. Two copies of one engine at the same node count would only
+# replay the game, so self-play takes a fresh opening every game.
+play() {
+    local games=$1 seed=$2 out=$3 repeat=$4 openings=$1
+    shift 4
+    [ "$repeat" = 1 ] && openings=$(( games / 2 ))
+    "$tool" openings "$work/openings-$seed.epd" $openings $OPENING_PLIES "$seed" --max-score $OPENING_MAX_CP \
+        >/dev/null
+    run_games "$work/openings-$seed.epd" "$games" "$seed" "$out" "$repeat" "$@"
+}
+
 velkin="cmd=$work/bin/velkin proto=uci"
+endgame_nets=(PawnKingEndgame RookEndgame OppositeBishopEndgame BishopEndgame QueenEndgame KnightEndgame
+              BishopKnightEndgame RookBishopEndgame RookKnightEndgame QueenRookEndgame GeneralQueenEndgame
+              GeneralEndgame)
 games=()
 for round in $(seq 1 $GAME_ROUNDS); do
     seed=$(( SEED + 10 * (round - 1) ))
@@ -105,6 +119,30 @@ if ! made "$work/games-holdout.pgn"; then
     play $HOLDOUT_GAMES $(( SEED + 2 )) "$work/games-holdout.pgn" 0 -engine $velkin name=Velkin nodes=$NODES \
         -engine $velkin name=Velkin2 nodes=$NODES
 fi
+
+# The games reach each endgame net's material only some hundreds of times,
+# which leaves a few tens of thousands of positions for nets with over a
+# hundred thousand weights. Games played on from the first position of each
+# game that an endgame net takes multiply them; two node counts make the two
+# games of a start part ways.
+starts=$work/endgame-starts.epd
+if ! made "$starts"; then
+    step "endgame starts from the training games"
+    for net in "${endgame_nets[@]}"; do
+        "$tool" filter-epd $net "$work/starts-$net.epd" "${games[@]}" >/dev/null
+        sed 's/;.*//' "$work/starts-$net.epd" | cut -d' ' -f1-4
+    done | sort -u >"$starts"
+fi
+endgame_games=()
+for pair in $ENDGAME_NODE_PAIRS; do
+    out=$work/games-endgame-${pair/:/-}.pgn
+    if ! made "$out"; then
+        step "endgame games at ${pair/:/ and } nodes: $(( 2 * $(wc -l <"$starts") )) games"
+        run_games "$starts" $(( 2 * $(wc -l <"$starts") )) $(( SEED + 5 )) "$out" 1 \
+            -engine $velkin name=Velkin nodes=${pair%:*} -engine $velkin name=Velkin2 nodes=${pair#*:}
+    fi
+    endgame_games+=("$out")
+done
 
 # Every position is made quiet before it is labelled: the evaluation only
 # ever scores quiet positions (the quiescence search resolves the rest), and
@@ -128,15 +166,20 @@ for round in $(seq 1 $GAME_ROUNDS); do
         parts+=("$out")
     done
 done
+# An endgame game is short and mostly one material, so its positions are
+# nearly all taken in one pass.
+out=$work/sets/endgame.epd
+if ! made "$out"; then
+    step "endgame games: scoring at depth $SCORE_DEPTH"
+    score_games "$out" $(( SEED * 1000 + 900 )) "${endgame_games[@]}"
+fi
+parts+=("$out")
 cat "${parts[@]}" >"$work/sets/train.epd"
 if ! made "$work/sets/holdout.epd"; then
     step "held-out set"
     score_games "$work/sets/holdout.epd" $(( SEED * 100 + 99 )) "$work/games-holdout.pgn"
 fi
 
-endgame_nets=(PawnKingEndgame RookEndgame OppositeBishopEndgame BishopEndgame QueenEndgame KnightEndgame
-              BishopKnightEndgame RookBishopEndgame RookKnightEndgame QueenRookEndgame GeneralQueenEndgame
-              GeneralEndgame)
 nn=$work/root/Training/NN
 step "training export: $(wc -l <"$work/sets/train.epd") positions"
 rm -f "$nn"/*Weights.txt
@@ -184,12 +227,28 @@ if ! python3 -c "import sys; sys.exit(0 if $nets_error < $hand_error else 1)"; t
     step "the nets do not beat the hand-crafted evaluation's error: eval/nets/NeuralNets.nwt is kept"
     exit 0
 fi
-step "match: $MATCH_GAMES games at $MATCH_TC against the hand-crafted evaluation"
-VELKIN_NETS_FILE=$work/NeuralNets.nwt bench/nets_match.sh $MATCH_GAMES $MATCH_TC "$jobs" | tee "$work/match.txt"
-score=$(sed -n 's/^Score of Nets vs HandCrafted: .*\[\([0-9.]*\)\].*/\1/p' "$work/match.txt")
-if python3 -c "import sys; sys.exit(0 if ${score:-0} > 0.5 else 1)"; then
-    cp "$work/NeuralNets.nwt" eval/nets/NeuralNets.nwt
-    step "eval/nets/NeuralNets.nwt replaced ($(sha256sum eval/nets/NeuralNets.nwt | cut -c1-16)...)"
-else
-    step "the nets score ${score:-nothing} against the hand-crafted evaluation: eval/nets/NeuralNets.nwt is kept"
+# match_and_ship NAME: replaces the shipped file with $work/NeuralNets.nwt when
+# the program with it scores above 50% against the hand-crafted evaluation.
+match_and_ship() {
+    step "match of $1: $MATCH_GAMES games at $MATCH_TC against the hand-crafted evaluation"
+    VELKIN_NETS_FILE=$work/NeuralNets.nwt bench/nets_match.sh $MATCH_GAMES $MATCH_TC "$jobs" | tee "$work/match.txt"
+    local score
+    score=$(sed -n 's/^Score of Nets vs HandCrafted: .*\[\([0-9.]*\)\].*/\1/p' "$work/match.txt")
+    if python3 -c "import sys; sys.exit(0 if ${score:-0} > 0.5 else 1)"; then
+        cp "$work/NeuralNets.nwt" eval/nets/NeuralNets.nwt
+        step "eval/nets/NeuralNets.nwt replaced ($(sha256sum eval/nets/NeuralNets.nwt | cut -c1-16)...)"
+        return 0
+    fi
+    step "$1 score ${score:-nothing} against the hand-crafted evaluation"
+    return 1
+}
+
+match_and_ship "the kept nets" && exit 0
+# The general net plays most of a game, so when the file loses with it, the
+# endgame nets may still win without it.
+if [ -f "$nn/GeneralWeights.txt" ] && [ "$(ls "$nn"/*EndgameWeights.txt 2>/dev/null)" ]; then
+    rm -f "$nn/GeneralWeights.txt" "$nn/GeneralPawnWeights.txt"
+    "$tool" save-binary "$work/root" "$work/NeuralNets.nwt"
+    match_and_ship "the endgame nets alone" && exit 0
 fi
+step "eval/nets/NeuralNets.nwt is kept"
