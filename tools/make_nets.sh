@@ -134,11 +134,12 @@ if ! made "$starts"; then
     done | sort -u >"$starts"
 fi
 endgame_games=()
+endgame_game_count=$(( 2 * $(wc -l <"$starts") ))  # each start with both colours
 for pair in $ENDGAME_NODE_PAIRS; do
     out=$work/games-endgame-${pair/:/-}.pgn
     if ! made "$out"; then
-        step "endgame games at ${pair/:/ and } nodes: $(( 2 * $(wc -l <"$starts") )) games"
-        run_games "$starts" $(( 2 * $(wc -l <"$starts") )) $(( SEED + 5 )) "$out" 1 \
+        step "endgame games at ${pair/:/ and } nodes: $endgame_game_count games"
+        run_games "$starts" $endgame_game_count $(( SEED + 5 )) "$out" 1 \
             -engine $velkin name=Velkin nodes=${pair%:*} -engine $velkin name=Velkin2 nodes=${pair#*:}
     fi
     endgame_games+=("$out")
