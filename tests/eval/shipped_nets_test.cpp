@@ -39,14 +39,15 @@ namespace fs = std::filesystem;
 constexpr uint64_t ShippedNetsChecksum = 0;
 const char* const ShippedNetNames[] = {"General", "GeneralPawn"};
 
-// The general net sees absolute colours and mirrors by White's king alone, so
-// a trained net is symmetric only as far as its training taught it (each
-// position is also trained colour-flipped). Bounds on d = eval(P) - eval(flip(P))
-// over the sample games' positions that the nets score, in centipawns, with
-// margin over the best nets our pipeline has made so far (mean |d| 76, p99 276,
-// max 528, correlation 0.91). Both scores are from the side to move's view: a sign slip between the
-// net's view and the side to move's turns that agreement into a correlation
-// near -1.
+// The nets see absolute colours (the general net mirrors by White's king
+// alone), so a trained net is symmetric only as far as its training taught it
+// (each position is also trained colour-flipped). Bounds on d = eval(P) -
+// eval(flip(P)) over the sample games' positions that the nets score, in
+// centipawns, with margin over the nets our pipeline has made so far (with a
+// general net: mean |d| 76, p99 276, max 528, correlation 0.91; endgame nets
+// alone: mean |d| 36, p99 320, max 428, correlation 0.995). Both scores are
+// from the side to move's view: a sign slip between the net's view and the
+// side to move's turns that agreement into a correlation near -1.
 constexpr double FlipMeanAbsTolerance = 100.0;
 constexpr int FlipMaxAbsTolerance = 700;
 constexpr double FlipMinCorrelation = 0.8;
@@ -179,7 +180,7 @@ double correlation(const std::vector<int>& a, const std::vector<int>& b) {
 
 // Both scores are from the side to move's view, so a position and its twin
 // must score alike: exactly on every path without a net, within the bounds
-// above where the general net scores.
+// above where a net scores.
 TEST_F(ShippedNetsTest, EvaluationIsColourFlipSymmetric) {
     auto ctx = std::make_unique<EvalContext>();
     auto flippedCtx = std::make_unique<EvalContext>();
@@ -275,7 +276,8 @@ RawOutputs forwardPass(const KernelSet& set, const ChessNet& net, const PawnStru
 }
 
 TEST_F(ShippedNetsTest, KernelSetsGiveTheProgramsOutputs) {
-    ASSERT_TRUE(general().loaded) << "the shipped file holds no General net";
+    if (!isShippedNet("General")) GTEST_SKIP() << "the shipped file holds no General net";
+    ASSERT_TRUE(general().loaded);
     const PawnStructureNet& pawnNet = *registeredPawnNet();
     ASSERT_TRUE(pawnNet.loaded);
     std::vector<KernelSet> sets = allKernelSets();
