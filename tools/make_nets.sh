@@ -29,7 +29,8 @@ SCORE_DEPTH=6            # search depth of the labels
 PICKS=30                 # positions taken from each game per pass
 PASSES=3                 # scoring passes over the games, each with its own seed
 RANDOM_PERCENT=30        # share of positions varied by one or two random moves
-RESULT_WEIGHT=0.2        # share of the game result in a label
+RESULT_WEIGHT=0.2        # share of the game result in a label; at 0.5 both the general and the
+                         # endgame nets lost their matches by more: fast games' results are noisy
 ENDGAME_NODE_PAIRS="1500:2500"  # endgame games: each pair of node counts plays every endgame start with both colours
 EPOCHS=6                 # the general net's
 BATCH=1024
