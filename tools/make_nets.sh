@@ -3,9 +3,10 @@
 # plays: balanced random openings, fast games through cutechess-cli (against
 # itself and against Debian's stockfish, and against itself again from the
 # endgames those games reach), scored position sets from the
-# workbench's own scoring at a fixed depth (tablebase labels where the test
+# workbench's own scoring at two fixed depths (tablebase labels where the test
 # tables reach), the workbench's training export, our trainer (the general
-# net and the endgame nets), and the workbench's Save Binary. A net whose win
+# net and the endgame nets, first on the many cheap labels, then on the
+# deeper ones), and the workbench's Save Binary. A net whose win
 # probability does not beat the hand-crafted evaluation's on its own positions
 # of games the training never saw is left out. The result replaces the shipped
 # file only when the remaining nets beat it on all those positions together,
@@ -32,12 +33,18 @@ RANDOM_PERCENT=30        # share of positions varied by one or two random moves
 RESULT_WEIGHT=0.2        # share of the game result in a label; at 0.5 both the general and the
                          # endgame nets lost their matches by more: fast games' results are noisy
 ENDGAME_NODE_PAIRS="1500:2500"  # endgame games: each pair of node counts plays every endgame start with both colours
-EPOCHS=6                 # the general net's
+PRETRAIN_DEPTH=3         # the nets first learn from many positions at this cheap depth
+PRETRAIN_PASSES=8        # passes over each round's games for those positions
+ENDGAME_PRETRAIN_PASSES=3
+PRETRAIN_RANDOM=50       # their share varied by random moves, as the search's own positions are
+PRETRAIN_EPOCHS=2
+EPOCHS=3                 # the general net's, on the labels at SCORE_DEPTH
 BATCH=1024
 ENDGAME_EPOCHS=10        # the endgame nets have tens of thousands of rows, not millions
 ENDGAME_BATCH=256
-RATE=0.0006              # falls geometrically to FINAL_RATE over the run
+RATE=0.0006              # falls geometrically to FINAL_RATE over each run
 FINAL_RATE=0.00003
+FINE_RATE=0.0002         # the run on the labels at SCORE_DEPTH, from the pretrained weights
 DECAY=0.1                # weight decay: the first layer is large for this much data
 SEED=1
 MATCH_GAMES=400          # the program with the new nets against the hand-crafted evaluation
@@ -182,19 +189,65 @@ if ! made "$work/sets/holdout.epd"; then
     score_games "$work/sets/holdout.epd" $(( SEED * 100 + 99 )) "$work/games-holdout.pgn"
 fi
 
+# A million positions at SCORE_DEPTH are few for the general net's 450,000
+# first-layer weights: trained on them alone it lost every match, by 60 to 150
+# Elo. Each net therefore first learns from several times as many positions
+# at a cheap depth, without the game result, and only then goes on from those
+# weights on the labels at SCORE_DEPTH.
+pretrain_parts=()
+for round in $(seq 1 $GAME_ROUNDS); do
+    for pass in $(seq 1 $PRETRAIN_PASSES); do
+        out=$work/sets/pretrain-round$round-pass$pass.epd
+        if ! made "$out"; then
+            step "round $round: pretraining pass $pass of $PRETRAIN_PASSES at depth $PRETRAIN_DEPTH"
+            "$tool" make-set "$out" "${games[@]:$(( 2 * (round - 1) )):2}" --depth $PRETRAIN_DEPTH --threads "$jobs" \
+                --picks $PICKS --random $PRETRAIN_RANDOM --weight 0 --quiet --syzygy "$tables" \
+                --seed $(( SEED * 1000 + 500 + 10 * round + pass )) 2>"$out.log" | tail -1
+        fi
+        pretrain_parts+=("$out")
+    done
+done
+for pass in $(seq 1 $ENDGAME_PRETRAIN_PASSES); do
+    out=$work/sets/pretrain-endgame-pass$pass.epd
+    if ! made "$out"; then
+        step "endgame games: pretraining pass $pass of $ENDGAME_PRETRAIN_PASSES at depth $PRETRAIN_DEPTH"
+        "$tool" make-set "$out" "${endgame_games[@]}" --depth $PRETRAIN_DEPTH --threads "$jobs" --picks $PICKS \
+            --random $PRETRAIN_RANDOM --weight 0 --quiet --syzygy "$tables" \
+            --seed $(( SEED * 1000 + 950 + pass )) 2>"$out.log" | tail -1
+    fi
+    pretrain_parts+=("$out")
+done
+cat "${pretrain_parts[@]}" >"$work/sets/pretrain.epd"
+
+# train_all ROOT SCRIPT GENERAL-EPOCHS ENDGAME-EPOCHS RATE: one run of every
+# net on ROOT's export.
+train_all() {
+    local dir=$1/Training/NN script=$2 epochs=$3 endgame_epochs=$4 rate=$5
+    cp training/trainer/*.py "$dir/"
+    step "training General for $epochs epochs ($script)"
+    (cd "$dir" && python3 $script General --epochs $epochs --batch $BATCH --rate $rate \
+        --final-rate $FINAL_RATE --decay $DECAY --seed $SEED)
+    for net in "${endgame_nets[@]}"; do
+        step "training $net for $endgame_epochs epochs ($script)"
+        (cd "$dir" && python3 $script "$net" --epochs $endgame_epochs --batch $ENDGAME_BATCH --rate $rate \
+            --final-rate $FINAL_RATE --decay $DECAY --seed $SEED | tail -1)
+    done
+}
+
+pre=$work/pretrain/Training/NN
+step "pretraining export: $(wc -l <"$work/sets/pretrain.epd") positions"
+rm -rf "$work/pretrain"
+mkdir -p "$work/pretrain"
+"$tool" export-training "$work/pretrain" "$work/sets/pretrain.epd" General "${endgame_nets[@]}" | tail -13
+train_all "$work/pretrain" trainNet.py $PRETRAIN_EPOCHS $PRETRAIN_EPOCHS $RATE
+rm -f "$pre"/*.dat  # gigabytes that only this step reads
+
 nn=$work/root/Training/NN
 step "training export: $(wc -l <"$work/sets/train.epd") positions"
 rm -f "$nn"/*Weights.txt
 "$tool" export-training "$work/root" "$work/sets/train.epd" General "${endgame_nets[@]}" | tail -13
-cp training/trainer/*.py "$nn/"
-step "training General for $EPOCHS epochs"
-(cd "$nn" && python3 trainNet.py General --epochs $EPOCHS --batch $BATCH --rate $RATE \
-    --final-rate $FINAL_RATE --decay $DECAY --seed $SEED)
-for net in "${endgame_nets[@]}"; do
-    step "training $net for $ENDGAME_EPOCHS epochs"
-    (cd "$nn" && python3 trainNet.py "$net" --epochs $ENDGAME_EPOCHS --batch $ENDGAME_BATCH --rate $RATE \
-        --final-rate $FINAL_RATE --decay $DECAY --seed $SEED | tail -1)
-done
+cp "$pre"/*Weights.txt "$nn/"
+train_all "$work/root" reTrainNet.py $EPOCHS $ENDGAME_EPOCHS $FINE_RATE
 "$tool" save-binary "$work/root" "$work/NeuralNets.nwt"
 
 # Each net must beat the hand-crafted evaluation on its own held-out

@@ -36,16 +36,21 @@ namespace fs = std::filesystem;
 // A new shipped file changes these on purpose: its checksum (the failing check
 // prints it) and the nets it holds weights for. A checksum of 0 means that no
 // file ships yet.
-constexpr uint64_t ShippedNetsChecksum = 0;
-const char* const ShippedNetNames[] = {"General", "GeneralPawn"};
+constexpr uint64_t ShippedNetsChecksum = 0xa480bfc0b504ea47ull;
+const char* const ShippedNetNames[] = {"General", "GeneralPawn", "PawnKingEndgame", "RookEndgame",
+                                       "OppositeBishopEndgame", "QueenEndgame", "KnightEndgame",
+                                       "BishopKnightEndgame", "RookBishopEndgame", "GeneralQueenEndgame",
+                                       "GeneralEndgame"};
 
 // The nets see absolute colours (the general net mirrors by White's king
 // alone), so a trained net is symmetric only as far as its training taught it
 // (each position is also trained colour-flipped). Bounds on d = eval(P) -
 // eval(flip(P)) over the sample games' positions that the nets score, in
-// centipawns, with margin over the nets our pipeline has made so far (with a
-// general net: mean |d| 76, p99 276, max 528, correlation 0.91; endgame nets
-// alone: mean |d| 36, p99 320, max 428, correlation 0.995). Both scores are
+// centipawns, with margin over the nets our pipeline has made so far (the
+// shipped file: mean |d| 38, p99 176, max 400, correlation 0.990; a general
+// net trained without the depth-3 positions first: mean |d| 76, p99 276, max
+// 528, correlation 0.91; endgame nets alone: mean |d| 36, p99 320, max 428,
+// correlation 0.995). Both scores are
 // from the side to move's view: a sign slip between the net's view and the
 // side to move's turns that agreement into a correlation near -1.
 constexpr double FlipMeanAbsTolerance = 100.0;
