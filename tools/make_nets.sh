@@ -157,11 +157,23 @@ done
 # ever scores quiet positions (the quiescence search resolves the rest), and
 # nets trained on positions in the middle of an exchange learn to guess
 # tactics instead.
-score_games() {  # score_games OUT.epd SEED PGN...
+# label_games OUT.epd SEED DEPTH RANDOM-PERCENT RESULT-WEIGHT PGN...
+label_games() {
+    local out=$1 seed=$2 depth=$3 random=$4 weight=$5
+    shift 5
+    "$tool" make-set "$out" "$@" --depth $depth --threads "$jobs" --picks $PICKS --random $random \
+        --weight $weight --quiet --syzygy "$tables" --seed "$seed" 2>"$out.log" | tail -1
+}
+score_games() {  # score_games OUT.epd SEED PGN...: the labels at SCORE_DEPTH
     local out=$1 seed=$2
     shift 2
-    "$tool" make-set "$out" "$@" --depth $SCORE_DEPTH --threads "$jobs" --picks $PICKS --random $RANDOM_PERCENT \
-        --weight $RESULT_WEIGHT --quiet --syzygy "$tables" --seed "$seed" 2>"$out.log" | tail -1
+    label_games "$out" "$seed" $SCORE_DEPTH $RANDOM_PERCENT $RESULT_WEIGHT "$@"
+}
+# pretrain_games OUT.epd SEED PGN...: the cheap labels, without the game result
+pretrain_games() {
+    local out=$1 seed=$2
+    shift 2
+    label_games "$out" "$seed" $PRETRAIN_DEPTH $PRETRAIN_RANDOM 0 "$@"
 }
 
 parts=()
@@ -200,9 +212,7 @@ for round in $(seq 1 $GAME_ROUNDS); do
         out=$work/sets/pretrain-round$round-pass$pass.epd
         if ! made "$out"; then
             step "round $round: pretraining pass $pass of $PRETRAIN_PASSES at depth $PRETRAIN_DEPTH"
-            "$tool" make-set "$out" "${games[@]:$(( 2 * (round - 1) )):2}" --depth $PRETRAIN_DEPTH --threads "$jobs" \
-                --picks $PICKS --random $PRETRAIN_RANDOM --weight 0 --quiet --syzygy "$tables" \
-                --seed $(( SEED * 1000 + 500 + 10 * round + pass )) 2>"$out.log" | tail -1
+            pretrain_games "$out" $(( SEED * 1000 + 500 + 10 * round + pass )) "${games[@]:$(( 2 * (round - 1) )):2}"
         fi
         pretrain_parts+=("$out")
     done
@@ -211,9 +221,7 @@ for pass in $(seq 1 $ENDGAME_PRETRAIN_PASSES); do
     out=$work/sets/pretrain-endgame-pass$pass.epd
     if ! made "$out"; then
         step "endgame games: pretraining pass $pass of $ENDGAME_PRETRAIN_PASSES at depth $PRETRAIN_DEPTH"
-        "$tool" make-set "$out" "${endgame_games[@]}" --depth $PRETRAIN_DEPTH --threads "$jobs" --picks $PICKS \
-            --random $PRETRAIN_RANDOM --weight 0 --quiet --syzygy "$tables" \
-            --seed $(( SEED * 1000 + 950 + pass )) 2>"$out.log" | tail -1
+        pretrain_games "$out" $(( SEED * 1000 + 950 + pass )) "${endgame_games[@]}"
     fi
     pretrain_parts+=("$out")
 done
