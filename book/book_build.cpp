@@ -30,16 +30,6 @@ struct FileCloser {
     }
 };
 
-// The castling rook squares of the four rights are the standard corners.
-bool hasStandardCastling(const Position& pos) {
-    constexpr uint8_t corners[4] = {63, 56, 7, 0};  // h1, a1, h8, a8
-    for (int right = 0; right < 4; right++) {
-        if (!(pos.castlingRights & (1 << right))) return false;
-        if (pos.castling->rookSquare[right] != corners[right]) return false;
-    }
-    return true;
-}
-
 // A game whose start position does not read adds nothing: playing its moves
 // from whatever position came before would store positions of no game.
 bool setUpGameStart(const PgnHeader& header) {
@@ -49,13 +39,7 @@ bool setUpGameStart(const PgnHeader& header) {
     return true;
 }
 
-GameResult resultOf(const PgnHeader& header) {
-    if (std::strstr(header.result, "1-0")) return WhiteWins;
-    if (std::strstr(header.result, "0-1")) return BlackWins;
-    if (std::strstr(header.result, "1/2-1/2")) return Draw;
-    return Running;  // unknown: lost by both sides
-}
-
+// An unknown result (Running) counts as lost by both sides.
 int16_t codeForMover(GameResult result, int mover) {
     if (result == Draw) return MoverDrew;
     if ((result == WhiteWins && mover == White) || (result == BlackWins && mover == Black)) return MoverWon;
@@ -98,10 +82,6 @@ void startNewGameAfterBuild() { newGame(1, nullptr); }
 
 }  // namespace
 
-bool pgnGameIsChess960(const PgnHeader& header, const Position& start) {
-    return header.chess960 || !hasStandardCastling(start);
-}
-
 int buildBookFromPgn(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
     if (!file) return 0;
@@ -123,7 +103,7 @@ int buildBookFromPgn(const std::string& path) {
         if (setUpGameStart(header)) {
             parseMovetext(*record, movetext.data(), currentPosition);
             setUpGameStart(header);
-            addGamePositions(*openingBook, *record, resultOf(header));
+            addGamePositions(*openingBook, *record, pgnResultCode(header));
         }
         games++;
         if (games % 8 == 0) postStatusMessage(std::to_string(games));

@@ -12,13 +12,6 @@ struct BookBuildOptions {
 // Edited by the book dialog; kept for the whole run.
 extern BookBuildOptions bookBuildOptions;
 
-struct PgnHeader;
-struct Position;
-
-// A game is played as Chess960 when its tags say so or when its castling rights
-// are not exactly the four with rooks in the corners.
-bool pgnGameIsChess960(const PgnHeader& header, const Position& start);
-
 // Adds the games of the file to openingBook (made when there is none yet);
 // returns the number of games processed, 0 when the file cannot be opened.
 // A new game from the standard start follows.

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include "chess/program_directory.h"
 #include "common/run_mode.h"
+#include "platform/file_write.h"
 
 namespace {
 
@@ -112,13 +112,12 @@ bool writeBookRecord(std::FILE* file, const BookEntry& entry, int minGames, floa
     return std::fwrite(record, 1, BookRecordSize, file) == BookRecordSize;
 }
 
+// Written beside the old file and renamed, the old file stays whole when the
+// disk fills or the path cannot be written.
 bool saveBook(OpeningBook& book, const std::string& path, int minGames, float whiteMinPercent,
               float blackMinPercent) {
-    // Writing beside the old file and renaming keeps the old file whole when
-    // the disk fills or the path cannot be written.
-    std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
+    platform::FileWrite file(path, platform::WriteKind::Replace, platform::WriteContent::Binary);
+    if (!file.isOpen()) {
         reportSaveFailure(path);
         return false;
     }
@@ -129,19 +128,14 @@ bool saveBook(OpeningBook& book, const std::string& path, int minGames, float wh
         if (failed) return;
         float minPercent = e.mover == White ? whiteMinPercent : blackMinPercent;
         if (!passesFilter(e, minGames, minPercent)) return;
-        if (!writeBookRecord(file, e, minGames, minPercent)) {
+        if (!writeBookRecord(file.stream(), e, minGames, minPercent)) {
             failed = true;
             return;
         }
         written++;
         if (e.isStatistics()) writtenStatistics.push_back(&e);
     });
-    if (std::fflush(file) != 0 || std::ferror(file)) failed = true;
-    if (std::fclose(file) != 0) failed = true;
-    std::error_code error;
-    if (!failed) std::filesystem::rename(temporary, path, error);
-    if (failed || error) {
-        std::filesystem::remove(temporary, error);
+    if (failed || !file.commit()) {
         reportSaveFailure(path);
         return false;
     }

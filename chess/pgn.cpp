@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <string>
 
 #include "chess/fen.h"
 #include "chess/make_move.h"
 #include "chess/move_text.h"
 #include "common/run_mode.h"
+#include "platform/file_write.h"
 
 namespace {
 
@@ -77,30 +77,16 @@ void appendMovetext(std::string& out, const GameRecord& game, size_t limit) {
     }
 }
 
-// A game goes into the file whole or not at all: what a failed write (a full
-// disk) left of it is cut off again, so the next game never follows a partial one.
-bool appendWhole(std::FILE* file, const char* path, uintmax_t sizeBefore, const std::string& text) {
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = std::fflush(file) == 0 && !std::ferror(file) && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        std::error_code error;
-        std::filesystem::resize_file(path, sizeBefore, error);
-    }
-    return ok;
-}
-
 }  // namespace
 
+// A game goes into the file whole or not at all, so the next game never
+// follows a partial one.
 bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags) {
-    std::error_code sizeError;
-    uintmax_t sizeBefore = std::filesystem::file_size(path, sizeError);
-    std::FILE* file = std::fopen(path, "a");
-    if (!file) {
+    platform::FileWrite file(path, platform::WriteKind::Append, platform::WriteContent::Text);
+    if (!file.isOpen()) {
         postStatusMessage("Cannot Open File.");
         return false;
     }
-    if (sizeError) sizeBefore = 0;  // a new file
     std::time_t now = std::time(nullptr);
     std::tm local{};
     if (const std::tm* at = std::localtime(&now)) local = *at;
@@ -125,7 +111,8 @@ bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags) {
 
     appendMovetext(out, currentGame, size_t(-1));
     out += "\n\n";
-    return appendWhole(file, path, sizeBefore, out);
+    file.write(out.data(), out.size());
+    return file.commit();
 }
 
 int gameToPgnText(char* buffer, int size) {
@@ -143,6 +130,31 @@ int gameToPgnText(char* buffer, int size) {
 }
 
 // ---------------------------------------------------------------- tags
+
+GameResult pgnResultCode(const PgnHeader& header) {
+    if (std::strstr(header.result, "1-0")) return WhiteWins;
+    if (std::strstr(header.result, "0-1")) return BlackWins;
+    if (std::strstr(header.result, "1/2-1/2")) return Draw;
+    return Running;
+}
+
+namespace {
+
+// The castling rook squares of the four rights are the standard corners.
+bool hasStandardCastling(const Position& pos) {
+    constexpr uint8_t corners[4] = {63, 56, 7, 0};  // h1, a1, h8, a8
+    for (int right = 0; right < 4; right++) {
+        if (!(pos.castlingRights & (1 << right))) return false;
+        if (pos.castling->rookSquare[right] != corners[right]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool pgnGameIsChess960(const PgnHeader& header, const Position& start) {
+    return header.chess960 || !hasStandardCastling(start);
+}
 
 bool isPgnTagLine(const char* line) {
     static const char* const Tags[] = {"[Event", "[Site",   "[Date", "[Round",    "[White",

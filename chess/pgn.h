@@ -1,6 +1,7 @@
 // PGN in both directions: the game record written as tags and movetext to a
 // file or a text buffer, games found by number in a PGN file, their tags and
-// movetext played into a game record, and result texts recognised in any line.
+// movetext played into a game record, the result and variant that a game's
+// tags give, and result texts recognised in any line.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +61,13 @@ void readPgnTagLine(PgnHeader& header, const char* line);
 // The last line of a game's text: read one after another, that is the next
 // game's first tag line.
 std::string pgnCarriedLine(const char* movetext);
+
+// "1-0", "0-1" and "1/2-1/2" in the Result tag, looked for in that order;
+// Running when none is there.
+GameResult pgnResultCode(const PgnHeader& header);
+// A game is played as Chess960 when its tags say so or when its castling rights
+// are not exactly the four with rooks in the corners.
+bool pgnGameIsChess960(const PgnHeader& header, const Position& start);
 
 // Plays the movetext into the position and the record. Stops at the first move
 // that does not apply, says so in the graphical mode and returns false.

@@ -256,6 +256,9 @@ rm -f "$nn"/*Weights.txt
 "$tool" export-training "$work/root" "$work/sets/train.epd" General "${endgame_nets[@]}" | tail -13
 cp "$pre"/*Weights.txt "$nn/"
 train_all "$work/root" reTrainNet.py $EPOCHS $ENDGAME_EPOCHS $FINE_RATE
+# Save Binary takes the trained text weights over the nets in force beside the
+# tool; its copy here has no weights file, so the file holds the trained nets
+# alone.
 "$tool" save-binary "$work/root" "$work/NeuralNets.nwt"
 
 # Each net must beat the hand-crafted evaluation on its own held-out

@@ -1,31 +1,129 @@
-// Workbench subcommands of the developer tool. Each loads the evaluation (and
-// the tablebases when asked), runs the workbench's own generation or scoring,
-// echoes the training log to standard error and prints its last line.
+// The developer tool's training subcommands. They load the evaluation one
+// way, check their inputs before anything is written, run the workbench's
+// own code, echo the training log to standard error where the workbench
+// would show it, and print their result as the last line.
 #include "tools/training_commands.h"
 
-#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "chess/fen.h"
+#include "chess/make_move.h"
+#include "chess/movegen.h"
+#include "chess/position_list.h"
 #include "chess/program_directory.h"
 #include "chess/zobrist.h"
 #include "eval/bitbases/bitbase.h"
 #include "eval/eval_params.h"
+#include "eval/material_table.h"
 #include "eval/nets/net_registry.h"
+#include "eval/nets/pawn_structure_net.h"
+#include "platform/file_write.h"
 #include "search/reduction_tables.h"
+#include "search/search_thread.h"
 #include "tablebase/tablebase_registry.h"
+#include "training/file_tools.h"
 #include "training/position_sets.h"
 #include "training/scoring_jobs.h"
+#include "training/training_export.h"
 #include "training/training_log.h"
 #include "training/training_positions.h"
+#include "training/tuner_commands.h"
+#include "tools/fen_lines.h"
 #include "tools/tool_arguments.h"
-#include "tools/training_tool.h"
 
 namespace {
+
+// ---------------------------------------------------------------- evaluation
+
+// Where the nets take their weights from: nowhere (the hand-crafted
+// evaluation alone), the weights file and text weights beside the tool as the
+// program starts with them, or those of another directory.
+enum class NetWeights { None, InForce, FromDirectory };
+
+struct EvaluationSetup {
+    NetWeights nets = NetWeights::InForce;
+    std::string netsDirectory;
+    std::string syzygy;  // ';'-separated tablebase directories; empty for none
+};
+
+// False, having said which, when a tablebase directory is not there: the
+// labels would silently lose the tables' results.
+bool loadEvaluation(const EvaluationSetup& setup) {
+    initEvalParams();
+    int fromText = 0;
+    if (setup.nets == NetWeights::InForce)
+        initNeuralNets(&fromText);
+    else if (setup.nets == NetWeights::FromDirectory)
+        initNeuralNetsIn(setup.netsDirectory, &fromText);
+    else
+        buildNeuralNets();
+    loadEndgameBitbases(programDirectory());
+    initReductionTables();
+    if (setup.syzygy.empty()) return true;
+    initTablebases(setup.syzygy);
+    for (const std::string& directory : tablebaseDirectories) {
+        std::error_code error;
+        if (std::filesystem::is_directory(directory, error)) continue;
+        std::fprintf(stderr, "no tablebase directory %s\n", directory.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Echoes what the log display gets: lines added to the log and the passing
+// progress texts.
+void echoLogToStandardError() {
+    static size_t echoed = 0;
+    echoed = trainingLogText().size();
+    setTrainingLogDisplay([](const std::string& shown) {
+        if (shown.size() <= echoed) return;
+        std::fprintf(stderr, "%s\n", shown.substr(echoed).c_str());
+        echoed = trainingLogText().size();
+    });
+}
+
+// ---------------------------------------------------------------- inputs
+
+bool inputIsReadable(const std::string& path) {
+    if (isReadableFile(path)) return true;
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    return false;
+}
+
+bool inputsAreReadable(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths)
+        if (!inputIsReadable(path)) return false;
+    return true;
+}
+
+bool directoryIsThere(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return true;
+    std::fprintf(stderr, "no directory %s\n", path.c_str());
+    return false;
+}
+
+// The position net of the name; null (with a message) when there is none.
+ChessBaseNet* registeredNet(const std::string& name) {
+    buildNeuralNets();
+    for (ChessBaseNet* net : positionNets)
+        if (net->name == name) return net;
+    std::fprintf(stderr, "no position net named %s; the nets:", name.c_str());
+    for (ChessBaseNet* net : positionNets) std::fprintf(stderr, " %s", net->name.c_str());
+    std::fprintf(stderr, "\n");
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- position sets
 
 struct ToolOptions {
     int threads = 0;
@@ -63,26 +161,14 @@ bool readOptions(int argc, char** argv, int first, PositionSetSettings& set, Too
     return true;
 }
 
-// Echoes what the log display gets: lines added to the log and the passing
-// progress texts.
-void echoLogToStandardError() {
-    static size_t echoed = 0;
-    echoed = trainingLogText().size();
-    setTrainingLogDisplay([](const std::string& shown) {
-        if (shown.size() <= echoed) return;
-        std::fprintf(stderr, "%s\n", shown.substr(echoed).c_str());
-        echoed = trainingLogText().size();
-    });
-}
-
-void loadEvaluation(const ToolOptions& tool) {
-    initEvalParams();
-    int fromText = 0;
-    initNeuralNets(&fromText);
-    loadEndgameBitbases(programDirectory());
-    initReductionTables();
-    if (!tool.syzygy.empty()) initTablebases(tool.syzygy);
+// The evaluation of the program as it starts, with the tables asked for, and
+// the log echoed.
+bool loadScoringEvaluation(const ToolOptions& tool) {
+    EvaluationSetup setup;
+    setup.syzygy = tool.syzygy;
+    if (!loadEvaluation(setup)) return false;
     echoLogToStandardError();
+    return true;
 }
 
 std::string lastLogLine() {
@@ -110,11 +196,72 @@ PositionSetSettings setFromArguments() {
     return set;
 }
 
+std::vector<std::string> inputPaths(const PositionSetSettings& set) {
+    std::vector<std::string> paths;
+    for (const std::string& name : set.inputFiles) paths.push_back(set.inputDir + name);
+    return paths;
+}
+
+// A built-in set may miss some of its inputs (the lists name a developer's
+// collection); one that has none of them has nothing to be made from.
+bool someInputIsThere(const PositionSetSettings& set) {
+    for (const std::string& path : inputPaths(set))
+        if (isReadableFile(path)) return true;
+    std::fprintf(stderr, "no input of %s is there:", set.outputName.c_str());
+    for (const std::string& path : inputPaths(set)) std::fprintf(stderr, " %s", path.c_str());
+    std::fprintf(stderr, "\n");
+    return false;
+}
+
+// ---------------------------------------------------------------- weights
+
+// One line a net: from ROOT's text weights, as in force beside the tool (its
+// weights file and text weights), or without weights. Answers the counts.
+std::string reportWeightsOrigins(const std::string& root) {
+    int fromRoot = 0, inForce = 0, none = 0;
+    for (NeuralNetBase* base : allRegisteredNets()) {
+        const auto& net = static_cast<const ChessBaseNet&>(*base);
+        if (net.loadedFromText) {
+            std::printf("%s: text weights from %s/%s\n", net.name.c_str(), root.c_str(), net.weightsPath.c_str());
+            fromRoot++;
+        } else if (net.loaded) {
+            std::printf("%s: in force from %s\n", net.name.c_str(), programDirectory().c_str());
+            inForce++;
+        } else {
+            std::printf("%s: no weights\n", net.name.c_str());
+            none++;
+        }
+    }
+    return std::to_string(fromRoot) + " nets from " + root + ", " + std::to_string(inForce) + " in force, " +
+           std::to_string(none) + " without weights";
+}
+
+// ---------------------------------------------------------------- openings and labels
+
+// A search record and its own small table, as one scoring job has them.
+struct Searcher {
+    std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
+    TranspositionTable table;
+    bool ready() { return resizeTT(table, uint64_t(1) << 20); }
+};
+
+// One random legal line of `plies` moves from the start; false when the line
+// ends early in mate or stalemate.
+bool playRandomLine(Position& pos, int plies, JsfRandom& random) {
+    parseFen(pos, StartFen, currentCastling);
+    for (int ply = 0; ply < plies; ply++) {
+        MoveList moves;
+        generateLegalMoves(pos, moves);
+        if (moves.count == 0) return false;
+        makeMove(pos, moves.moves[random.next() % uint64_t(moves.count)]);
+    }
+    MoveList replies;
+    generateLegalMoves(pos, replies);
+    return replies.count > 0;
+}
+
 }  // namespace
 
-// position-set NAME [options]: a built-in set, in the current directory's
-// "Training/" folders, generated when an input is newer (or with --force).
-// Options other than --force, --threads and --syzygy keep the set's own values.
 int positionSetCommand(int argc, char** argv) {
     if (argc < 3) return 2;
     std::string name = argv[2];
@@ -127,7 +274,7 @@ int positionSetCommand(int argc, char** argv) {
         ToolOptions tool;
         if (!readOptions(argc, argv, 3, options, tool) || !tool.positional.empty()) return 2;
         set.force = options.force;
-        loadEvaluation(tool);
+        if (!someInputIsThere(set) || !loadScoringEvaluation(tool)) return 1;
         if (!positionSetNeedsGenerating(set)) {
             std::printf("no input is newer than %s%s\n", set.outputDir.c_str(), set.outputName.c_str());
             return 0;
@@ -139,21 +286,18 @@ int positionSetCommand(int argc, char** argv) {
     return 2;
 }
 
-// make-set OUT.epd INPUT... [options]: a set described by its arguments
-// (defaults: depth 6, 4 picks per game, result weight 0.2), always generated.
 int makeSetCommand(int argc, char** argv) {
     PositionSetSettings set = setFromArguments();
     ToolOptions tool;
     if (!readOptions(argc, argv, 2, set, tool) || tool.positional.size() < 2) return 2;
     set.outputName = tool.positional[0];
     set.inputFiles.assign(tool.positional.begin() + 1, tool.positional.end());
-    loadEvaluation(tool);
+    if (!inputsAreReadable(inputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
     return runSet(set, tool);
 }
 
-// score-epd IN OUT.epd DEPTH THREADS [options]: one EPD or PGN file scored at
-// a fixed depth; the label is the win probability unless --weight keeps a
-// share of the loaded result.
+// The label is the win probability unless --weight keeps a share of the
+// loaded result.
 int scoreEpdCommand(int argc, char** argv) {
     if (argc < 6) return 2;
     PositionSetSettings set = setFromArguments();
@@ -163,18 +307,169 @@ int scoreEpdCommand(int argc, char** argv) {
     if (!readOptions(argc, argv, 6, set, tool) || !tool.positional.empty()) return 2;
     set.inputFiles = {argv[2]};
     set.outputName = argv[3];
-    loadEvaluation(tool);
+    if (!inputsAreReadable(inputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
     return runSet(set, tool);
 }
 
+// A games file without a game is as empty as a missing one: the output it
+// would replace stays.
 int filterEpdCommand(int argc, char** argv) {
     if (argc < 5) return 2;
-    ToolOptions tool;
-    loadEvaluation(tool);
     ChessBaseNet* net = registeredNet(argv[2]);
     if (!net) return 2;
     std::vector<std::string> games(argv + 4, argv + argc);
+    if (!inputsAreReadable(games)) return 1;
+    for (const std::string& path : games) {
+        if (countTextFile(path).tagSections > 0) continue;
+        std::fprintf(stderr, "no games in %s\n", path.c_str());
+        return 1;
+    }
+    if (!loadScoringEvaluation(ToolOptions())) return 1;
     filterPositionsToEpd(net, games, argv[3]);
     logShow();
     return trainingLogText().find("Saved ") == std::string::npos ? 1 : 0;
+}
+
+// Lines that are not positions are left out and located; a file that gives no
+// position at all leaves the earlier export as it was.
+int exportTrainingCommand(int argc, char** argv) {
+    if (argc < 5) return 2;
+    std::vector<ChessBaseNet*> nets;
+    for (int i = 4; i < argc; i++) {
+        ChessBaseNet* net = registeredNet(argv[i]);
+        if (!net) return 2;
+        nets.push_back(net);
+    }
+    const std::string epd = argv[3];
+    if (!inputIsReadable(epd) || !loadEvaluation({NetWeights::None, {}, {}})) return 1;
+    PositionList positions{};
+    int64_t lines = countTextFile(epd).lines;
+    allocatePositionList(positions, int(std::min<int64_t>(lines, INT32_MAX)));
+    positions.count = positions.cursor = 0;
+    SkippedLines skipped = loadEpdPositions(positions, epd);
+    if (!skipped.lines.empty())
+        std::fprintf(stderr, "lines that are not positions skipped: %s\n", describeSkippedLines({skipped}).c_str());
+    if (positions.count == 0) {
+        std::fprintf(stderr, "no positions in %s\n", epd.c_str());
+        return 1;
+    }
+    std::string root = std::string(argv[2]) + "/";
+    std::error_code ignored;
+    std::filesystem::create_directories(root + TrainingNetFolder, ignored);
+    exportTrainingSetsFrom(nets, positions, root);
+    std::fputs(trainingLogText().c_str(), stdout);
+    return 0;
+}
+
+int netEvalCommand(int argc, char** argv) {
+    if (argc < 4) return 2;
+    ChessBaseNet* net = registeredNet(argv[3]);
+    if (!net) return 2;
+    loadEvaluation({NetWeights::FromDirectory, argv[2], {}});
+    const ChessBaseNet* pawnNet = pawnNetOf(*net);
+    if (!net->loadedFromText || (pawnNet && !pawnNet->loadedFromText)) {
+        std::fprintf(stderr, "no text weights for %s under %s\n", net->name.c_str(), argv[2]);
+        return 1;
+    }
+    auto cache = std::make_unique<PawnNetCache>();
+    bool read = forEachFenLine(std::cin, [&](const Position& pos, const std::string&) {
+        std::printf("%d\n", evaluatePositionWithNet(*net, pos, *cache));
+    });
+    return read ? 0 : 1;
+}
+
+int saveBinaryCommand(int argc, char** argv) {
+    if (argc != 4) return 2;
+    const std::string root = argv[2], out = argv[3];
+    if (!directoryIsThere(root)) return 1;
+    loadEvaluation({NetWeights::InForce, {}, {}});
+    int32_t written = saveBinaryWeights(out, root);
+    std::string counts = reportWeightsOrigins(root);
+    if (written > 0) {
+        std::printf("%s: %d records written to %s\n", counts.c_str(), int(written), out.c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "%s\n", trainingLogText().c_str());
+    std::printf("%s: %s is not written\n", counts.c_str(), out.c_str());
+    return 1;
+}
+
+int openingsCommand(int argc, char** argv) {
+    int count = 0, plies = 0, seed = 0, depth = 6, maxScore = 60;
+    if (argc < 6 || (argc - 6) % 2 || !readInt(argv[3], 1, 10000000, count) || !readInt(argv[4], 1, 40, plies) ||
+        !readInt(argv[5], 0, 1000000, seed))
+        return 2;
+    for (int i = 6; i < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--depth") && readInt(argv[i + 1], 1, 20, depth)) continue;
+        if (!std::strcmp(argv[i], "--max-score") && readInt(argv[i + 1], 0, 2000, maxScore)) continue;
+        return 2;
+    }
+    loadEvaluation({NetWeights::None, {}, {}});  // openings are judged by the hand-crafted evaluation alone
+    Searcher searcher;
+    if (!searcher.ready()) return 1;
+    platform::FileWrite out(argv[2], platform::WriteKind::Replace, platform::WriteContent::Text);
+    if (!out.isOpen()) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
+    JsfRandom random(seed + 20);
+    double limit = 1.0 / (1.0 + std::exp(-double(maxScore) / 160.0));
+    int64_t written = 0, tried = 0;
+    while (written < count && tried < int64_t(count) * 1000) {
+        tried++;
+        Position pos;
+        if (!playRandomLine(pos, plies, random)) continue;
+        clearTT(searcher.table);
+        double p = winProbability(depth, pos, *searcher.thread, searcher.table);
+        if (p > limit || p < 1.0 - limit) continue;
+        char fen[128];
+        writeFen(fen, pos);
+        out.print("%s\n", fen);
+        written++;
+    }
+    bool ok = out.commit();
+    std::printf("%lld openings of %lld random lines\n", (long long)written, (long long)tried);
+    return ok && written == count ? 0 : 1;
+}
+
+int labelErrorCommand(int argc, char** argv) {
+    if (argc != 3 && !(argc == 5 && !std::strcmp(argv[3], "--nets"))) return 2;
+    if (!inputIsReadable(argv[2]) || (argc == 5 && !directoryIsThere(argv[4]))) return 1;
+    if (argc == 5)
+        loadEvaluation({NetWeights::FromDirectory, argv[4], {}});
+    else
+        loadEvaluation({NetWeights::None, {}, {}});
+    int nets = countLoadedNets();
+    PositionList list{};
+    allocatePositionList(list, 1 << 22);
+    list.count = list.cursor = 0;
+    loadEpdFile(list, argv[2]);
+    Searcher searcher;
+    if (!searcher.ready() || list.count == 0) return 1;
+    // Each net is judged on its own positions: those it is the first of all
+    // the position nets to accept, whichever of them are loaded.
+    std::vector<double> classSum(positionNets.size() + 1, 0.0);
+    std::vector<int> classCount(positionNets.size() + 1, 0);
+    double sum = 0;
+    int used = 0;
+    for (int i = 0; i < list.count; i++) {
+        PositionRecord& record = list.records[size_t(i)];
+        Position pos;
+        if (!parseFen(pos, record.text, currentCastling)) continue;
+        double p = winProbability(0, pos, *searcher.thread, searcher.table);
+        double error = (p - record.result) * (p - record.result);
+        int net = firstApplicableNet(pos, false);
+        size_t owner = net < 0 ? positionNets.size() : size_t(net);
+        classSum[owner] += error;
+        classCount[owner]++;
+        sum += error;
+        used++;
+    }
+    for (size_t k = 0; k < classSum.size(); k++)
+        if (classCount[k])
+            std::printf("class %s positions %d mse %.5f\n",
+                        k < positionNets.size() ? positionNets[k]->name.c_str() : "none", classCount[k],
+                        classSum[k] / classCount[k]);
+    std::printf("positions %d nets %d mse %.5f\n", used, nets, used ? sum / used : 0.0);
+    return used ? 0 : 1;
 }

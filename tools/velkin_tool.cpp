@@ -36,9 +36,7 @@
 #include "tablebase/tablebase_registry.h"
 #include "tools/bitbase_check.h"
 #include "tools/bitbase_generator.h"
-#include "tools/net_pipeline_tool.h"
 #include "tools/training_commands.h"
-#include "tools/training_tool.h"
 
 namespace {
 

@@ -2,13 +2,25 @@
 #include "training/file_tools.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "chess/pgn.h"
 #include "chess/program_directory.h"
 #include "platform/platform.h"
 
 bool fileExists(const std::string& path) { return platform::pathExists(path); }
+
+// Opened as the readers open it, so that what this lets through they can read.
+bool isReadableFile(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return false;
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
 
 bool isFileNewer(const std::string& path, const std::string& other) {
     int64_t pathTime = 0, otherTime = 0;
@@ -50,14 +62,73 @@ int32_t concatenateFiles(const std::vector<std::string>& inputs, const std::stri
     return appended;
 }
 
-std::string temporaryFileName(const std::string& path) { return path + ".part"; }
+namespace {
 
-bool commitTemporaryFile(const std::string& path) {
-    platform::SystemError error;
-    std::string temporary = temporaryFileName(path);
-    if (platform::replaceFile(temporary, path, error)) return true;
-    std::remove(temporary.c_str());
-    return false;
+// The beginning of a line, long enough for every tag name the tag test knows.
+struct LinePrefix {
+    char text[16] = {};
+    size_t length = 0;
+    void add(char c) {
+        if (length + 1 < sizeof text) text[length++] = c;
+    }
+};
+
+// "[Result" found across any boundary of the blocks read; '[' opens the
+// pattern only at its start, so a mismatch restarts at '[' or at nothing.
+struct ResultTagMatcher {
+    static constexpr const char* Pattern = "[Result";
+    static constexpr size_t Length = 7;
+    size_t matched = 0;
+    bool add(char c) {
+        matched = c == Pattern[matched] ? matched + 1 : (c == '[' ? 1 : 0);
+        if (matched < Length) return false;
+        matched = 0;
+        return true;
+    }
+};
+
+void countLineStart(TextFileCounts& counts, const LinePrefix& line, bool& inTags) {
+    bool tag = line.text[0] == '[' && isPgnTagLine(line.text);
+    if (tag && !inTags) counts.tagSections++;
+    inTags = tag || (inTags && line.text[0] == '[');
+    if (std::strncmp(line.text, "[FEN ", 5) == 0) counts.fenTags++;
+}
+
+}  // namespace
+
+// Read in blocks rather than lines: a line of any length, or with a zero byte
+// in it, is still one line.
+TextFileCounts countTextFile(const std::string& path) {
+    TextFileCounts counts;
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return counts;
+    counts.opened = true;
+    std::vector<char> block(1 << 16);
+    LinePrefix line;
+    ResultTagMatcher result;
+    bool inTags = false, lineOpen = false;
+    size_t read;
+    while ((read = std::fread(block.data(), 1, block.size(), file)) > 0) {
+        for (size_t i = 0; i < read; i++) {
+            char c = block[i];
+            if (result.add(c)) counts.resultTags++;
+            if (c != '\n') {
+                line.add(c);
+                lineOpen = true;
+                continue;
+            }
+            countLineStart(counts, line, inTags);
+            counts.lines++;
+            line = LinePrefix();
+            lineOpen = false;
+        }
+    }
+    if (lineOpen) {
+        countLineStart(counts, line, inTags);
+        counts.lines++;
+    }
+    std::fclose(file);
+    return counts;
 }
 
 bool isSafeCommandText(const std::string& text) {

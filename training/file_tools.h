@@ -1,14 +1,21 @@
 // File tools of the workbench: existence and freshness tests, a guarded copy,
-// the joining of text files that consumes its parts, whole-file writes through
-// a temporary name, and the running of an outside command through the command
-// processor's script file under "Training/" in the program directory.
+// the joining of text files that consumes its parts, the counts that size a
+// list before a file is read into it, and the running of an outside command
+// through the command processor's script file under "Training/" in the program
+// directory. Files are written whole through platform::FileWrite.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/file_write.h"
+
+using platform::temporaryFileName;
+
 bool fileExists(const std::string& path);
+// Whether path is a file that opens for reading (not a directory).
+bool isReadableFile(const std::string& path);
 // Whether path was written later than other (true when other is missing,
 // false when path is missing or both have the same time).
 bool isFileNewer(const std::string& path, const std::string& other);
@@ -26,11 +33,18 @@ FileStamp stampOf(const std::string& path);
 // how many were appended.
 int32_t concatenateFiles(const std::vector<std::string>& inputs, const std::string& output);
 
-// The temporary name a whole-file write goes to before it replaces path, so
-// that an interrupted write never leaves a part under the real name.
-std::string temporaryFileName(const std::string& path);
-// Replaces path by its temporary file; removes the temporary on failure.
-bool commitTemporaryFile(const std::string& path);
+// What one pass over a text file finds, for sizing a list before the file is
+// read into it: lines (a last one without its line break included), runs of
+// PGN tag lines (an upper bound of the games), "[Result" tags anywhere and
+// lines that start with a FEN tag.
+struct TextFileCounts {
+    bool opened = false;
+    int64_t lines = 0;
+    int64_t tagSections = 0;
+    int64_t resultTags = 0;
+    int64_t fenTags = 0;
+};
+TextFileCounts countTextFile(const std::string& path);
 
 // Whether text can stand inside a quoted argument of a command line without
 // changing the command: no quote, line break, NUL, command separator or

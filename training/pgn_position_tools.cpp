@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "book/book_build.h"
 #include "chess/attacks.h"
 #include "chess/fen.h"
 #include "chess/game_record.h"
@@ -21,9 +20,9 @@
 #include "chess/zobrist.h"
 #include "common/run_mode.h"
 #include "engine/new_game.h"
-#include "engine/settings.h"
 #include "eval/nets/neural_net_base.h"
 #include "search/search_thread.h"
+#include "training/display_info_off.h"
 #include "training/quiet_position.h"
 #include "training/training_log.h"
 
@@ -182,12 +181,6 @@ bool qualifiesForNet(const ChessBaseNet& net, const Position& pos) {
            hasLegalMove(pos);
 }
 
-// Keeps the interface free of search reports while the scratch searches run.
-struct DisplayInfoOff {
-    uint8_t saved = guiSettings.DisplayInfo.exchange(0);
-    ~DisplayInfoOff() { guiSettings.DisplayInfo = saved; }
-};
-
 struct NetScan {
     const ChessBaseNet& net;
     SearchThread& thread;
@@ -296,13 +289,6 @@ void showGamesLoaded(int games) {
 }
 
 }  // namespace
-
-GameResult pgnResultCode(const PgnHeader& header) {
-    if (std::strstr(header.result, "1-0")) return WhiteWins;
-    if (std::strstr(header.result, "0-1")) return BlackWins;
-    if (std::strstr(header.result, "1/2-1/2")) return Draw;
-    return Running;
-}
 
 int32_t scanMatchPgn(PositionList* list, const std::string& path, MatchStats* stats, const std::string& player) {
     PgnGameReader reader;

@@ -28,10 +28,6 @@ struct MatchStats {
     int32_t lossesByLength[GameLengthBuckets] = {};
 };
 
-// "1-0", "0-1" and "1/2-1/2" in the Result tag, looked for in that order;
-// Running when none is there.
-GameResult pgnResultCode(const PgnHeader& header);
-
 // Adds the start positions (FEN tags) of the rounds in which the player scored
 // below half of the round's two games; counts the player's results into stats
 // when given. Games whose both names contain the player are ignored. Answers

@@ -5,16 +5,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "chess/fen.h"
 #include "chess/make_move.h"
-#include "engine/settings.h"
+#include "platform/file_write.h"
 #include "search/search_thread.h"
+#include "training/display_info_off.h"
 #include "training/file_tools.h"
 #include "training/pgn_position_tools.h"
 #include "training/quiet_position.h"
+#include "training/training_positions.h"
 #include "training/training_log.h"
 
 PositionSetSettings scoringSettings;
@@ -30,63 +31,33 @@ bool namesPositions(const std::string& path) {
     return path.find(".epd") != std::string::npos || path.find(".EPD") != std::string::npos;
 }
 
-struct InputCounts {
-    int64_t lines = 0;
-    int64_t results = 0;  // "[Result" tags: games that can give positions
-};
-
-InputCounts countInput(const std::string& path) {
-    InputCounts counts;
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (!file) return counts;
-    char buffer[4096];
-    bool lineOpen = false;
-    while (std::fgets(buffer, sizeof buffer, file)) {
-        size_t n = std::strlen(buffer);
-        lineOpen = n > 0 && buffer[n - 1] != '\n';
-        if (!lineOpen) counts.lines++;
-        if (std::strstr(buffer, "[Result")) counts.results++;
-    }
-    if (lineOpen) counts.lines++;
-    std::fclose(file);
-    return counts;
-}
-
-// Saves the DisplayInfo flag and clears it, so that the jobs' searches queue
-// nothing for the interface; restores it however the scoring ends.
-class DisplayInfoOff {
-public:
-    DisplayInfoOff() : saved_(guiSettings.DisplayInfo.exchange(0)) {}
-    ~DisplayInfoOff() { guiSettings.DisplayInfo = saved_; }
-
-private:
-    uint8_t saved_;
-};
-
-// Lines that did not read as positions stay in a loaded list unparsed; they
-// are dropped before any job searches them or the writer prints them.
-int32_t dropUnreadRecords(PositionList& list) {
-    int32_t kept = 0;
-    for (int32_t i = 0; i < list.count; i++) {
-        const Position& pos = list.records[i].position;
-        if (!pos.castling || !pos.occupied) continue;
-        if (kept != i) list.records[kept] = list.records[i];
-        kept++;
-    }
-    int32_t dropped = list.count - kept;
-    list.count = kept;
-    return dropped;
-}
-
+// Each input that is there is read; lines of a position file that are not
+// positions are dropped before any job searches them or the writer prints
+// them, and the log says where they are.
 void loadInputs(PositionList& list, const PositionSetSettings& settings) {
+    std::vector<SkippedLines> skipped;
     for (const std::string& name : settings.inputFiles) {
         std::string path = settings.inputDir + name;
         logShow("Loading " + path);
+        if ((namesGames(path) || namesPositions(path)) && !isReadableFile(path)) {
+            logAppend("Cannot read " + path + "\r\n");
+            continue;
+        }
         if (namesGames(path))
             loadPgnTrainingPositions(&list, path, settings.pgnParam, settings.pgnFlag != 0,
                                      settings.flag != 0);
-        if (namesPositions(path)) loadEpdFile(list, path.c_str());
+        if (namesPositions(path)) skipped.push_back(loadEpdPositions(list, path));
     }
+    bool anySkipped = false;
+    for (const SkippedLines& file : skipped) anySkipped |= !file.lines.empty();
+    if (anySkipped) logAppend("Lines that are not positions skipped: " + describeSkippedLines(skipped) + "\r\n");
+}
+
+// The message when no input gave a position names the kind of the first input.
+std::string nothingLoadedLine(const PositionSetSettings& settings) {
+    std::string first = settings.inputFiles.empty() ? std::string() : settings.inputFiles[0];
+    const char* kind = namesPositions(first) && !namesGames(first) ? "epd" : "pgn";
+    return std::string("Failed to load ") + kind + " - " + first + "\r\n";
 }
 
 void showProgress(const PositionSetSettings& settings, int32_t next, int32_t count) {
@@ -134,23 +105,14 @@ bool scoreList(PositionList& list, const PositionSetSettings& settings, int jobC
     return true;
 }
 
-bool writeScoredSet(PositionList& list, const std::string& path) {
-    std::string temporary = temporaryFileName(path);
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
-    if (!file) return false;
-    bool ok = true;
-    for (int32_t i = 0; i < list.count && ok; i++) {
+bool writeScoredSet(PositionList& list, platform::FileWrite& file) {
+    for (int32_t i = 0; i < list.count; i++) {
         PositionRecord& record = list.records[i];
         if (chess960) setupCastling(record.position);
         writeFen(record.text, record.position);
-        ok = std::fprintf(file, "%s \"%.3f\";\n", record.text, double(record.result)) > 0;
+        if (!file.print("%s \"%.3f\";\n", record.text, double(record.result))) return false;
     }
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return commitTemporaryFile(path);
+    return file.commit();
 }
 
 }  // namespace
@@ -203,8 +165,8 @@ int32_t positionsNeeded(const PositionSetSettings& settings) {
     for (const std::string& name : settings.inputFiles) {
         std::string path = settings.inputDir + name;
         if (!namesGames(path) && !namesPositions(path)) continue;
-        InputCounts counts = countInput(path);
-        if (namesGames(path)) total += counts.results * picks;
+        TextFileCounts counts = countTextFile(path);
+        if (namesGames(path)) total += counts.resultTags * picks;
         if (namesPositions(path)) total += counts.lines;
         if (total >= ScoringListCapacity) return ScoringListCapacity;
     }
@@ -212,6 +174,15 @@ int32_t positionsNeeded(const PositionSetSettings& settings) {
 }
 
 void scorePositionSet(PositionSetSettings& settings, int threads) {
+    std::string path = settings.outputDir + settings.outputName;
+    // Opened before the scoring, which may take hours: an output that cannot
+    // be written is known at once.
+    platform::FileWrite output(path, platform::WriteKind::Replace, platform::WriteContent::Text);
+    if (!output.isOpen()) {
+        logAppend("Cannot write " + path + "; " + settings.outputName + " is not scored\r\n");
+        logShow();
+        return;
+    }
     PositionList list{};
     int32_t needed = positionsNeeded(settings);
     allocatePositionList(list, needed);
@@ -222,8 +193,6 @@ void scorePositionSet(PositionSetSettings& settings, int threads) {
         return;
     }
     loadInputs(list, settings);
-    int32_t dropped = dropUnreadRecords(list);
-    if (dropped > 0) logAppend("Lines that are not positions skipped: " + std::to_string(dropped) + "\r\n");
 
     bool scored;
     {
@@ -239,16 +208,14 @@ void scorePositionSet(PositionSetSettings& settings, int threads) {
         return;
     }
     if (list.count < 1) {
-        logAppend("Failed to load pgn - " + (settings.inputFiles.empty() ? std::string() : settings.inputFiles[0]) +
-                  "\r\n");
+        logAppend(nothingLoadedLine(settings));
         logShow();
         return;
     }
 
     chess960 = settings.fixCastling;
-    std::string path = settings.outputDir + settings.outputName;
     logShow("Saving... " + path);
-    if (writeScoredSet(list, path))
+    if (writeScoredSet(list, output))
         logAppend("Saved " + std::to_string(list.count) + " positions to " + path + "\r\n");
     else
         logAppend("Cannot write " + path + "; " + std::to_string(list.count) + " positions are not saved\r\n");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "eval/nets/net_registry.h"
-#include "training/file_tools.h"
+#include "platform/file_write.h"
 #include "training/training_positions.h"
 #include "training/training_log.h"
 
@@ -28,60 +28,25 @@ void fillRow(const ChessBaseNet& net, const ChessBaseNet* pawnNet, const Positio
     for (size_t i = 0; i < row.values.size(); i++) row.bytes[i] = uint8_t(row.values[i] & 0xFF);
 }
 
-// A file written whole under a temporary name; it takes the real name only
-// when every write succeeded, so an interrupted export never leaves a part.
-class ExportFile {
-public:
-    ExportFile(const std::string& path, const char* mode) : path_(path) {
-        file_ = std::fopen(temporaryFileName(path).c_str(), mode);
-    }
-    // A file never committed leaves no trace.
-    ~ExportFile() {
-        if (!file_) return;
-        std::fclose(file_);
-        std::remove(temporaryFileName(path_).c_str());
-    }
-    ExportFile(const ExportFile&) = delete;
-    ExportFile& operator=(const ExportFile&) = delete;
-
-    bool isOpen() const { return file_ != nullptr; }
-    void write(const void* data, size_t size) {
-        if (file_ && size && std::fwrite(data, 1, size, file_) != size) failed_ = true;
-    }
-    void print(uint32_t number) {
-        if (file_ && std::fprintf(file_, "%u\n", number) < 0) failed_ = true;
-    }
-    // Closes the file and gives it its real name; false when anything failed.
-    bool commit() {
-        if (!file_) return false;
-        bool ok = std::fclose(file_) == 0 && !failed_;
-        file_ = nullptr;
-        if (!ok) {
-            std::remove(temporaryFileName(path_).c_str());
-            return false;
-        }
-        return commitTemporaryFile(path_);
-    }
-
-private:
-    std::string path_;
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
-};
+// Each file is written whole or not at all, so an interrupted export never
+// leaves a part of a file for the trainer.
+using platform::FileWrite;
+using platform::WriteContent;
+using platform::WriteKind;
 
 void writeStructFile(const ChessBaseNet& net, const std::string& path) {
-    ExportFile file(path, "w");
+    FileWrite file(path, WriteKind::Replace, WriteContent::Text);
     if (!file.isOpen()) return;
-    file.print(exportRowLength(net));
-    file.print(net.layers.layerCount);
-    for (uint32_t k = 0; k < net.layers.layerCount; k++) file.print(net.layers.layers[k].outputs);
+    file.print("%u\n", exportRowLength(net));
+    file.print("%u\n", net.layers.layerCount);
+    for (uint32_t k = 0; k < net.layers.layerCount; k++) file.print("%u\n", net.layers.layers[k].outputs);
     file.commit();
 }
 
 bool accepts(const ChessBaseNet& net, const PositionRecord& record) { return net.isApplicable(record.position); }
 
 void writeDataFile(const ChessBaseNet& net, const PositionList& positions, const std::string& path) {
-    ExportFile file(path, "wb");
+    FileWrite file(path, WriteKind::Replace, WriteContent::Binary);
     if (!file.isOpen()) return;
     const ChessBaseNet* pawnNet = pawnNetOf(net);
     RowBuffer row{std::vector<int16_t>(exportRowLength(net)), std::vector<uint8_t>(exportRowLength(net))};
@@ -99,7 +64,7 @@ void writeDataFile(const ChessBaseNet& net, const PositionList& positions, const
 
 // Labels are raw little-endian floats; every target of the program is little-endian.
 int32_t writeLabelsFile(const ChessBaseNet& net, const PositionList& positions, const std::string& path) {
-    ExportFile file(path, "wb");
+    FileWrite file(path, WriteKind::Replace, WriteContent::Binary);
     if (!file.isOpen()) return 0;
     int32_t count = 0;
     for (int32_t i = 0; i < positions.count; i++) {

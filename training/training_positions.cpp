@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "chess/pgn.h"
+#include "platform/file_write.h"
 #include "training/file_tools.h"
 #include "training/pgn_position_tools.h"
 #include "training/training_log.h"
@@ -22,41 +22,6 @@ namespace {
 constexpr const char* TrainingEpdDir = "Training/epd/";
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// Lines of the file, a last line without its line break included.
-int64_t countLines(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (!file) return 0;
-    int64_t lines = 0;
-    int c, last = '\n';
-    while ((c = std::fgetc(file)) != EOF) {
-        if (c == '\n') lines++;
-        last = c;
-    }
-    if (last != '\n') lines++;
-    std::fclose(file);
-    return lines;
-}
-
-// Tag sections of the file: an upper bound of its games, each of which gives
-// the filter at most one position.
-int64_t countTagSections(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (!file) return 0;
-    int64_t sections = 0;
-    bool inTags = false, atLineStart = true;
-    char line[PgnLineSize];
-    while (std::fgets(line, sizeof line, file)) {
-        bool begins = atLineStart;
-        atLineStart = std::strchr(line, '\n') != nullptr;
-        if (!begins) continue;
-        bool tag = line[0] == '[' && isPgnTagLine(line);
-        if (tag && !inTags) sections++;
-        inTags = tag || (inTags && line[0] == '[');
-    }
-    std::fclose(file);
-    return sections;
-}
 
 int boundedCapacity(int64_t needed) { return int(std::min<int64_t>(needed, MaxTrainingPositions)); }
 
@@ -80,24 +45,55 @@ void freeList(PositionList& list) {
 }
 
 bool writePositionTexts(const PositionList& list, const std::string& outPath) {
-    std::string temporary = temporaryFileName(outPath);
-    std::FILE* file = std::fopen(temporary.c_str(), "wt");
-    if (!file) return false;
-    for (int i = 0; i < list.count; i++) std::fprintf(file, "%s;\n", list.records[i].text);
-    bool written = !std::ferror(file);
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return commitTemporaryFile(outPath);
+    platform::FileWrite file(outPath, platform::WriteKind::Replace, platform::WriteContent::Text);
+    for (int i = 0; i < list.count && file.isOpen(); i++) file.print("%s;\n", list.records[i].text);
+    return file.commit();
 }
+
+// A line that did not read as a position leaves its record without pieces
+// and without a castling record.
+bool isReadPosition(const PositionRecord& record) {
+    return record.position.castling && record.position.occupied;
+}
+
+constexpr size_t LineNumbersShown = 10;
 
 }  // namespace
 
+SkippedLines loadEpdPositions(PositionList& list, const std::string& path) {
+    SkippedLines skipped{path, {}};
+    int32_t first = list.count;
+    loadEpdFile(list, path.c_str());
+    int32_t kept = first;
+    for (int32_t i = first; i < list.count; i++) {
+        if (!isReadPosition(list.records[i])) {
+            skipped.lines.push_back(int64_t(i - first) + 1);  // one record a line
+            continue;
+        }
+        if (kept != i) list.records[kept] = list.records[i];
+        kept++;
+    }
+    list.count = kept;
+    return skipped;
+}
+
+std::string describeSkippedLines(const std::vector<SkippedLines>& files) {
+    size_t total = 0;
+    std::string where;
+    for (const SkippedLines& file : files) {
+        if (file.lines.empty()) continue;
+        total += file.lines.size();
+        where += (where.empty() ? "" : "; ") + file.path + (file.lines.size() > 1 ? ": lines " : ": line ");
+        for (size_t k = 0; k < file.lines.size() && k < LineNumbersShown; k++)
+            where += (k ? ", " : "") + std::to_string(file.lines[k]);
+        if (file.lines.size() > LineNumbersShown) where += ", ...";
+    }
+    return std::to_string(total) + " (" + where + ")";
+}
+
 void loadTrainingPositions(const std::vector<std::string>& names) {
     int64_t needed = 0;
-    for (const std::string& name : names) needed += countLines(TrainingEpdDir + name);
+    for (const std::string& name : names) needed += countTextFile(TrainingEpdDir + name).lines;
     trainingPositions.cursor = trainingPositions.count = 0;
     if (!ensureCapacity(trainingPositions, boundedCapacity(needed))) {
         logOutOfMemory(needed);
@@ -123,7 +119,7 @@ void loadTrainingPositions(const std::vector<std::string>& names) {
 
 void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgnPaths, const std::string& outPath) {
     int64_t needed = 0;
-    for (const std::string& path : pgnPaths) needed += countTagSections(path);
+    for (const std::string& path : pgnPaths) needed += countTextFile(path).tagSections;
     PositionList list{};
     logClear();
     if (!ensureCapacity(list, boundedCapacity(needed))) {

@@ -3,6 +3,7 @@
 // positions a given net accepts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,18 @@ constexpr int MaxTrainingPositions = 43000000;
 
 // Refilled by every loadTrainingPositions call; read by the training-data export.
 extern PositionList trainingPositions;
+
+// The lines of one position file that are not positions, numbered from 1.
+struct SkippedLines {
+    std::string path;
+    std::vector<int64_t> lines;
+};
+// Reads the position file onto the end of the list like loadEpdFile and drops
+// its lines that are not positions, which it answers.
+SkippedLines loadEpdPositions(PositionList& list, const std::string& path);
+// "N (a.epd: lines 1, 3; b.epd: line 7)": how many lines were skipped and
+// where, with at most the first ten line numbers of a file.
+std::string describeSkippedLines(const std::vector<SkippedLines>& files);
 
 // Reads the files (names relative to "Training/epd/") into trainingPositions,
 // dropping what an earlier call loaded; labels and result codes come from the

@@ -2,14 +2,16 @@
 // throwing: a buffer that cannot be had ends the command with a log line.
 #include "training/tuner_commands.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 
 #include "chess/position_list.h"
+#include "chess/program_directory.h"
 #include "eval/nets/bit_buffer.h"
 #include "eval/nets/net_registry.h"
+#include "platform/file_write.h"
 #include "training/file_tools.h"
 #include "training/pgn_position_tools.h"
 #include "training/position_sets.h"
@@ -29,20 +31,11 @@ void logMemoryShortage(const char* command, const char* what) {
     logEndLine(2);
 }
 
-// The FEN texts of the list, one a line, through a temporary name so that an
-// interrupted write leaves no part of a file under the real name.
-void writeSharpFile(const PositionList& list, const std::string& path) {
-    std::string temporary = temporaryFileName(path);
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
-    if (!file) return;
-    bool written = true;
-    for (int32_t i = 0; i < list.count; i++)
-        written &= std::fprintf(file, "%s;\n", list.records[i].text) >= 0;
-    written &= std::fclose(file) == 0;
-    if (written)
-        commitTemporaryFile(path);
-    else
-        std::remove(temporary.c_str());
+// The FEN texts of the list, one a line, written whole or not at all.
+bool writeSharpFile(const PositionList& list, const std::string& path) {
+    platform::FileWrite file(path, platform::WriteKind::Replace, platform::WriteContent::Text);
+    for (int32_t i = 0; i < list.count && file.isOpen(); i++) file.print("%s;\n", list.records[i].text);
+    return file.commit();
 }
 
 void filterSharpEpdOfNet(const ChessBaseNet& net) {
@@ -59,7 +52,11 @@ void filterSharpEpdOfNet(const ChessBaseNet& net) {
         return;
     }
     scanMatchPgn(&list, input, nullptr, DevelopmentEngineName);
-    writeSharpFile(list, "openingBook/sharp" + net.name + ".epd");
+    std::string output = "openingBook/sharp" + net.name + ".epd";
+    if (!writeSharpFile(list, output)) {
+        logAppend("Cannot write " + output + "; " + std::to_string(list.count) + " positions are not saved\r\n");
+        return;
+    }
     logAppend("Saved ");
     logAppend(int64_t(list.count));
     logAppend(" to sharp");
@@ -84,25 +81,17 @@ void exportStartEpd(const std::vector<ChessBaseNet*>& nets) {
 }
 
 int32_t sharpPositionsNeeded(const std::string& pgnPath) {
-    std::FILE* file = std::fopen(pgnPath.c_str(), "r");
-    if (!file) return 0;
-    int32_t tags = 0;
-    char line[4096];
-    bool lineStart = true;
-    while (tags < SharpPositionCapacity && std::fgets(line, sizeof line, file)) {
-        if (lineStart && std::strncmp(line, "[FEN ", 5) == 0) tags++;
-        lineStart = std::strchr(line, '\n') != nullptr;
-    }
-    std::fclose(file);
-    return tags;
+    return int32_t(std::min<int64_t>(countTextFile(pgnPath).fenTags, SharpPositionCapacity));
 }
 
 void filterSharpEpd(const std::vector<ChessBaseNet*>& nets) {
     for (ChessBaseNet* net : nets) filterSharpEpdOfNet(*net);
 }
 
-int32_t saveBinaryWeights(const std::string& path) {
-    loadAllTextWeights();
+int32_t saveBinaryWeights(const std::string& path) { return saveBinaryWeights(path, programDirectory()); }
+
+int32_t saveBinaryWeights(const std::string& path, const std::string& textWeightsDirectory) {
+    loadAllTextWeightsFrom(textWeightsDirectory);
     return writeBinaryWeights(path);
 }
 
@@ -115,14 +104,22 @@ static bool writeNetRecord(NeuralNetBase& net, std::FILE* file) {
     return std::fwrite(emptyRecord, 1, sizeof emptyRecord, file) == sizeof emptyRecord;
 }
 
+static bool anyNetHasWeights() {
+    for (NeuralNetBase* net : allRegisteredNets())
+        if (static_cast<ChessBaseNet*>(net)->loaded) return true;
+    return false;
+}
+
+// Start-up reads this file: a half-written one must never stand under its
+// name, and a file of empty records would unload every net the old one gave.
 int32_t writeBinaryWeights(const std::string& path) {
-    // Start-up reads this file: a half-written one must never stand under its name.
-    std::string temporary = temporaryFileName(path);
+    bool hasWeights = anyNetHasWeights();
     int32_t count = 0;
-    if (std::FILE* file = std::fopen(temporary.c_str(), "wb")) {
-        for (NeuralNetBase* net : allRegisteredNets()) count += writeNetRecord(*net, file);
-        if (std::fclose(file) != 0 || count != int32_t(allRegisteredNets().size()) || !commitTemporaryFile(path))
-            count = 0;
+    if (hasWeights) {
+        platform::FileWrite file(path, platform::WriteKind::Replace, platform::WriteContent::Binary);
+        for (NeuralNetBase* net : allRegisteredNets())
+            if (file.isOpen()) count += writeNetRecord(*net, file.stream());
+        if (count != int32_t(allRegisteredNets().size()) || !file.commit()) count = 0;
     }
     logClear();
     logAppend("Save ");
@@ -130,6 +127,7 @@ int32_t writeBinaryWeights(const std::string& path) {
     logAppend(" nets to \"");
     logAppend(path);
     logAppend("\"");
+    if (!hasWeights) logAppend(": no net has weights");
     logEndLine(1);
     return count;
 }

@@ -24,12 +24,15 @@ void filterSharpEpd(const std::vector<ChessBaseNet*>& nets);
 // Records the sharp filter needs for a games file: one per FEN tag, at most
 // SharpPositionCapacity.
 int32_t sharpPositionsNeeded(const std::string& pgnPath);
-// Reloads the text weights, then writes every net into the weights file at
-// path; answers the number of nets written.
+// Reloads the text weights over the nets in force, then writes every net into
+// the weights file at path; answers the number of nets written. The text
+// weights are those beside the program unless another directory is given.
 int32_t saveBinaryWeights(const std::string& path = "NeuralNets.nwt");
+int32_t saveBinaryWeights(const std::string& path, const std::string& textWeightsDirectory);
 // Writes every net into the weights file at path as the nets stand, a net
 // without weights as an empty record; answers the number of records written,
-// 0 when the file could not be written whole.
+// 0 when the file could not be written whole or when no net has weights, in
+// which cases the file is left as it was.
 int32_t writeBinaryWeights(const std::string& path);
 // Describes the nets in the log, then passes every net's weights through
 // their packed form and back.

@@ -1,10 +1,8 @@
 // The bit-packed weights file: packed layers, net blobs, records and the whole file.
 #include "eval/nets/weights_file.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "eval/nets/neural_net_base.h"
+#include "platform/file_write.h"
 
 namespace {
 
@@ -139,18 +137,9 @@ int readWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>& 
 }
 
 bool saveWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>& nets) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    bool ok = true;
-    for (NeuralNetBase* net : nets) ok = ok && net->serializeRecord(file, SerializeWrite);
-    ok = (std::fflush(file) == 0) && ok;
-    ok = (std::fclose(file) == 0) && ok;
-    std::error_code error;
-    if (ok) std::filesystem::rename(temporary, path, error);
-    if (!ok || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    platform::FileWrite file(path, platform::WriteKind::Replace, platform::WriteContent::Binary);
+    if (!file.isOpen()) return false;
+    for (NeuralNetBase* net : nets)
+        if (!net->serializeRecord(file.stream(), SerializeWrite)) return false;
+    return file.commit();
 }

@@ -123,12 +123,34 @@ TEST_F(FileToolsTest, ABatchRunRunsInTheDirectoryAndWaits) {
 }
 #endif
 
-TEST_F(FileToolsTest, TemporaryFilesReplaceTheTargetWhole) {
-    std::string target = file("set.epd", "old");
-    std::ofstream(temporaryFileName(target)) << "new";
-    EXPECT_TRUE(commitTemporaryFile(target));
-    EXPECT_EQ(read(target), "new");
-    EXPECT_FALSE(fileExists(temporaryFileName(target)));
+// One pass gives every count a list is sized by: lines (a last one without
+// its line break, one longer than any line buffer and one with a zero byte in
+// it count once each), games as runs of tag lines, Result tags anywhere, and
+// lines that start with a FEN tag.
+TEST_F(FileToolsTest, OneCountOfLinesGamesResultsAndFenTags) {
+    const std::string games = "[Event \"a\"]\n[Result \"1-0\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1. e4 1-0\n\n"
+                              "[Event \"b\"]\n[Round \"2\"]\n[Result \"*\"]\n\n*\n"
+                              "{ [Result in a comment } [FEN \"not at a line start\"]";
+    const struct {
+        const char* name;
+        std::string text;
+        TextFileCounts expected;
+    } cases[] = {
+        {"empty", "", {true, 0, 0, 0, 0}},
+        {"lines", "a\nb\nc", {true, 3, 0, 0, 0}},
+        {"long and zero", std::string(10000, 'x') + "\n" + std::string("a\0b\n", 4) + "c\n", {true, 3, 0, 0, 0}},
+        {"games", games, {true, 12, 2, 3, 1}},
+    };
+    for (const auto& c : cases) {
+        TextFileCounts counts = countTextFile(file("counted", c.text));
+        EXPECT_TRUE(counts.opened) << c.name;
+        EXPECT_EQ(counts.lines, c.expected.lines) << c.name;
+        EXPECT_EQ(counts.tagSections, c.expected.tagSections) << c.name;
+        EXPECT_EQ(counts.resultTags, c.expected.resultTags) << c.name;
+        EXPECT_EQ(counts.fenTags, c.expected.fenTags) << c.name;
+    }
+    EXPECT_FALSE(countTextFile((dir / "missing").string()).opened);
+    EXPECT_EQ(countTextFile((dir / "missing").string()).lines, 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "chess/movegen.h"
 #include "chess/zobrist.h"
 #include "engine/settings.h"
+#include "platform/file_write.h"
 #include "search/search_fixture.h"
 #include "tablebase/tablebase_registry.h"
 #include "training/training_log.h"
@@ -305,32 +306,61 @@ TEST_F(ScoringJobs, ListIsSizedToWhatTheInputsCanGive) {
     EXPECT_EQ(positionsNeeded(set), 3 + 2);
 }
 
-TEST_F(ScoringJobs, LinesThatAreNotPositionsAreDropped) {
+// The log says where the lines that are not positions are, numbered from 1.
+TEST_F(ScoringJobs, LinesThatAreNotPositionsAreDroppedAndLocated) {
     set.qsearchOnly = 1;
     std::vector<ScoredLine> lines = score("# comment\n4k3/8/8/8/8/8/4P3/4K3 w - - 0 1;\n\nnot a position\n", 1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].fen, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
-    EXPECT_NE(trainingLogText().find("Lines that are not positions skipped: 3"), std::string::npos);
+    EXPECT_NE(trainingLogText().find("Lines that are not positions skipped: 3 (" + set.inputDir +
+                                     "in.epd: lines 1, 3, 4)\r\n"),
+              std::string::npos)
+        << trainingLogText();
 }
 
-TEST_F(ScoringJobs, UnwritableOutputIsReportedAndLeavesNothing) {
+// The output is tried before anything is loaded or scored, which could take
+// hours only to find that nothing can be saved.
+TEST_F(ScoringJobs, UnwritableOutputIsReportedBeforeAnyScoring) {
     set.qsearchOnly = 1;
     set.outputDir = (dir / "missing").string() + "/";
     writeText(dir / "in.epd", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1;\n");
+    std::string shown;
+    logClear();
+    setTrainingLogDisplay([&](const std::string& text) { shown += text; });
     scorePositionSet(set, 1);
-    EXPECT_EQ(trainingLogText().find("Saved "), std::string::npos);
-    EXPECT_NE(trainingLogText().find("Cannot write " + set.outputDir + "out.epd"), std::string::npos);
+    setTrainingLogDisplay({});
+    EXPECT_EQ(trainingLogText(), "Cannot write " + set.outputDir + "out.epd; out.epd is not scored\r\n");
+    EXPECT_EQ(shown.find("Loading"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("positions"), std::string::npos) << shown;
     EXPECT_FALSE(fs::exists(dir / "missing"));
 }
 
-TEST_F(ScoringJobs, NothingLoadedWritesNothing) {
-    set.inputFiles = {"gone.pgn", "gone.epd"};
-    guiSettings.DisplayInfo = 1;
-    scorePositionSet(set, 1);
-    EXPECT_EQ(guiSettings.DisplayInfo, 1) << "restored";
-    guiSettings.DisplayInfo = 0;
-    EXPECT_NE(trainingLogText().find("Failed to load pgn - gone.pgn\r\n"), std::string::npos);
-    EXPECT_FALSE(fs::exists(dir / "out.epd"));
+// Each input that is not there is named with its path, and the last line
+// names the kind of file the set wanted.
+TEST_F(ScoringJobs, NothingLoadedWritesNothingAndNamesTheMissingInputs) {
+    const struct {
+        std::vector<std::string> inputs;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"gone.pgn", "gone.epd"}, {"Cannot read %gone.pgn", "Cannot read %gone.epd", "Failed to load pgn - gone.pgn"}},
+        {{"gone.epd"}, {"Cannot read %gone.epd", "Failed to load epd - gone.epd"}},
+    };
+    for (const auto& c : cases) {
+        logClear();
+        set.inputFiles = c.inputs;
+        guiSettings.DisplayInfo = 1;
+        scorePositionSet(set, 1);
+        EXPECT_EQ(guiSettings.DisplayInfo, 1) << "restored";
+        guiSettings.DisplayInfo = 0;
+        std::string expected;
+        for (std::string line : c.lines) {
+            if (line.find('%') != std::string::npos) line.replace(line.find('%'), 1, set.inputDir);
+            expected += line + "\r\n";
+        }
+        EXPECT_EQ(trainingLogText(), expected);
+        EXPECT_FALSE(fs::exists(dir / "out.epd"));
+        EXPECT_FALSE(fs::exists(platform::temporaryFileName((dir / "out.epd").string())));
+    }
 }
 
 // Jobs standing in for scoring jobs: one whose thread cannot be made, one that

@@ -211,6 +211,7 @@ TEST_F(TrainingControllerTest, SaveBinaryKeepsNetsWithoutWeightsUnloaded) {
 }
 
 TEST_F(TrainingControllerTest, SaveBinaryCountsNoNetWhenTheFileCannotBeWritten) {
+    markAllNetsLoaded(1);
     fs::create_directories("NeuralNets.nwt");  // a directory where the file should go
     EXPECT_EQ(saveBinaryWeights(), 0);
     EXPECT_EQ(trainingLogText(), "Save 0 nets to \"NeuralNets.nwt\"");

@@ -172,8 +172,9 @@ TEST_F(TrainingExportTest, LogCountsPositionsAndANetWithoutSamplesGetsEmptyFiles
     EXPECT_EQ(trainingLogText(),
               "Saved training set \"Training/NN/QueenEndgameData.dat\" with 0 positions.\r\n"
               "Saved training set \"Training/NN/GeneralData.dat\" with 2 positions.\r\n");
-    for (const auto& entry : fs::directory_iterator(dir / "Training/NN"))
-        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    for (const ChessBaseNet* net : nets)
+        for (const std::string& path : {net->structPath, net->dataPath, net->labelsPath})
+            EXPECT_FALSE(fs::exists(temporaryFileName(root + path))) << path;
 }
 
 // Files that cannot be created are skipped: the count is that of the labels

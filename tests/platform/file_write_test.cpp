@@ -1,0 +1,99 @@
+// Whole-file writes: a replacing write takes the real name only when
+// committed whole, an appending one is cut back when it fails; either way a
+// failed write leaves the file as it was.
+#include "platform/file_write.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using platform::FileWrite;
+using platform::WriteContent;
+using platform::WriteKind;
+
+namespace {
+
+class FileWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("TEST_TMPDIR");
+        dir = fs::path(base ? base : "/tmp") /
+              ("file-write-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string file(const std::string& name, const std::string& text) {
+        std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir;
+};
+
+TEST_F(FileWriteTest, AReplacingWriteTakesTheNameOnlyWhenCommittedWhole) {
+    std::string path = file("set.epd", "old\n");
+    {
+        FileWrite write(path, WriteKind::Replace, WriteContent::Text);
+        ASSERT_TRUE(write.isOpen());
+        write.print("%s;\n", "new");
+        EXPECT_EQ(read(path), "old\n") << "the old file stands until the commit";
+        EXPECT_TRUE(write.commit());
+    }
+    EXPECT_EQ(read(path), "new;\n");
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName(path)));
+
+    for (bool failed : {false, true}) {
+        FileWrite write(path, WriteKind::Replace, WriteContent::Binary);
+        write.write("part", 4);
+        if (!failed) continue;  // never committed: undone when it goes
+        write.fail();
+        EXPECT_FALSE(write.commit());
+    }
+    EXPECT_EQ(read(path), "new;\n");
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName(path)));
+
+    fs::create_directories(platform::temporaryFileName(path));  // nothing can be written there
+    FileWrite blocked(path, WriteKind::Replace, WriteContent::Text);
+    EXPECT_FALSE(blocked.isOpen());
+    EXPECT_FALSE(blocked.print("x"));
+    EXPECT_FALSE(blocked.commit());
+    EXPECT_EQ(read(path), "new;\n");
+}
+
+TEST_F(FileWriteTest, AFailedAppendLeavesTheFileAsItWas) {
+    std::string path = file("games.pgn", "game 1\n");
+    {
+        FileWrite write(path, WriteKind::Append, WriteContent::Text);
+        write.print("game 2\n");
+        EXPECT_TRUE(write.commit());
+    }
+    EXPECT_EQ(read(path), "game 1\ngame 2\n");
+    {
+        FileWrite write(path, WriteKind::Append, WriteContent::Text);
+        write.print("half a game");
+        write.fail();
+        EXPECT_FALSE(write.commit());
+    }
+    EXPECT_EQ(read(path), "game 1\ngame 2\n");
+
+    std::string fresh = (dir / "new.pgn").string();
+    {
+        FileWrite write(fresh, WriteKind::Append, WriteContent::Text);
+        write.print("half a game");
+    }
+    EXPECT_FALSE(fs::exists(fresh)) << "a file the write made goes with it";
+}
+
+}  // namespace

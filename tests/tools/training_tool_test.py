@@ -1,0 +1,196 @@
+"""The developer tool's training commands with files that are missing, empty,
+of the wrong kind or cannot be written: each is an error that names its path,
+and the output an earlier run made stays as it was. Save Binary starts from
+the nets in force beside the tool, as the tuner's does, and never writes a
+file without nets.
+
+Usage: training_tool_test.py VELKIN-TOOL GAMES-DIR CASE"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+EPD_LINES = [
+    "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 \"0.700\";",
+    "r3k2r/pppq1ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPPQ1PPP/R3K2R w KQkq - 0 8 \"0.500\";",
+    "8/5k2/8/8/8/2R5/5K2/8 b - - 0 1 \"0.900\";",
+]
+
+
+def run(tool, args, cwd=None):
+    # The limit only keeps a hanging command from holding the run.
+    return subprocess.run([tool, *args], cwd=cwd, capture_output=True, text=True, timeout=300)
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def private_tool(tool, work, with_nets):
+    """The tool in a directory of its own, with the shipped weights file beside
+    it or without any, so that no text weights of other runs count as in force."""
+    directory = os.path.join(work, "bin")
+    os.makedirs(directory)
+    shutil.copy(tool, directory)
+    source = os.path.dirname(tool)
+    files = ["EndgameBitbases.egb"] + (["NeuralNets.nwt"] if with_nets else [])
+    for name in files:
+        if os.path.exists(os.path.join(source, name)):
+            shutil.copy(os.path.join(source, name), directory)
+    return os.path.join(directory, os.path.basename(tool)), directory
+
+
+class Checks:
+    def __init__(self):
+        self.failed = 0
+
+    def check(self, condition, what, result=None):
+        if condition:
+            return
+        self.failed += 1
+        print("FAILED: " + what)
+        if result is not None:
+            print("  exit %d\n  stdout: %s\n  stderr: %s" % (result.returncode, result.stdout[-2000:],
+                                                             result.stderr[-2000:]))
+
+    def refused(self, result, path_named, what):
+        """Exit 1 with a message that names the path."""
+        self.check(result.returncode == 1, what + ": exit 1", result)
+        self.check(path_named in result.stderr, what + ": the message names " + path_named, result)
+
+
+def save_binary_keeps_the_file_when_root_is_missing(tool, work, games, c):
+    tool, bin_dir = private_tool(tool, work, True)
+    out = os.path.join(work, "X.nwt")
+    shutil.copy(os.path.join(bin_dir, "NeuralNets.nwt"), out)
+    before = read_bytes(out)
+    missing = os.path.join(work, "nonexistent")
+    c.refused(run(tool, ["save-binary", missing, out]), missing, "a missing ROOT")
+    c.check(read_bytes(out) == before, "the weights file is left as it was")
+    c.check(not os.path.exists(out + ".tmp"), "no temporary file is left")
+
+
+def save_binary_writes_no_file_without_nets(tool, work, games, c):
+    tool, _ = private_tool(tool, work, False)
+    root = os.path.join(work, "root")
+    os.makedirs(os.path.join(root, "Training", "NN"))
+    out = os.path.join(work, "X.nwt")
+    write(out, "an earlier file")
+    result = run(tool, ["save-binary", root, out])
+    c.check(result.returncode == 1, "no nets: exit 1", result)
+    c.check("no net has weights" in result.stderr, "no nets: said so", result)
+    c.check(result.stdout.endswith("0 nets from %s, 0 in force, 14 without weights: %s is not written\n" % (root, out)),
+            "no nets: the last line says nothing is written", result)
+    c.check(read_bytes(out) == b"an earlier file", "no nets: the file is left as it was")
+
+
+def save_binary_keeps_the_nets_in_force(tool, work, games, c):
+    tool, bin_dir = private_tool(tool, work, True)
+    shipped = os.path.join(bin_dir, "NeuralNets.nwt")
+    if not os.path.exists(shipped):
+        print("no shipped weights file: nothing in force to keep")
+        return
+    root = os.path.join(work, "root")
+    os.makedirs(os.path.join(root, "Training", "NN"))
+    out = os.path.join(work, "X.nwt")
+    result = run(tool, ["save-binary", root, out])
+    c.check(result.returncode == 0, "exit 0", result)
+    c.check(os.path.exists(out) and read_bytes(out) == read_bytes(shipped),
+            "the file holds the nets in force as the shipped file does", result)
+    in_force = [line for line in result.stdout.splitlines() if line.endswith(": in force from " + bin_dir)]
+    c.check(len(in_force) > 0, "each net in force is named with where it came from", result)
+    c.check(result.stdout.endswith("0 nets from %s, %d in force, %d without weights: 14 records written to %s\n"
+                                   % (root, len(in_force), 14 - len(in_force), out)),
+            "the last line counts the nets by where they came from", result)
+
+
+def filter_epd_keeps_the_output_for_missing_or_empty_games(tool, work, games, c):
+    out = os.path.join(work, "existing.epd")
+    write(out, "the positions of an earlier run;\n")
+    missing = os.path.join(work, "missing.pgn")
+    empty = os.path.join(work, "empty.pgn")
+    write(empty, "")
+    c.refused(run(tool, ["filter-epd", "General", out, missing]), missing, "a missing games file")
+    c.refused(run(tool, ["filter-epd", "General", out, os.path.join(games, "sf-eth.pgn"), empty]), empty,
+              "a games file without games")
+    c.check(read_bytes(out) == b"the positions of an earlier run;\n", "the earlier output is left as it was")
+
+
+def export_training_keeps_the_export_for_missing_empty_or_pgn_input(tool, work, games, c):
+    root = os.path.join(work, "root")
+    good = os.path.join(work, "good.epd")
+    write(good, "not a position\n" + "\n".join(EPD_LINES) + "\n\n")
+    result = run(tool, ["export-training", root, good, "General"])
+    c.check(result.returncode == 0, "a good EPD exports", result)
+    c.check("lines that are not positions skipped: 2 (%s: lines 1, 5)" % good in result.stderr,
+            "the lines that are not positions are located", result)
+    nn = os.path.join(root, "Training", "NN")
+    exported = {name: read_bytes(os.path.join(nn, name)) for name in sorted(os.listdir(nn))}
+    c.check(len(exported) == 3, "three files exported")
+
+    empty = os.path.join(work, "empty.epd")
+    write(empty, "")
+    missing = os.path.join(work, "missing.epd")
+    for path, what in ((missing, "a missing EPD"), (empty, "an empty EPD"),
+                       (os.path.join(games, "sf-eth.pgn"), "a PGN given as EPD")):
+        c.refused(run(tool, ["export-training", root, path, "General"]), path, what)
+    now = {name: read_bytes(os.path.join(nn, name)) for name in sorted(os.listdir(nn))}
+    c.check(now == exported, "the earlier export is left as it was")
+
+
+def make_set_checks_inputs_tables_and_output_first(tool, work, games, c):
+    good = os.path.join(work, "good.epd")
+    write(good, "\n".join(EPD_LINES) + "\n")
+    out = os.path.join(work, "out.epd")
+    write(out, "an earlier set\n")
+    missing = os.path.join(work, "missing.epd")
+    c.refused(run(tool, ["make-set", out, good, missing, "--depth", "1"]), missing, "a missing input")
+    no_tables = os.path.join(work, "no-tables")
+    c.refused(run(tool, ["make-set", out, good, "--depth", "1", "--syzygy", no_tables]), no_tables,
+              "a missing tablebase directory")
+    c.check(read_bytes(out) == b"an earlier set\n", "the earlier set is left as it was")
+
+    unwritable = os.path.join(work, "no-such-directory", "out.epd")
+    result = run(tool, ["make-set", unwritable, good, "--depth", "1"])
+    c.refused(result, unwritable, "an output that cannot be written")
+    c.check("Score positions" not in result.stderr, "nothing is scored before the output is known to work", result)
+
+
+def position_set_without_inputs_is_an_error(tool, work, games, c):
+    result = run(tool, ["position-set", "velkin-fcp"], cwd=work)
+    c.refused(result, "Training/pgn/fcp-tourney-2020.pgn", "a built-in set without any of its inputs")
+    c.check("no input is newer" not in result.stdout, "not taken for an up-to-date set", result)
+
+
+CASES = {
+    "SaveBinaryKeepsTheFileWhenRootIsMissing": save_binary_keeps_the_file_when_root_is_missing,
+    "SaveBinaryWritesNoFileWithoutNets": save_binary_writes_no_file_without_nets,
+    "SaveBinaryKeepsTheNetsInForce": save_binary_keeps_the_nets_in_force,
+    "FilterEpdKeepsTheOutputForMissingOrEmptyGames": filter_epd_keeps_the_output_for_missing_or_empty_games,
+    "ExportTrainingKeepsTheExportForMissingEmptyOrPgnInput":
+        export_training_keeps_the_export_for_missing_empty_or_pgn_input,
+    "MakeSetChecksInputsTablesAndOutputFirst": make_set_checks_inputs_tables_and_output_first,
+    "PositionSetWithoutInputsIsAnError": position_set_without_inputs_is_an_error,
+}
+
+
+def main():
+    tool, games, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as work:
+        CASES[case](tool, work, games, checks)
+    print("%s: %s" % (case, "failed" if checks.failed else "passed"))
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

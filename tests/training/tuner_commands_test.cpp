@@ -1,0 +1,94 @@
+// The tuner's file commands: Save Binary starts from the nets in force, takes
+// the text weights over them and never writes a file without nets; the sharp
+// filter says when its file cannot be written.
+#include "training/tuner_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "eval/nets/net_registry.h"
+#include "tests/eval/net_random_weights.h"
+#include "tests/eval/net_test_support.h"
+#include "training/file_tools.h"
+#include "training/training_log.h"
+#include "training_test_support.h"
+
+using namespace training_test;
+
+namespace {
+
+class TunerCommandsTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        saved = fs::current_path();
+        fs::current_path(dir);
+        logClear();
+    }
+    void TearDown() override {
+        fs::current_path(saved);
+        ScratchDirTest::TearDown();
+    }
+    SavedNetState savedNets;
+    fs::path saved;
+};
+
+void markAllNetsLoaded(uint8_t loaded) {
+    for (NeuralNetBase* net : allRegisteredNets()) static_cast<ChessBaseNet*>(net)->loaded = loaded;
+}
+
+std::vector<int16_t> weightsOf(const NeuralNetBase& net) {
+    const NetLayer& last = net.layers.layers[net.layers.layerCount - 1];
+    return {net.layers.weights, net.layers.weights + last.weightOffset + last.blockSize()};
+}
+
+// Every value 0.5, which quantises to 128.
+void writeHalfTextWeights(const std::string& path, const ChessBaseNet& net) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path);
+    for (uint32_t i = 0; i < net.layers.totalWeights; i++) out << "0.5\n";
+}
+
+TEST_F(TunerCommandsTest, SaveBinaryTakesTheTextWeightsOverTheNetsInForce) {
+    randomizeRegisteredNets(21);
+    markAllNetsLoaded(1);
+    std::vector<NeuralNetBase*> nets = allRegisteredNets();
+    std::vector<std::vector<int16_t>> before;
+    for (NeuralNetBase* net : nets) before.push_back(weightsOf(*net));
+    ChessBaseNet& trained = *positionNets[0];
+    writeHalfTextWeights((dir / "root" / trained.weightsPath).string(), trained);
+
+    ASSERT_EQ(saveBinaryWeights("out.nwt", (dir / "root").string()), 14);
+    randomizeRegisteredNets(22);
+    markAllNetsLoaded(0);
+    ASSERT_EQ(loadWeightsFile("out.nwt"), 14);
+    for (size_t i = 1; i < nets.size(); i++) EXPECT_EQ(weightsOf(*nets[i]), before[i]) << nets[i]->name;
+    for (int16_t w : weightsOf(trained)) ASSERT_EQ(w, 128);
+}
+
+// A file of empty records would leave every net unloaded at the next start.
+TEST_F(TunerCommandsTest, SaveBinaryWithoutAnyNetLeavesTheFileAsItWas) {
+    std::ofstream("NeuralNets.nwt") << "the nets of an earlier save";
+    markAllNetsLoaded(0);
+    EXPECT_EQ(writeBinaryWeights("NeuralNets.nwt"), 0);
+    EXPECT_EQ(readText("NeuralNets.nwt"), "the nets of an earlier save");
+    EXPECT_EQ(trainingLogText(), "Save 0 nets to \"NeuralNets.nwt\": no net has weights");
+    EXPECT_FALSE(fs::exists(temporaryFileName("NeuralNets.nwt")));
+}
+
+TEST_F(TunerCommandsTest, SharpFilterThatCannotWriteSaysSo) {
+    fs::create_directories("Training/pgn");
+    std::ofstream("Training/pgn/GeneralAuto_combined.pgn")
+        << "[White \"VelkinDev\"]\n[Round \"1\"]\n[Result \"0-1\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n0-1\n\n"
+        << "[Black \"VelkinDev\"]\n[Round \"1\"]\n[Result \"1-0\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1-0\n\n";
+    filterSharpEpd({positionNets[GeneralNetIndex]});  // no openingBook folder
+    const std::string& log = trainingLogText();
+    EXPECT_NE(log.find("Cannot write openingBook/sharpGeneral.epd; 1 positions are not saved\r\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Saved "), std::string::npos) << log;
+}
+
+}  // namespace
