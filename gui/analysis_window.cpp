@@ -15,6 +15,7 @@
 #include "gui/main_window.h"
 #include "gui/panel_mode.h"
 #include "gui/resource_ids.h"
+#include "search/search_reports.h"
 
 AnalysisRing analysisRing{};
 
@@ -53,6 +54,16 @@ void changeLineCount(int step) {
 void clearAnalysisRing() {
     analysisRing.count = 0;
     analysisRing.head = 0;
+}
+
+void forgetAnalysis() {
+    {
+        // Reports of the old game's search may still wait for the timer.
+        std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
+        searchInfoQueue.clear();
+    }
+    clearAnalysisRing();
+    refreshAnalysisText();
 }
 
 void followSearchStarts(uint32_t searchStarts) {

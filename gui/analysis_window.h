@@ -24,6 +24,9 @@ struct AnalysisRing {
 extern AnalysisRing analysisRing;
 
 void clearAnalysisRing();
+// A game that replaces the one on the board takes nothing of the old game's
+// analysis along: the ring, the window's text and the reports that wait.
+void forgetAnalysis();
 // The ring belongs to one search: a change of the number of search starts
 // (counted where the report queue is emptied) empties it.
 void followSearchStarts(uint32_t searchStarts);

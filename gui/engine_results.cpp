@@ -75,8 +75,11 @@ void showStatusMessage() {
     std::string text;
     {
         std::lock_guard<std::mutex> lock(statusMutex);
+        // Shown once, like a message: a later tick must not draw the same
+        // snapshot over what the user asked for since.
         if (statusState == StatusSearchInfo) {
             info = searchInfoSnapshot;
+            statusState = StatusShown;
             haveInfo = true;
         }
     }

@@ -20,6 +20,7 @@
 #include "gui/mouse_entry.h"
 #include "gui/resource_ids.h"
 #include "gui/search_switch_menu.h"
+#include "search/engine_state.h"
 
 MainWindowState mainWindowState;
 
@@ -76,6 +77,9 @@ void onMainWindowCreated(int panelWidth, int panelHeightPlus16) {
     sizeWindowToDefault();
     buildSearchSwitchItems();
     buildChoiceMenus(std::thread::hardware_concurrency());
+    // A new user's first move is answered: the engine takes Black, which is
+    // also the side the Computer menu marks.
+    engineSide = EngineBlack;
     if (host) setInitialChecks(*host);
     newGame(1, nullptr);
     if (host) host->focusMainWindow();

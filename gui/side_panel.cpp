@@ -230,6 +230,7 @@ std::string greetingText() {
 void resetGameInfo(uint8_t redraw) {
     boardView.selectedSquare = NoSquareSelected;
     restartGameClock();
+    forgetAnalysis();
     updatePlayerNames();
     if (mainWindowState.setupMode) closeSetupPanel();
     if (!redraw) return;

@@ -1,5 +1,8 @@
 // The analysis window: the ring's order and wrap, its emptying when a search
 // starts, opening and closing within the layout, "+" and "-", and Copy.
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "chess/fen.h"
@@ -152,6 +155,70 @@ TEST_F(GuiAnalysis, CopyGivesTheHeaderTheFenAndTheLines) {
     addLines(1, 2);
     press(IDC_ANALYSIS_COPY);
     EXPECT_EQ(host.clipboard, header + "line 2\r\nline 1\r\n");
+}
+
+TEST_F(GuiAnalysis, ReplacingTheGameForgetsTheOldAnalysis) {
+    guiSettings.DisplayInfo = 1;
+    openAnalysisWindow(true);
+    const std::string games = std::string(VELKIN_TESTDATA) + "/games/sf-eth.pgn";
+    const std::string positions =
+        (std::filesystem::path(testing::TempDir()) / "analysis_positions.epd").string();
+    std::ofstream(positions, std::ios::trunc) << "8/8/8/4k3/8/8/2K5/6N1 w - - c9 \"1/2-1/2\";\n"
+                                                 "7k/6Q1/6K1/8/8/8/8/8 b - - c9 \"1-0\";\n";
+    struct Case {
+        const char* what;
+        std::function<void(FakeHost&)> command;
+    };
+    const Case cases[] = {
+        {"New Game", [](FakeHost&) { onMenuCommand(IDM_NEW_GAME); }},
+        {"Paste Position",
+         [](FakeHost& h) {
+             h.clipboard = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+             onMenuCommand(IDM_PASTE_FEN);
+         }},
+        {"Paste Transcript",
+         [](FakeHost& h) {
+             h.clipboard = "1. d4 d5 2. c4 e6 *";
+             onMenuCommand(IDM_PASTE_PGN);
+         }},
+        {"Undo Last Paste", [](FakeHost&) { onMenuCommand(IDM_UNDO_PASTE); }},
+        {"Load PGN",
+         [&](FakeHost& h) {
+             h.chosenFiles = {games};
+             onMenuCommand(IDM_LOAD_PGN);
+         }},
+        {"Next Game", [](FakeHost&) { onMenuCommand(IDM_NEXT_GAME); }},
+        {"Previous Game", [](FakeHost&) { onMenuCommand(IDM_PREVIOUS_GAME); }},
+        {"Load EPD",
+         [&](FakeHost& h) {
+             h.chosenFiles = {positions};
+             onMenuCommand(IDM_LOAD_EPD);
+         }},
+    };
+    play({"e2e4"});
+    for (const Case& c : cases) {
+        uint64_t before = currentPosition.hash;
+        addLines(1, 2);
+        // A line of the old search still waits for the timer.
+        SearchReport stale{};
+        stale.info.rootPosition = currentPosition;
+        stale.info.depth = 9;
+        stale.lineCount = 1;
+        {
+            std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
+            searchInfoQueue.push_back(stale);
+        }
+        c.command(host);
+        onTimer();
+        EXPECT_NE(currentPosition.hash, before) << c.what << " put another game on the board";
+        EXPECT_EQ(analysisRing.count, 0) << c.what;
+        EXPECT_EQ(host.text(GuiWindow::Analysis, IDC_ANALYSIS_TEXT), "") << c.what;
+        press(IDC_ANALYSIS_COPY);
+        std::string ending = "FEN: " + fenOf(currentPosition) + "\n\n";
+        ASSERT_GE(host.clipboard.size(), ending.size());
+        EXPECT_EQ(host.clipboard.substr(host.clipboard.size() - ending.size()), ending)
+            << c.what << ": Copy gives the new position and no old lines";
+    }
 }
 
 }  // namespace

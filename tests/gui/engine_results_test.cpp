@@ -3,6 +3,8 @@
 // score texts.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "chess/move_text.h"
 #include "gui/resource_ids.h"
 #include "gui/score_text.h"
@@ -34,6 +36,12 @@ protected:
         r.info.bestMove = r.lines[0].bestMove;
         r.info.score = r.lines[0].score;
         return r;
+    }
+    // What the search does when it has filled its snapshot.
+    void postSearchInfo() {
+        std::lock_guard<std::mutex> lock(statusMutex);
+        searchInfoSnapshot = report(7, {"e2e4"}).info;
+        statusState = StatusSearchInfo;
     }
     static void queueReport(const SearchReport& r) {
         std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
@@ -93,14 +101,12 @@ TEST_F(GuiEngineResults, StatusTextIsShownOnceAndSearchInfoOnlyWhenWanted) {
     onTimer();
     EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), "") << "shown once";
 
-    {
-        std::lock_guard<std::mutex> lock(statusMutex);
-        searchInfoSnapshot = report(7, {"e2e4"}).info;
-        statusState = StatusSearchInfo;
-    }
+    postSearchInfo();
     onTimer();
     EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), "") << "neither Analyze mode nor DisplayInfo";
+    EXPECT_EQ(statusState, uint32_t(StatusShown)) << "the snapshot had its turn";
     guiSettings.DisplayInfo = 1;
+    postSearchInfo();
     onTimer();
     std::string info = host.panelText(IDC_STATUS_TEXT);
     EXPECT_EQ(info.rfind("Eval: 0.10\nDepth: 7  \t(max 0)\nTime: ", 0), 0u) << info;
@@ -110,6 +116,31 @@ TEST_F(GuiEngineResults, StatusTextIsShownOnceAndSearchInfoOnlyWhenWanted) {
     mainWindowState.setupOpen = true;
     showStatus("to the set-up panel");
     EXPECT_EQ(host.text(GuiWindow::SetupPanel, IDC_STATUS_TEXT), "to the set-up panel");
+}
+
+TEST_F(GuiEngineResults, AMessageShownAfterASearchStaysOverTheNextTicks) {
+    guiSettings.DisplayInfo = 1;
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"Reset Clock", [] { onMenuCommand(IDM_RESET_CLOCK); }},
+        {"a refused draw", [] { onMenuCommand(IDM_OFFER_DRAW); }},
+        {"Copy Position", [] { onMenuCommand(IDM_COPY_FEN); }},
+        {"the B key", [] { onKeyDown('B', false); }},
+    };
+    for (const Case& c : cases) {
+        postSearchInfo();
+        onTimer();
+        ASSERT_EQ(host.panelText(IDC_STATUS_TEXT).rfind("Eval: ", 0), 0u) << "the search's information is shown";
+        c.command();
+        std::string message = host.panelText(IDC_STATUS_TEXT);
+        EXPECT_EQ(message.rfind("Eval: ", 0), std::string::npos) << c.what << " shows its message";
+        onTimer();
+        onTimer();
+        EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), message) << c.what;
+    }
 }
 
 TEST_F(GuiEngineResults, OfTwoMultiLineReportsOnlyTheNewerIsShownAndDrawsTheArrows) {

@@ -45,3 +45,26 @@ TEST_F(GuiMainWindow, PaintFillsTheBandsAroundTheBoardAndDrawsIt) {
     EXPECT_EQ(host.drawsOf(DrawCall::Bitmap).size(), 32u);
     EXPECT_EQ(host.openDraws, 0);
 }
+
+TEST_F(GuiMainWindow, TheEnginePlaysBlackFromTheStartAndAnswersTheFirstMove) {
+    engineSide = EngineNone;  // as the program starts
+    guiSettings.AutoFlip = 1;
+    onMainWindowCreated(226, 564);
+    EXPECT_EQ(engineSide, EngineBlack);
+    EXPECT_TRUE(host.checked(IDM_ENGINE_BLACK));
+    for (int id : {IDM_ENGINE_WHITE, IDM_TWO_PLAYER, IDM_ENGINE_SELFPLAY}) EXPECT_FALSE(host.checked(id)) << id;
+    EXPECT_EQ(host.panelText(IDC_WHITE_NAME), "Human");
+    EXPECT_EQ(host.panelText(IDC_BLACK_NAME), "Velkin Chess");
+    EXPECT_FALSE(boardView.flipped) << "White, the user's side, at the bottom";
+
+    onWindowSize(776, 590);
+    for (const char* square : {"e2", "e4"}) {
+        GuiPoint p = centreOf(sq(square));
+        onLeftButtonDown(p.x, p.y);
+        onLeftButtonUp(p.x, p.y);
+    }
+    ASSERT_EQ(currentGame.plyCount, 1);
+    EXPECT_TRUE(engine.pending.pending) << "the engine is asked for Black's reply";
+    EXPECT_EQ(engine.pending.mode, SearchMode::Think);
+    EXPECT_EQ(engine.pending.position.hash, currentPosition.hash);
+}

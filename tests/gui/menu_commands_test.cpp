@@ -14,6 +14,7 @@
 #include "gui/menu_commands.h"
 #include "gui/resource_ids.h"
 #include "gui/search_switch_menu.h"
+#include "gui/side_panel.h"
 #include "search/transposition_table.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/search/search_fixture.h"
@@ -30,6 +31,18 @@ constexpr int ResourceMenuIds[] = {
     41, 40, 43, 42,                                                      // &Computer
     312, 75, 40049,                                                      // Search
     40054, 40052, 40061, 40086, 40005, 40101, 40088, 40085, 40060, 40070  // Develop
+};
+
+// The commands that change the table, which no search may read meanwhile.
+struct HashCommand {
+    const char* what;
+    void (*command)();
+};
+const HashCommand HashCommands[] = {
+    {"Clear Hash", [] { onMenuCommand(IDM_CLEAR_HASH); }},
+    {"the H key", [] { onKeyDown('H', false); }},
+    {"Hash Size", [] { onMenuCommand(IDM_HASH_CHOICE_FIRST); }},
+    {"Null Move Pruning", [] { onMenuCommand(IDM_SWITCH_FIRST + 1); }},
 };
 
 class GuiCommands : public GuiTest {
@@ -333,17 +346,7 @@ TEST_F(GuiCommands, EveryKeyReachesItsAction) {
 
 TEST_F(GuiCommands, HashCommandsStopTheEngineFirst) {
     buildChoiceMenus(4);
-    struct Case {
-        const char* what;
-        std::function<void()> command;
-    };
-    const Case cases[] = {
-        {"Clear Hash", [] { onMenuCommand(IDM_CLEAR_HASH); }},
-        {"the H key", [] { onKeyDown('H', false); }},
-        {"Hash Size", [] { onMenuCommand(IDM_HASH_CHOICE_FIRST); }},
-        {"Null Move Pruning", [] { onMenuCommand(IDM_SWITCH_FIRST + 1); }},
-    };
-    for (const Case& c : cases) {
+    for (const HashCommand& c : HashCommands) {
         startSearch(engine, currentPosition, SearchMode::Analyze);
         c.command();
         EXPECT_FALSE(engine.pending.pending) << c.what << ": the request is withdrawn before the table changes";
@@ -351,6 +354,31 @@ TEST_F(GuiCommands, HashCommandsStopTheEngineFirst) {
     startSearch(engine, currentPosition, SearchMode::Analyze);
     onMenuCommand(IDM_SWITCH_FIRST + 10);
     EXPECT_TRUE(engine.pending.pending) << "Auto Display Eval leaves the table and the engine alone";
+}
+
+TEST_F(GuiCommands, HashCommandsGoOnWithTheSearchThatRan) {
+    buildChoiceMenus(4);
+    play({"e2e4"});
+    for (const HashCommand& c : HashCommands) {
+        panelMode = PanelAnalyze;
+        startSearch(engine, currentPosition, SearchMode::Analyze);
+        c.command();
+        EXPECT_TRUE(engine.pending.pending) << c.what << ": the analysis goes on";
+        EXPECT_EQ(engine.pending.mode, SearchMode::Analyze) << c.what;
+        EXPECT_EQ(engine.pending.position.hash, currentPosition.hash) << c.what;
+
+        panelMode = PanelPlay;
+        engineSide = EngineBlack;
+        startEngineMoveIfDue();
+        c.command();
+        EXPECT_TRUE(engine.pending.pending) << c.what << ": the engine still answers the move";
+        EXPECT_EQ(engine.pending.mode, SearchMode::Think) << c.what;
+
+        stopSearch(engine, StopAbort);
+        c.command();
+        EXPECT_FALSE(engine.pending.pending) << c.what << ": no search starts that did not run";
+        engineSide = EngineNone;
+    }
 }
 
 TEST_F(GuiCommands, KeysWhileTheEngineThinksAreLost) {
