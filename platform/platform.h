@@ -80,13 +80,16 @@ bool lastWriteTime(const std::string& path, int64_t& time);
 bool copyFileReplacing(const std::string& from, const std::string& to);
 
 // The command processor's script for a command: "autoCommand.bat" for cmd on
-// Windows, "autoCommand.sh" for /bin/sh elsewhere.
+// Windows, "autoCommand.sh" for /bin/sh elsewhere (its text: command_script.h).
 const char* commandScriptName();
-// The script line that makes the directory (already quoted) current and ends
-// the script when it cannot.
-std::string scriptChangeDirectory(const std::string& quotedDirectory);
-// Runs a script written for the command processor and waits for it to end;
-// answers its exit status, or -1 when it could not be run.
-int runCommandScript(const std::string& scriptPath);
+// What became of a script run: the exit status, or -1 and why it did not run
+// or did not end.
+struct ScriptRun {
+    int status = -1;
+    std::string problem;
+};
+// Runs a script written for the command processor with its error output going
+// to errorPath (replaced), and waits for its end.
+ScriptRun runCommandScript(const std::string& scriptPath, const std::string& errorPath);
 
 }  // namespace platform

@@ -155,24 +155,32 @@ bool copyFileReplacing(const std::string& from, const std::string& to) {
     return bool(out);
 }
 
-std::string scriptChangeDirectory(const std::string& quotedDirectory) { return "cd " + quotedDirectory + " || exit 1"; }
-
 const char* commandScriptName() { return "autoCommand.sh"; }
 
-int runCommandScript(const std::string& scriptPath) {
+ScriptRun runCommandScript(const std::string& scriptPath, const std::string& errorPath) {
     std::fflush(nullptr);
+    int errorOutput = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (errorOutput < 0)
+        return {-1, "the error output file \"" + errorPath + "\" cannot be written: " + std::strerror(errno)};
     pid_t child = fork();
-    if (child < 0) return -1;
+    if (child < 0) {
+        int forkErrno = errno;
+        close(errorOutput);
+        return {-1, std::string("no process could be started: ") + std::strerror(forkErrno)};
+    }
     if (child == 0) {
+        dup2(errorOutput, STDERR_FILENO);
         execl("/bin/sh", "sh", scriptPath.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(errorOutput);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+        if (errno != EINTR)
+            return {-1, std::string("the end of the run could not be awaited: ") + std::strerror(errno)};
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return -1;
+    if (WIFEXITED(status)) return {WEXITSTATUS(status), {}};
+    return {-1, "the run was ended by signal " + std::to_string(WTERMSIG(status))};
 }
 
 }  // namespace platform

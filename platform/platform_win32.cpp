@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -146,16 +146,33 @@ bool copyFileReplacing(const std::string& from, const std::string& to) {
     return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
 }
 
-std::string scriptChangeDirectory(const std::string& quotedDirectory) { return "cd " + quotedDirectory + " || exit /b 1"; }
-
 const char* commandScriptName() { return "autoCommand.bat"; }
 
-int runCommandScript(const std::string& scriptPath) {
+ScriptRun runCommandScript(const std::string& scriptPath, const std::string& errorPath) {
     std::fflush(nullptr);
-    // The command processor's own quoting rules: the whole line in quotes
-    // keeps a path with spaces one argument.
-    std::string line = "cmd /c \"\"" + scriptPath + "\"\"";
-    return std::system(line.c_str());
+    // On cmd's command line %NAME% is expanded even inside quotes, and nothing
+    // there makes a '%' plain.
+    for (const std::string* path : {&scriptPath, &errorPath})
+        if (path->find('%') != std::string::npos)
+            return {-1, "\"" + *path + "\" holds a '%', which the command processor's command line cannot quote"};
+    // Started directly, so that only one command processor reads the line (the
+    // C runtime's system() would put a second one before it, which reads the
+    // quotes differently). /s takes the outermost quotes away and leaves the
+    // quoted paths; /v:off keeps '!' plain in the batch file.
+    std::string line = "cmd.exe /s /v:off /c \"\"" + scriptPath + "\" 2>\"" + errorPath + "\"\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return {-1, "the command processor could not be started (error " + std::to_string(GetLastError()) + ")"};
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    bool known = GetExitCodeProcess(process.hProcess, &code) != 0;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (!known) return {-1, "the exit code of the run could not be read"};
+    if (code > 0x7FFFFFFF) return {-1, "the run ended with the exception code " + std::to_string(code)};
+    return {int(code), {}};
 }
 
 }  // namespace platform

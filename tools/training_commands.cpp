@@ -356,7 +356,7 @@ int exportTrainingCommand(int argc, char** argv) {
     std::string root = std::string(argv[2]) + "/";
     std::error_code ignored;
     std::filesystem::create_directories(root + TrainingNetFolder, ignored);
-    exportTrainingSetsFrom(nets, positions, root);
+    exportTrainingSets(nets, positions, root);
     std::fputs(trainingLogText().c_str(), stdout);
     return 0;
 }

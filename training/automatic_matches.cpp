@@ -1,16 +1,20 @@
 // Automatic matches. The match tool is trusted only when it ends with status 0
-// and has written the match's games file: a failed run is logged and never
-// counted as a match, and the Auto Learn loop ends on it instead of tuning on
-// the same sets again and again.
+// and has written the match's games file: a failed run is logged with the end
+// of the tool's error output and never counted as a match, and the Auto Learn
+// loop ends on it instead of tuning on the same sets again and again.
 #include "training/automatic_matches.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "chess/program_directory.h"
 #include "engine/settings.h"
+#include "platform/command_script.h"
 #include "platform/platform.h"
 #include "training/file_tools.h"
 #include "training/pgn_position_tools.h"
@@ -37,7 +41,7 @@ std::string openingsFormat(const std::string& openingsFile) {
 
 std::string openingsPart(const AutoMatchSettings& settings, const MatchTools& tools) {
     if (settings.chess960) return "-variant fischerandom";
-    return " -openings file=" + quotedArgument(tools.trainerRoot + "Openingbook/" + settings.openingsFile) +
+    return " -openings file=" + platform::quotedArgument(tools.trainerRoot + "Openingbook/" + settings.openingsFile) +
            " format=" + openingsFormat(settings.openingsFile) + " order=random";
 }
 
@@ -61,37 +65,51 @@ std::vector<std::string> existingMatchFiles(const AutoMatchSettings& settings) {
     return files;
 }
 
-std::string matchFailure(int status, const FileStamp& before, const FileStamp& after) {
-    if (status < 0) return "the match tool could not be started";
-    if (status != 0) return "the match tool ended with status " + std::to_string(status);
+// The pieces that the tool's syntax has unquoted in the command line may hold
+// only characters that no command processor takes specially.
+bool isPlainWord(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || (c != '\0' && std::strchr("/:+.-_", c));
+    });
+}
+
+std::string matchFailure(const BatchRun& run, const FileStamp& before, const FileStamp& after) {
+    if (run.status < 0) return run.problem;
+    if (run.status != 0) return "the match tool ended with status " + std::to_string(run.status);
     if (!after.exists) return "it wrote no games file";
     if (before.exists && before.time == after.time) return "its games file was not renewed";
     return {};
 }
 
-// Runs one match; answers why it failed, empty when it wrote its games.
-std::string playMatch(AutoMatchSettings& settings, const std::string& opponent, const MatchTools& tools) {
+// Why a match failed (empty when it wrote its games), with the last lines of
+// the tool's error output.
+struct MatchOutcome {
+    std::string failure;
+    std::vector<std::string> errorTail;
+};
+
+MatchOutcome playMatch(AutoMatchSettings& settings, const std::string& opponent, const MatchTools& tools) {
     std::string command, games;
     {
         std::lock_guard<std::mutex> lock(trainingSettingsMutex);
         std::string unsafe = unsafeMatchSetting(settings, opponent, tools);
-        if (!unsafe.empty()) return unsafe;
+        if (!unsafe.empty()) return {unsafe, {}};
         command = matchCommandLine(settings, opponent, tools);
         games = tools.trainerRoot + matchPgnFileName(settings, -1);
     }
     FileStamp before = stampOf(games);
-    int status = runBatchCommand(command, "");
+    BatchRun run = runBatchCommand(command, "");
     FileStamp after = stampOf(games);
-    std::string why = matchFailure(status, before, after);
-    if (why.empty()) {
+    MatchOutcome outcome{matchFailure(run, before, after), run.errorTail};
+    if (outcome.failure.empty()) {
         settings.matchCount++;
-        return why;
+        return outcome;
     }
     // Games of a failed run are kept for a look but out of the scans, so that
     // they are never counted or imported as a match.
     if (after.exists && !before.exists && platform::copyFileReplacing(games, games + ".failed"))
         std::remove(games.c_str());
-    return why;
+    return outcome;
 }
 
 }  // namespace
@@ -127,6 +145,7 @@ std::string combinedPgnFileName(const AutoMatchSettings& settings) {
 }
 
 std::string matchCommandLine(const AutoMatchSettings& settings, const std::string& opponent, const MatchTools& tools) {
+    using platform::quotedArgument;
     return quotedArgument(tools.cutechessPath) + " -engine conf=" + quotedArgument(settings.engineName) +
            " tc=" + settings.timeControl + " proto=uci " + openingsPart(settings, tools) +
            " -engine conf=" + quotedArgument(opponent) + " tc=" + settings.timeControl +
@@ -138,17 +157,21 @@ std::string matchCommandLine(const AutoMatchSettings& settings, const std::strin
 
 std::string unsafeMatchSetting(const AutoMatchSettings& settings, const std::string& opponent,
                                const MatchTools& tools) {
-    // The time control stands unquoted, so a blank in it would start a new option.
-    bool blankInTimeControl = settings.timeControl.find_first_of(" \t") != std::string::npos;
-    const std::pair<const char*, const std::string&> parts[] = {
-        {"match tool", tools.cutechessPath},       {"engine name", settings.engineName},
-        {"time control", settings.timeControl},    {"openings file", settings.openingsFile},
-        {"opponent", opponent},                    {"trainer root", tools.trainerRoot},
-        {"match name", settings.matchName},        {"tablebase path", tools.tablebasePath},
+    const std::pair<const char*, const std::string&> quoted[] = {
+        {"match tool", tools.cutechessPath},    {"engine name", settings.engineName},
+        {"openings file", settings.openingsFile}, {"opponent", opponent},
+        {"trainer root", tools.trainerRoot},    {"match name", settings.matchName},
+        {"tablebase path", tools.tablebasePath},
     };
-    for (const auto& [what, text] : parts)
-        if (!isSafeCommandText(text) || (blankInTimeControl && &text == &settings.timeControl))
-            return std::string("the ") + what + " \"" + text + "\" would change the command";
+    for (const auto& [what, text] : quoted) {
+        std::string why = platform::unquotableReason(text);
+        if (!why.empty()) return std::string("the ") + what + " \"" + text + "\" cannot stand in the command: " + why;
+    }
+    if (!isPlainWord(settings.timeControl))
+        return "the time control \"" + settings.timeControl + "\" cannot stand unquoted in the command";
+    if (!isPlainWord(openingsFormat(settings.openingsFile)))
+        return "the openings file \"" + settings.openingsFile +
+               "\" has a format that cannot stand unquoted in the command";
     return {};
 }
 
@@ -239,9 +262,7 @@ void combineMatchFiles(AutoMatchSettings& settings) {
     logShow("Combined " + std::to_string(combined) + " files.");
 }
 
-void runMatches(AutoMatchSettings& settings) { runMatchesWith(settings, defaultMatchTools()); }
-
-int32_t runMatchesWith(AutoMatchSettings& settings, const MatchTools& tools) {
+int32_t runMatches(AutoMatchSettings& settings, const MatchTools& tools) {
     int32_t played = 0;
     std::vector<std::string> opponents;
     std::vector<ChessBaseNet*> nets;
@@ -250,34 +271,31 @@ int32_t runMatchesWith(AutoMatchSettings& settings, const MatchTools& tools) {
         opponents = settings.opponents;
         nets = settings.nets;
     }
-    archiveNetWeights(nets, std::to_string(settings.matchCount));
+    archiveNetWeights(nets, std::to_string(settings.matchCount), "");
     for (const std::string& opponent : opponents) {
         if (opponent.empty()) continue;
-        std::string why = playMatch(settings, opponent, tools);
+        MatchOutcome outcome = playMatch(settings, opponent, tools);
         showMatchResults(settings);
-        if (why.empty()) {
+        if (outcome.failure.empty()) {
             played++;
             continue;
         }
         // The table has cleared the log, so the failure is told after it.
-        logAppend("The match against \"" + opponent + "\" failed: " + why + ".\r\n");
+        logAppend("The match against \"" + opponent + "\" failed: " + outcome.failure + ".\r\n");
+        logAppendIndented(outcome.errorTail);
         logShow();
     }
     return played;
 }
 
-bool runAutoMatches(AutoMatchSettings& settings) {
-    return runAutoMatchesWith(settings, defaultMatchTools(), defaultTrainingRunPaths());
-}
-
-bool runAutoMatchesWith(AutoMatchSettings& settings, const MatchTools& tools, const TrainingRunPaths& paths) {
+bool runAutoMatches(AutoMatchSettings& settings, const MatchTools& tools, const TrainingRunPaths& paths) {
     settings.running = true;
     settings.stopRequested = false;
     countMatchFiles(settings);
     while (!settings.stopRequested) {
         logClear();
         printMatchResults(settings, settings.matchCount);
-        if (runMatchesWith(settings, tools) == 0) {
+        if (runMatches(settings, tools) == 0) {
             logAppend("Auto Learn ended: no match of this run wrote its games.\r\n");
             logShow();
             break;
@@ -295,7 +313,7 @@ bool runAutoMatchesWith(AutoMatchSettings& settings, const MatchTools& tools, co
             continueRun = settings.tuneContinue;
         }
         for (const std::string& set : listMatchEpdFiles(settings)) sets.push_back(set);
-        tuneNetsWith(nets, sets, continueRun, paths);
+        tuneNets(nets, sets, continueRun, paths);
     }
     settings.running = false;
     return true;

@@ -34,8 +34,10 @@ std::string combinedPgnFileName(const AutoMatchSettings& settings);
 
 // The tool's command line for one match against the opponent.
 std::string matchCommandLine(const AutoMatchSettings& settings, const std::string& opponent, const MatchTools& tools);
-// The first setting or path of the command line that would change the
-// command's meaning, told as a reason; empty when all are safe.
+// The first setting or path that cannot stand in the command line as it is
+// (the command processor could not quote it, or it stands unquoted and holds
+// a character that the command processor takes specially), told as a reason;
+// empty when all can.
 std::string unsafeMatchSetting(const AutoMatchSettings& settings, const std::string& opponent, const MatchTools& tools);
 
 // One result line: the player's Elo estimate, counts and percentages.
@@ -55,12 +57,11 @@ void importMatchPgn(const std::string& gamesPath, const std::string& setName, bo
 void importMatches(AutoMatchSettings& settings, bool force);
 void combineMatchFiles(AutoMatchSettings& settings);
 
-// One match against each non-empty opponent, after archiving the weights
-// about to be measured. A match that fails is logged and counts no file;
-// answers the number of matches that wrote their games.
-void runMatches(AutoMatchSettings& settings);
-int32_t runMatchesWith(AutoMatchSettings& settings, const MatchTools& tools);
+// One match against each non-empty opponent with the tools given, after
+// archiving the weights about to be measured. A match that fails is logged
+// with the last lines of the tool's error output and counts no file; answers
+// the number of matches that wrote their games.
+int32_t runMatches(AutoMatchSettings& settings, const MatchTools& tools);
 
 // Repeats match, import and tuning until a stop is requested; answers true.
-bool runAutoMatches(AutoMatchSettings& settings);
-bool runAutoMatchesWith(AutoMatchSettings& settings, const MatchTools& tools, const TrainingRunPaths& paths);
+bool runAutoMatches(AutoMatchSettings& settings, const MatchTools& tools, const TrainingRunPaths& paths);

@@ -1,6 +1,7 @@
 // File tools and batch runs of the workbench.
 #include "training/file_tools.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "chess/pgn.h"
 #include "chess/program_directory.h"
+#include "platform/command_script.h"
 #include "platform/platform.h"
 
 bool fileExists(const std::string& path) { return platform::pathExists(path); }
@@ -131,35 +133,71 @@ TextFileCounts countTextFile(const std::string& path) {
     return counts;
 }
 
-bool isSafeCommandText(const std::string& text) {
-    for (char c : text) {
-        switch (c) {
-        case '"': case '\'': case '\r': case '\n': case '\0':
-        case '&': case '|': case ';': case '<': case '>':
-        case '`': case '$': case '%': case '^':
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string quotedArgument(const std::string& text) { return '"' + text + '"'; }
-
 std::string batchFilePath() {
     return programDirectory() + "/Training/" + platform::commandScriptName();
 }
 
-int runBatchCommand(const std::string& command, const std::string& directory) {
-    if (!directory.empty() && !isSafeCommandText(directory)) return -1;
+namespace {
+
+constexpr size_t ErrorTailLines = 10;
+constexpr std::streamoff ErrorTailBytes = 8192;
+
+std::string batchErrorPath() { return programDirectory() + "/Training/autoCommand.err"; }
+
+// The last non-blank lines of a file; a carriage return ends a line too, as
+// progress output redraws its line with it.
+std::vector<std::string> lastLines(const std::string& path, size_t count) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::streamoff size = in.tellg();
+    if (size <= 0) return {};
+    std::streamoff start = size > ErrorTailBytes ? size - ErrorTailBytes : 0;
+    in.seekg(start);
+    std::string text(size_t(size - start), '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    std::vector<std::string> lines;
+    size_t begin = 0;
+    // A line cut by the start of the read is not shown.
+    if (start > 0) begin = std::min(text.size(), text.find_first_of("\r\n") + 1);
+    while (begin < text.size()) {
+        size_t end = std::min(text.find_first_of("\r\n", begin), text.size());
+        std::string line = text.substr(begin, end - begin);
+        if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
+        begin = end + 1;
+    }
+    if (lines.size() > count) lines.erase(lines.begin(), lines.end() - std::ptrdiff_t(count));
+    return lines;
+}
+
+}  // namespace
+
+BatchRun runBatchCommand(const std::string& command, const std::string& directory) {
+    BatchRun run;
+    std::string why = directory.empty() ? std::string() : platform::unquotableReason(directory);
+    if (!why.empty()) {
+        run.problem = "the folder \"" + directory + "\" cannot stand in a command: " + why;
+        return run;
+    }
     std::string path = batchFilePath();
     std::error_code ignored;
     std::filesystem::create_directories(programDirectory() + "/Training", ignored);
     {
         std::ofstream script(path, std::ios::trunc);
-        if (!script) return -1;
-        if (!directory.empty()) script << platform::scriptChangeDirectory(quotedArgument(directory));
-        script << "\n" << command;
-        if (!script.flush()) return -1;
+        if (script) {
+            if (!directory.empty()) script << platform::scriptChangeDirectory(directory);
+            script << "\n" << command;
+        }
+        if (!script || !script.flush()) {
+            run.problem = "the batch file \"" + path + "\" cannot be written";
+            return run;
+        }
     }
-    return platform::runCommandScript(path);
+    // An earlier run's error output must not pass for this one's.
+    std::remove(batchErrorPath().c_str());
+    platform::ScriptRun script = platform::runCommandScript(path, batchErrorPath());
+    run.status = script.status;
+    run.problem = script.problem;
+    run.errorTail = lastLines(batchErrorPath(), ErrorTailLines);
+    return run;
 }

@@ -1,8 +1,10 @@
 // File tools of the workbench: existence and freshness tests, a guarded copy,
+// File tools of the workbench: existence and freshness tests, a guarded copy,
 // the joining of text files that consumes its parts, the counts that size a
 // list before a file is read into it, and the running of an outside command
 // through the command processor's script file under "Training/" in the program
-// directory. Files are written whole through platform::FileWrite.
+// directory, whose error output is kept beside it. Files are written whole
+// through platform::FileWrite.
 #pragma once
 
 #include <cstdint>
@@ -46,17 +48,15 @@ struct TextFileCounts {
 };
 TextFileCounts countTextFile(const std::string& path);
 
-// Whether text can stand inside a quoted argument of a command line without
-// changing the command: no quote, line break, NUL, command separator or
-// expansion character of either command processor.
-bool isSafeCommandText(const std::string& text);
-// The text in double quotes, for a command line.
-std::string quotedArgument(const std::string& text);
-
 // "Training/autoCommand.bat" (or ".sh") under the program directory.
 std::string batchFilePath();
+// What became of a batch run.
+struct BatchRun {
+    int status = -1;                     // the exit status; -1 when it did not run or end
+    std::string problem;                 // why not, for the log
+    std::vector<std::string> errorTail;  // the last lines of its error output
+};
 // Writes the command (after a change to the directory when it is not empty)
-// into the batch file and runs it, waiting for its end; answers the exit
-// status, or -1 when the file could not be written or the command processor
-// not started. A directory that is not safe command text runs nothing.
-int runBatchCommand(const std::string& command, const std::string& directory);
+// into the batch file and runs it, waiting for its end. A directory that the
+// command processor cannot quote runs nothing.
+BatchRun runBatchCommand(const std::string& command, const std::string& directory);

@@ -15,6 +15,7 @@
 #include "training/training_controller.h"
 #include "training/training_export.h"
 #include "training/training_log.h"
+#include "training/training_positions.h"
 
 namespace {
 
@@ -26,8 +27,9 @@ std::vector<std::string> trainerOutputs(const ChessBaseNet& net, const std::stri
     return outputs;
 }
 
-void logTrainerFailure(const ChessBaseNet& net, const std::string& why) {
+void logTrainerFailure(const ChessBaseNet& net, const std::string& why, const std::vector<std::string>& errorTail) {
     logAppend("Training of \"" + net.name + "\" failed: " + why + "; the net keeps its weights.\r\n");
+    logAppendIndented(errorTail);
     logShow();
 }
 
@@ -45,11 +47,7 @@ std::string archiveFileName(const std::string& path, const std::string& suffix) 
     return stem + "_" + suffix + ".txt";
 }
 
-void archiveNetWeights(const std::vector<ChessBaseNet*>& nets, const std::string& suffix) {
-    archiveNetWeightsIn(nets, suffix, "");
-}
-
-void archiveNetWeightsIn(const std::vector<ChessBaseNet*>& nets, const std::string& suffix, const std::string& root) {
+void archiveNetWeights(const std::vector<ChessBaseNet*>& nets, const std::string& suffix, const std::string& root) {
     for (const ChessBaseNet* net : nets) {
         copyFileIfExists(root + net->weightsPath, archiveFileName(root + net->weightsPath, suffix));
         if (net->pawnNetIndex >= 1)
@@ -65,20 +63,20 @@ bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPath
     std::vector<std::string> outputs = trainerOutputs(net, paths.weightsRoot);
     std::vector<FileStamp> before;
     for (const std::string& path : outputs) before.push_back(stampOf(path));
-    int status = runBatchCommand(continueRun ? net.retrainCommand : net.trainCommand, paths.trainerDirectory);
-    if (status != 0) {
-        logTrainerFailure(net, status < 0 ? std::string("the trainer could not be started")
-                                          : "the trainer ended with status " + std::to_string(status));
+    BatchRun run = runBatchCommand(continueRun ? net.retrainCommand : net.trainCommand, paths.trainerDirectory);
+    if (run.status != 0) {
+        std::string why = run.status < 0 ? run.problem : "the trainer ended with status " + std::to_string(run.status);
+        logTrainerFailure(net, why, run.errorTail);
         return false;
     }
     for (size_t i = 0; i < outputs.size(); i++) {
         FileStamp after = stampOf(outputs[i]);
         if (!after.exists) {
-            logTrainerFailure(net, "no weights file \"" + outputs[i] + "\"");
+            logTrainerFailure(net, "no weights file \"" + outputs[i] + "\"", run.errorTail);
             return false;
         }
         if (before[i].exists && after.time == before[i].time) {
-            logTrainerFailure(net, "\"" + outputs[i] + "\" was not renewed");
+            logTrainerFailure(net, "\"" + outputs[i] + "\" was not renewed", run.errorTail);
             return false;
         }
     }
@@ -95,14 +93,11 @@ int reloadNetWeights(const std::vector<const ChessBaseNet*>& keep, const std::st
     return loaded;
 }
 
-void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun) {
-    tuneNetsWith(nets, epdFiles, continueRun, defaultTrainingRunPaths());
-}
-
-void tuneNetsWith(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,
-                  const TrainingRunPaths& paths) {
+void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,
+              const TrainingRunPaths& paths) {
     logClear();
-    exportTrainingSetsIn(nets, epdFiles, paths.exportRoot);
+    loadTrainingPositions(epdFiles);
+    exportTrainingSets(nets, trainingPositions, paths.exportRoot);
     std::fflush(nullptr);
     std::vector<const ChessBaseNet*> failed;
     for (const ChessBaseNet* net : nets) {

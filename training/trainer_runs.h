@@ -13,10 +13,9 @@
 std::string archiveFileName(const std::string& path, const std::string& suffix);
 
 // Copies each net's text weights (and its pawn weights, for a net fed by a
-// pawn net) to their archive names; missing files are not archived.
-void archiveNetWeights(const std::vector<ChessBaseNet*>& nets, const std::string& suffix);
-// The same with every path prefixed by root.
-void archiveNetWeightsIn(const std::vector<ChessBaseNet*>& nets, const std::string& suffix, const std::string& root);
+// pawn net) to their archive names, every path prefixed by root (empty for
+// the working directory); missing files are not archived.
+void archiveNetWeights(const std::vector<ChessBaseNet*>& nets, const std::string& suffix, const std::string& root);
 
 // Where a training run writes, runs and reads.
 struct TrainingRunPaths {
@@ -29,14 +28,15 @@ struct TrainingRunPaths {
 TrainingRunPaths defaultTrainingRunPaths();
 
 // Runs the net's trainer (its retrain command when continuing) and answers
-// whether it ended well and wrote fresh weights; a failure is logged.
+// whether it ended well and wrote fresh weights; a failure is logged with the
+// last lines of the trainer's error output.
 bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPaths& paths);
 
 // Stops a running search, then loads the text weights of every registered net
 // except those listed, which keep what they hold. Answers how many loaded.
 int reloadNetWeights(const std::vector<const ChessBaseNet*>& keep, const std::string& weightsRoot);
 
-// The training run: export, one trainer run per net, reload of every net.
-void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun);
-void tuneNetsWith(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,
-                  const TrainingRunPaths& paths);
+// The training run: the named position sets loaded and exported, one
+// trainer run per net, reload of every net.
+void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,
+              const TrainingRunPaths& paths);

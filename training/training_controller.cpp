@@ -32,14 +32,14 @@ CommandInputs copyCommandInputs(const AutoMatchSettings& settings) {
 
 void runMatchCommand(AutoMatchSettings& settings) {
     countMatchFiles(settings);
-    runMatches(settings);
+    runMatches(settings, defaultMatchTools());
     showMatchResults(settings);
 }
 
 void dispatchTrainingCommand(TrainingController& controller, TrainingCommand command) {
     AutoMatchSettings& settings = controller.settings;
     switch (command) {
-    case TrainingCommand::AutoLearn: runAutoMatches(settings); break;
+    case TrainingCommand::AutoLearn: runAutoMatches(settings, defaultMatchTools(), defaultTrainingRunPaths()); break;
     case TrainingCommand::ReimportAll: importMatches(settings, true); break;
     case TrainingCommand::ImportMatches: importMatches(settings, false); break;
     case TrainingCommand::ShowResults: showMatchResults(settings); break;

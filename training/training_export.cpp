@@ -7,6 +7,7 @@
 
 #include "eval/nets/net_registry.h"
 #include "platform/file_write.h"
+#include "training/file_tools.h"
 #include "training/training_positions.h"
 #include "training/training_log.h"
 
@@ -114,18 +115,8 @@ int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positi
     return writeLabelsFile(net, positions, root + net.labelsPath);
 }
 
-void exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles) {
-    exportTrainingSetsIn(nets, epdFiles, "");
-}
-
-void exportTrainingSetsIn(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles,
-                          const std::string& root) {
-    loadTrainingPositions(epdFiles);
-    exportTrainingSetsFrom(nets, trainingPositions, root);
-}
-
-void exportTrainingSetsFrom(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
-                            const std::string& root) {
+void exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
+                        const std::string& root) {
     for (const ChessBaseNet* net : nets) {
         logShow("Exporting Training Set \"" + net->name + "\"...\r\n");
         int32_t count = exportNetTrainingSet(*net, positions, root);

@@ -28,12 +28,8 @@ Position colorFlippedPosition(const Position& pos);
 // positions, 0 when the labels file could not be written.
 int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root);
 
-// Loads the named scored position sets and writes the files of every net in
-// the order given, reporting to the training log.
-void exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles);
-// The same with the files written under root.
-void exportTrainingSetsIn(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles,
-                          const std::string& root);
-// The export and its log lines from positions already loaded.
-void exportTrainingSetsFrom(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
-                            const std::string& root);
+// Writes the files of every net in the order given from the scored positions
+// (the training positions loaded from the position sets, for a training run),
+// under root, reporting to the training log.
+void exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
+                        const std::string& root);

@@ -18,6 +18,10 @@ void logAppend(const std::string& text) { trainingLog += text; }
 void logAppend(const char* text) { trainingLog += text; }
 void logAppend(int64_t number) { trainingLog += std::to_string(number); }
 
+void logAppendIndented(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) trainingLog += "    " + line + "\r\n";
+}
+
 void logEndLine(int mode) {
     if (mode == 0 || mode == 2) trainingLog += "\r\n";
     if (mode == 1 || mode == 2) logShow();

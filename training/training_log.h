@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The whole log text; lines end with "\r\n".
 const std::string& trainingLogText();
@@ -14,6 +15,9 @@ const std::string& trainingLogText();
 void logAppend(const std::string& text);
 void logAppend(const char* text);
 void logAppend(int64_t number);
+// Appends each line indented, so that another program's output stands apart
+// from the log's own lines.
+void logAppendIndented(const std::vector<std::string>& lines);
 // 0 ends the line, 1 shows the log, 2 ends the line and shows the log.
 void logEndLine(int mode);
 // Empties the log and shows it.

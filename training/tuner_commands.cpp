@@ -161,5 +161,5 @@ void tuneWeights(const std::vector<ChessBaseNet*>& nets, const std::vector<std::
                  const std::vector<std::string>& matchEpdFiles, bool continueRun) {
     std::vector<std::string> files = epdFiles;
     files.insert(files.end(), matchEpdFiles.begin(), matchEpdFiles.end());
-    tuneNets(nets, files, continueRun);
+    tuneNets(nets, files, continueRun, defaultTrainingRunPaths());
 }

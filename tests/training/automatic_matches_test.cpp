@@ -11,6 +11,7 @@
 
 #include "chess/program_directory.h"
 #include "engine/settings.h"
+#include "platform/command_script.h"
 #include "platform/platform.h"
 #include "tests/eval/net_test_support.h"
 #include "tests/training/batch_script_lock.h"
@@ -69,10 +70,16 @@ const char* const fixedResultLine =
 // Two games of a real match, with the engines' scores in their comments.
 std::string realMatchGames() { return readText(std::string(VELKIN_SOURCE_DIR) + "/tests/training/match_games.pgn"); }
 
+// Every match test works in a folder whose name holds an apostrophe, as a
+// trainer's or the program's folder may ("/tmp/o'brien/..."): the match tool,
+// its games and the trainer are all found there.
 class MatchTest : public ScratchDirTest {
 protected:
     void SetUp() override {
         ScratchDirTest::SetUp();
+        scratch = dir;
+        dir /= "o'brien";
+        fs::create_directories(dir);
         savedDirectory = platform::currentDirectory();
         ASSERT_TRUE(platform::changeDirectory(dir.string()));
         fs::create_directories(dir / "Training/pgn");
@@ -84,18 +91,22 @@ protected:
     void TearDown() override {
         setTrainingLogDisplay({});
         platform::changeDirectory(savedDirectory);
+        dir = scratch;
         ScratchDirTest::TearDown();
     }
     void writeMatch(int index, const std::string& games) {
         file("Training/pgn/autoMatch" + std::to_string(index) + ".pgn", games);
     }
     // A stand-in for the match tool: records its arguments, then writes the
-    // games file named after -pgnout (when given games) and ends with status.
-    MatchTools fakeTool(const std::string& games, int status) {
+    // games file named after -pgnout (when given games), complains on its
+    // error output (when given a complaint) and ends with status.
+    MatchTools fakeTool(const std::string& games, int status, const std::string& complaint = "") {
         std::string fixture = file("fixture.pgn", games);
-        std::string script = "#!/bin/sh\necho \"$@\" >> " + root + "calls.txt\n";
+        std::string script = "#!/bin/sh\necho \"$@\" >> " + platform::quotedArgument(root + "calls.txt") + "\n";
         if (!games.empty())
-            script += "while [ $# -gt 0 ]; do [ \"$1\" = -pgnout ] && cp " + fixture + " \"$2\"; shift; done\n";
+            script += "while [ $# -gt 0 ]; do [ \"$1\" = -pgnout ] && cp " + platform::quotedArgument(fixture) +
+                      " \"$2\"; shift; done\n";
+        if (!complaint.empty()) script += "echo '" + complaint + "' >&2\n";
         script += "exit " + std::to_string(status) + "\n";
         std::string tool = file("tool.sh", script);
         fs::permissions(tool, fs::perms::owner_all);
@@ -104,6 +115,7 @@ protected:
     std::vector<std::string> toolCalls() { return readLines(root + "calls.txt"); }
 
     BatchScriptLock batchLock;
+    fs::path scratch;
     std::string savedDirectory;
     std::string root;
     std::string shown;  // what the log display showed last
@@ -143,6 +155,14 @@ TEST(MatchCommandLine, IsBuiltPieceByPieceWithEveryPathAndNameQuoted) {
         EXPECT_EQ(matchCommandLine(settings, "Fairy-Max", tools), c.expected) << c.openings;
         EXPECT_EQ(unsafeMatchSetting(settings, "Fairy-Max", tools), "");
     }
+    // An apostrophe is plain text inside the double quotes.
+    AutoMatchSettings settings;
+    const MatchTools apostrophes{"/tmp/o'brien/cutechess-cli", "/tmp/o'brien/", "/tmp/o'brien/syzygy"};
+    EXPECT_EQ(unsafeMatchSetting(settings, "O'Fairy", apostrophes), "");
+    std::string line = matchCommandLine(settings, "O'Fairy", apostrophes);
+    EXPECT_EQ(line.substr(0, 29), "\"/tmp/o'brien/cutechess-cli\" ");
+    EXPECT_NE(line.find(" -engine conf=\"O'Fairy\" "), std::string::npos) << line;
+    EXPECT_NE(line.find(" -pgnout \"/tmp/o'brien/Training/pgn/autoMatch0.pgn\" "), std::string::npos) << line;
 }
 
 TEST(MatchCommandLine, TablebasesOnlyWhereADirectoryIsThere) {
@@ -162,16 +182,19 @@ TEST(MatchCommandLine, TablebasesOnlyWhereADirectoryIsThere) {
     EXPECT_EQ(line.substr(line.size() - 7), "score=3") << line;
 }
 
-TEST(MatchCommandLine, SettingsThatWouldChangeTheCommandAreNamed) {
+// What the command processor cannot quote, and the unquoted pieces (the time
+// control and the openings' format) with anything but plain characters.
+TEST(MatchCommandLine, SettingsThatCannotStandInTheCommandAreNamed) {
     const struct {
         const char* what;
         void (*spoil)(AutoMatchSettings&, std::string&, MatchTools&);
     } cases[] = {
-        {"opponent", [](AutoMatchSettings&, std::string& opponent, MatchTools&) { opponent = "Fairy\" & del *"; }},
+        {"opponent", [](AutoMatchSettings&, std::string& o, MatchTools&) { o = std::string("Fai\0ry", 6); }},
         {"time control", [](AutoMatchSettings& s, std::string&, MatchTools&) { s.timeControl = "40/60 -debug"; }},
+        {"time control", [](AutoMatchSettings& s, std::string&, MatchTools&) { s.timeControl = "40/60;reboot"; }},
         {"openings file", [](AutoMatchSettings& s, std::string&, MatchTools&) { s.openingsFile = "a.pgn;rm x"; }},
-        {"engine name", [](AutoMatchSettings& s, std::string&, MatchTools&) { s.engineName = "Dev$(id)"; }},
-        {"match tool", [](AutoMatchSettings&, std::string&, MatchTools& t) { t.cutechessPath = "cc\ncalc"; }},
+        {"openings file", [](AutoMatchSettings& s, std::string&, MatchTools&) { s.openingsFile = "a.p'gn"; }},
+        {"trainer root", [](AutoMatchSettings&, std::string&, MatchTools& t) { t.trainerRoot = std::string("/\0", 2); }},
     };
     for (const auto& c : cases) {
         AutoMatchSettings settings;
@@ -244,7 +267,7 @@ TEST_F(MatchTest, CombineAppendsTheMatchFilesAndImportsTheCombinedGames) {
 TEST_F(MatchTest, TwoOpponentsPlayTwoMatchesWithConsecutiveIndices) {
     AutoMatchSettings settings;
     settings.opponents = {"Fairy-Max", "", "Phalanx"};
-    runMatchesWith(settings, fakeTool(fixedMatchGames, 0));
+    runMatches(settings, fakeTool(fixedMatchGames, 0));
     EXPECT_EQ(settings.matchCount, 2);
     std::vector<std::string> calls = toolCalls();
     ASSERT_EQ(calls.size(), 2u);
@@ -255,17 +278,23 @@ TEST_F(MatchTest, TwoOpponentsPlayTwoMatchesWithConsecutiveIndices) {
     EXPECT_EQ(trainingLogText(), std::string("0. ") + fixedResultLine + "1. " + fixedResultLine);
 }
 
+// A failed match is logged with the end of the tool's error output.
 TEST_F(MatchTest, AFailedOrRefusedMatchIsLoggedAndNeverCounted) {
     const struct {
         const char* games;
         int status;
-        const char* opponent;
-        const char* logged;
+        const char* complaint;
+        std::string opponent;
+        std::string logged;
         size_t calls;
     } cases[] = {
-        {fixedMatchGames, 3, "Fairy-Max", "the match tool ended with status 3", 1},
-        {"", 0, "Fairy-Max", "it wrote no games file", 1},
-        {fixedMatchGames, 0, "Fairy\"; rm -rf x", "would change the command", 0},
+        {fixedMatchGames, 1, "Warning: Unknown engine configuration: \"Fairy-Max\"", "Fairy-Max",
+         "The match against \"Fairy-Max\" failed: the match tool ended with status 1.\r\n"
+         "    Warning: Unknown engine configuration: \"Fairy-Max\"\r\n",
+         1},
+        {"", 0, "Warning: Cannot start engine", "Fairy-Max",
+         "failed: it wrote no games file.\r\n    Warning: Cannot start engine\r\n", 1},
+        {fixedMatchGames, 0, "", std::string("Fairy\0Max", 9), "cannot stand in the command: it holds a NUL", 0},
     };
     for (const auto& c : cases) {
         fs::remove_all(dir / "Training/pgn");
@@ -273,14 +302,14 @@ TEST_F(MatchTest, AFailedOrRefusedMatchIsLoggedAndNeverCounted) {
         fs::remove(dir / "calls.txt");
         AutoMatchSettings settings;
         settings.opponents = {c.opponent};
-        MatchTools tools = fakeTool(c.games, c.status);
-        runMatchesWith(settings, tools);
+        MatchTools tools = fakeTool(c.games, c.status, c.complaint);
+        runMatches(settings, tools);
         EXPECT_EQ(settings.matchCount, 0) << c.logged;
         EXPECT_EQ(toolCalls().size(), c.calls) << c.logged;
         EXPECT_EQ(countMatchFiles(settings), 0) << c.logged;
         EXPECT_NE(trainingLogText().find(c.logged), std::string::npos) << trainingLogText();
         // Auto Learn ends instead of tuning on nothing new.
-        EXPECT_TRUE(runAutoMatchesWith(settings, tools, {root, root, root + "Training/NN"}));
+        EXPECT_TRUE(runAutoMatches(settings, tools, {root, root, root + "Training/NN"}));
         EXPECT_FALSE(settings.running);
         EXPECT_NE(trainingLogText().find("Auto Learn ended"), std::string::npos);
     }
@@ -292,11 +321,11 @@ TEST_F(MatchTest, AFailedOrRefusedMatchIsLoggedAndNeverCounted) {
 // weights measured; the stop comes while the trainer runs.
 TEST_F(MatchTest, OneAutoLearnCycleWithTheMatchToolAndOurTrainer) {
     const std::string cutechess = std::string(VELKIN_TESTDATA) + "/../tools/cutechess-cli";
-    if (runBatchCommand(quotedArgument(cutechess) + " --version", "") != 0)
+    if (runBatchCommand(platform::quotedArgument(cutechess) + " --version", "").status != 0)
         GTEST_SKIP() << "cutechess-cli does not run on this machine (is libqt6core6 installed?)";
     if (!fs::exists("/usr/games/fairymax")) GTEST_SKIP() << "no fairymax to play against";
     if (!fs::exists(VELKIN_ENGINE_PATH)) GTEST_SKIP() << "the engine is not built";
-    if (runBatchCommand("command -v python", "") != 0) GTEST_SKIP() << "no \"python\" on the path";
+    if (runBatchCommand("command -v python", "").status != 0) GTEST_SKIP() << "no \"python\" on the path";
     SavedNetState savedNets;
     fs::create_directories(dir / "Training/NN");
     for (const char* script : {"trainNet.py", "reTrainNet.py", "net_trainer.py"})
@@ -326,7 +355,7 @@ TEST_F(MatchTest, OneAutoLearnCycleWithTheMatchToolAndOurTrainer) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         settings.stopRequested = true;
     });
-    EXPECT_TRUE(runAutoMatchesWith(settings, tools, {root, root, root + "Training/NN"}));
+    EXPECT_TRUE(runAutoMatches(settings, tools, {root, root, root + "Training/NN"}));
     ended = true;
     stopper.join();
     unsetenv("VELKIN_TRAIN_EPOCHS");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "chess/program_directory.h"
 #ifndef _WIN32
@@ -89,37 +90,69 @@ TEST_F(FileToolsTest, JoiningConsumesOnlyThePartsItAppended) {
     EXPECT_TRUE(fileExists(kept)) << "an output that does not open touches no input";
 }
 
-TEST_F(FileToolsTest, CommandTextThatWouldChangeTheCommandIsRefused) {
-    for (const char* bad : {"a\"b", "a'b", "a\nb", "a\rb", "a&b", "a|b", "a;b", "a>b", "a<b", "a`b", "a$b", "a%b", "a^b"})
-        EXPECT_FALSE(isSafeCommandText(bad)) << bad;
-    for (const char* good : {"", "Training/General", "C:\\Velkin Chess\\Training", "Hert500.pgn", "0/0:15+0.15"})
-        EXPECT_TRUE(isSafeCommandText(good)) << good;
-    EXPECT_EQ(quotedArgument("a b"), "\"a b\"");
-}
-
 #ifndef _WIN32
 TEST_F(FileToolsTest, ABatchRunRunsInTheDirectoryAndWaits) {
     BatchScriptLock lock;
     fs::path work = dir / "work dir";
     fs::create_directories(work);
     // The command writes where it runs and takes a moment: the call must wait.
-    int status = runBatchCommand("sleep 0.2; pwd > here.txt; exit 3", work.string());
-    EXPECT_EQ(status, 3);
+    BatchRun run = runBatchCommand("sleep 0.2; pwd > here.txt; exit 3", work.string());
+    EXPECT_EQ(run.status, 3);
     EXPECT_EQ(read((work / "here.txt").string()), fs::canonical(work).string() + "\n");
     std::string script = read(batchFilePath());
     EXPECT_EQ(script, "cd \"" + work.string() + "\" || exit 1\nsleep 0.2; pwd > here.txt; exit 3");
 
-    EXPECT_EQ(runBatchCommand("true", ""), 0);
+    EXPECT_EQ(runBatchCommand("true", "").status, 0);
     EXPECT_EQ(read(batchFilePath()), "\ntrue") << "no directory: no cd line";
 
     // A directory that is not there runs nothing rather than running the
     // command wherever the script happens to be.
-    EXPECT_NE(runBatchCommand("touch ran", (dir / "missing").string()), 0);
+    run = runBatchCommand("touch ran", (dir / "missing").string());
+    EXPECT_NE(run.status, 0);
     EXPECT_FALSE(fileExists((dir / "ran").string()));
     EXPECT_FALSE(fileExists((programDirectory() + "/ran")));
+    ASSERT_FALSE(run.errorTail.empty());
+    EXPECT_NE(run.errorTail.back().find("missing"), std::string::npos) << "the shell's own complaint";
+}
 
-    EXPECT_EQ(runBatchCommand("touch ran", (dir / "x\";touch pwned;\"").string()), -1);
+// Quotes, apostrophes and the shell's other characters in a folder's name
+// are quoted, not refused; what cannot be quoted is refused with the reason.
+TEST_F(FileToolsTest, ABatchRunTakesAFolderOfAnyNameItCanQuote) {
+    BatchScriptLock lock;
+    fs::path work = dir / "o'brien \";touch pwned;\" $(touch pwned) `touch pwned`";
+    fs::create_directories(work);
+    EXPECT_EQ(runBatchCommand("pwd > here.txt", work.string()).status, 0);
+    EXPECT_EQ(read((work / "here.txt").string()), fs::canonical(work).string() + "\n");
     EXPECT_FALSE(fileExists((dir / "pwned").string()));
+    EXPECT_FALSE(fileExists((work / "pwned").string()));
+
+    BatchRun refused = runBatchCommand("touch ran", std::string("a\0b", 3));
+    EXPECT_EQ(refused.status, -1);
+    EXPECT_NE(refused.problem.find("cannot stand in a command: it holds a NUL character"), std::string::npos)
+        << refused.problem;
+}
+
+// The log gets the end of a failed command's error output: its last ten
+// lines, whether they end in a line feed or a carriage return.
+TEST_F(FileToolsTest, ABatchRunKeepsTheLastLinesOfItsErrorOutput) {
+    BatchScriptLock lock;
+    BatchRun run = runBatchCommand(
+        "echo to the terminal; i=1; while [ $i -le 15 ]; do echo \"error $i\" >&2; i=$((i+1)); done;"
+        " printf 'progress 1\\rprogress 2\\r\\n  \\n' >&2; exit 2",
+        "");
+    EXPECT_EQ(run.status, 2);
+    std::vector<std::string> expected;
+    for (int i = 8; i <= 15; i++) expected.push_back("error " + std::to_string(i));
+    expected.push_back("progress 1");
+    expected.push_back("progress 2");
+    EXPECT_EQ(run.errorTail, expected);
+
+    EXPECT_EQ(runBatchCommand("true", "").errorTail, std::vector<std::string>{}) << "no earlier run's output";
+    // Only the end of a long output is read, and its cut first line left out.
+    run = runBatchCommand("i=1; while [ $i -le 3000 ]; do echo \"a long line of output $i\" >&2; i=$((i+1)); done",
+                          "");
+    ASSERT_EQ(run.errorTail.size(), 10u);
+    EXPECT_EQ(run.errorTail.back(), "a long line of output 3000");
 }
 #endif
 

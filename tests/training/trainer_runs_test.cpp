@@ -103,7 +103,7 @@ TEST_F(TrainerRunsTest, ArchiveCopiesWeightsAndForTheGeneralNetItsPawnWeights) {
     for (const std::string& path : {general.weightsPath, general.pawnWeightsPath, rook.weightsPath, rook.pawnWeightsPath})
         std::ofstream(root + path) << path;
     std::ofstream(root + "Training/NN/GeneralWeights_12.txt") << "an older copy";
-    archiveNetWeightsIn({&general, &rook, netNamed("KnightEndgame")}, "12", root);
+    archiveNetWeights({&general, &rook, netNamed("KnightEndgame")}, "12", root);
 
     std::vector<std::string> archived;
     for (const auto& entry : fs::directory_iterator(dir / "Training/NN"))
@@ -125,7 +125,8 @@ TEST_F(TrainerRunsTest, FailedRunsAreReportedAndTheirNetsKeepTheirWeights) {
     std::ofstream(dir / "Training/NN/trainer.sh")
         << "case $2 in\n"
            "  good) cp ../../ready/$1*.txt . ;;\n"
-           "  status) cp ../../ready/$1*.txt . ; exit 3 ;;\n"
+           "  status) cp ../../ready/$1*.txt . ; echo 'Traceback (most recent call last):' >&2 ;"
+           " echo \"ValueError: $1 went wrong\" >&2 ; exit 3 ;;\n"
            "  main-only) cp ../../ready/$1Weights.txt . ;;\n"
            "  nothing) ;;\n"
            "esac\n";
@@ -163,7 +164,7 @@ TEST_F(TrainerRunsTest, FailedRunsAreReportedAndTheirNetsKeepTheirWeights) {
     writeTextWeights(weightsOf(pawnKing), pawnKing, "0.75");
     for (ChessBaseNet* net : allNets()) setFirstWeight(*net, 11);
 
-    tuneNetsWith(chosen, {}, false, paths());
+    tuneNets(chosen, {}, false, paths());
 
     for (const auto& c : cases) {
         const ChessBaseNet& net = *netNamed(c.net);
@@ -172,6 +173,12 @@ TEST_F(TrainerRunsTest, FailedRunsAreReportedAndTheirNetsKeepTheirWeights) {
             EXPECT_NE(trainingLogText().find(c.logged), std::string::npos) << c.net << "\n" << trainingLogText();
         }
     }
+    // The end of the failed trainer's error output follows its line.
+    EXPECT_NE(trainingLogText().find("\"KnightEndgame\" failed: the trainer ended with status 3; the net keeps its "
+                                     "weights.\r\n    Traceback (most recent call last):\r\n"
+                                     "    ValueError: KnightEndgame went wrong\r\n"),
+              std::string::npos)
+        << trainingLogText();
     EXPECT_EQ(firstWeight(*pawnStructureNets[0]), 11) << "the pawn net comes from the general net's failed run";
     EXPECT_EQ(firstWeight(pawnKing), 192);
     EXPECT_TRUE(pawnKing.loadedFromText);
@@ -187,17 +194,38 @@ TEST_F(TrainerRunsTest, ContinueRunsTheRetrainCommandOfEveryChosenNet) {
         net->trainCommand = "exit 9";
         net->retrainCommand = "echo " + net->name + " >> ../../ran.txt";
     }
-    tuneNetsWith(chosen, {}, true, paths());
+    tuneNets(chosen, {}, true, paths());
     EXPECT_EQ(readFile(dir / "ran.txt"), "RookEndgame\nKnightEndgame\n");
     // No run wrote weights, and the log says so for each.
     EXPECT_NE(trainingLogText().find("\"RookEndgame\" failed: no weights file"), std::string::npos);
     EXPECT_NE(trainingLogText().find("\"KnightEndgame\" failed: no weights file"), std::string::npos);
 }
 
+// The trainer's folder may hold an apostrophe or any other character that
+// the command processor can quote; one that it cannot quote is refused, and
+// the log says why.
+TEST_F(TrainerRunsTest, TheTrainerRunsInAFolderOfAnyNameTheShellCanQuote) {
+    ChessBaseNet& rook = *netNamed("RookEndgame");
+    rook.trainCommand = "sh trainer.sh";
+    for (const char* name : {"o'brien", "say \"hi\" $HOME `id`", "50% & more; (x) | y"}) {
+        std::string trainerRoot = root + name + "/";
+        fs::create_directories(trainerRoot + "Training/NN");
+        writeTextWeights(trainerRoot + "ready.txt", rook, "0.5");
+        std::ofstream(trainerRoot + "Training/NN/trainer.sh") << "cp ../../ready.txt RookEndgameWeights.txt\n";
+        EXPECT_TRUE(runTrainer(rook, false, {trainerRoot, trainerRoot, trainerRoot + "Training/NN"}))
+            << name << "\n" << trainingLogText();
+    }
+    logClear();
+    EXPECT_FALSE(runTrainer(rook, false, {root, root, root + std::string("NN\0x", 4)}));
+    EXPECT_NE(trainingLogText().find("\"RookEndgame\" failed: the folder \"" + root + "NN"), std::string::npos);
+    EXPECT_NE(trainingLogText().find("cannot stand in a command: it holds a NUL character"), std::string::npos)
+        << trainingLogText();
+}
+
 // The workbench's own command line with our trainer: a short run writes text
 // weights that the reload puts into the net, and a continued run starts from them.
 TEST_F(TrainerRunsTest, OurTrainerRunOfAFewStepsReloadsIntoTheNet) {
-    if (runBatchCommand("command -v python", "") != 0) GTEST_SKIP() << "no \"python\" on the path";
+    if (runBatchCommand("command -v python", "").status != 0) GTEST_SKIP() << "no \"python\" on the path";
     for (const char* script : {"trainNet.py", "reTrainNet.py", "net_trainer.py"})
         fs::copy_file(fs::path(VELKIN_SOURCE_DIR) / "training/trainer" / script, dir / "Training/NN" / script);
     setenv("VELKIN_TRAIN_EPOCHS", "2", 1);
@@ -218,7 +246,11 @@ TEST_F(TrainerRunsTest, OurTrainerRunOfAFewStepsReloadsIntoTheNet) {
         r.result = s.result;
     }
     ChessBaseNet& rook = *netNamed("RookEndgame");
-    exportTrainingSetsFrom({&rook}, positions, root);
+    // Before the export the trainer finds no files, and its complaint reaches the log.
+    EXPECT_FALSE(runTrainer(rook, false, paths()));
+    EXPECT_NE(trainingLogText().find("status 1; the net keeps its weights.\r\n    trainNet.py: "), std::string::npos)
+        << trainingLogText();
+    exportTrainingSets({&rook}, positions, root);
     rook.loadedFromText = 0;
     EXPECT_TRUE(runTrainer(rook, false, paths())) << trainingLogText();
     EXPECT_GE(reloadNetWeights({}, root), 1);

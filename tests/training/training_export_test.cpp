@@ -164,7 +164,7 @@ TEST_F(TrainingExportTest, FlippedCopySwapsColoursSideAndRightsAndDropsEnPassant
 // log counts positions, not rows; the export leaves no temporary file behind.
 TEST_F(TrainingExportTest, LogCountsPositionsAndANetWithoutSamplesGetsEmptyFiles) {
     std::vector<ChessBaseNet*> nets{netNamed("QueenEndgame"), netNamed("General")};
-    exportTrainingSetsFrom(nets, positions, root);
+    exportTrainingSets(nets, positions, root);
     EXPECT_EQ(readFile(root + nets[0]->structPath), "642\n4\n256\n16\n16\n1\n");
     EXPECT_TRUE(fs::exists(root + nets[0]->dataPath));
     EXPECT_EQ(fs::file_size(root + nets[0]->dataPath), 0u);
