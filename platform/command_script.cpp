@@ -47,8 +47,11 @@ std::string quotedArgument(const std::string& text, CommandShell shell) {
 
 std::string scriptChangeDirectory(const std::string& directory, CommandShell shell) {
     if (shell == CommandShell::PosixSh) return "cd " + posixQuoted(directory) + " || exit 1";
-    // cd is cmd's own command and reads no backslash escapes.
-    return "cd " + batchQuoted(directory) + " || exit /b 1";
+    // cd is cmd's own command and reads no backslash escapes. /d changes the
+    // drive too, or a trainer folder on another drive would leave the script
+    // in the wrong folder; the test stands on a line of its own because
+    // Wine's cmd takes "cd ... || exit" as failed even when cd succeeded.
+    return "cd /d " + batchQuoted(directory) + "\nif errorlevel 1 exit /b 1";
 }
 
 }  // namespace platform

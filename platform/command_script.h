@@ -23,7 +23,7 @@ std::string unquotableReason(const std::string& text, CommandShell shell = Nativ
 // reading of its command line) would take specially escaped. Only for text
 // whose unquotableReason is empty.
 std::string quotedArgument(const std::string& text, CommandShell shell = NativeShell);
-// The script line that makes the directory current and ends the script when
+// The script lines that make the directory current and end the script when
 // it cannot. Only for a directory whose unquotableReason is empty.
 std::string scriptChangeDirectory(const std::string& directory, CommandShell shell = NativeShell);
 

@@ -54,7 +54,7 @@ TEST(CommandScript, EachProcessorQuotesWhatItCanAndNamesWhatItCannot) {
     }
     // cmd's own cd reads no backslash escapes: a trailing backslash stays single.
     EXPECT_EQ(platform::scriptChangeDirectory("C:\\50% off\\", CommandShell::WindowsBatch),
-              "cd \"C:\\50%% off\\\" || exit /b 1");
+              "cd /d \"C:\\50%% off\\\"\nif errorlevel 1 exit /b 1");
     EXPECT_EQ(platform::scriptChangeDirectory("/tmp/o'brien", CommandShell::PosixSh), "cd \"/tmp/o'brien\" || exit 1");
 }
 
