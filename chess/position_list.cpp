@@ -31,6 +31,17 @@ void discardRestOfLine(std::FILE* file) {
     }
 }
 
+// Reads a line into the buffer, cut to its size, and skips the rest of a
+// longer one. The line break is looked for in the whole buffer: a zero byte
+// inside the line ends its text but must not make the next line pass for the
+// rest of this one.
+bool readLineStart(std::FILE* file, char (&line)[EpdLineSize]) {
+    std::memset(line, 0, sizeof line);
+    if (!std::fgets(line, sizeof line, file)) return false;
+    if (!std::memchr(line, '\n', sizeof line)) discardRestOfLine(file);
+    return true;
+}
+
 bool hasRoom(const PositionList& list) { return list.records && list.count >= 0 && list.count < list.capacity; }
 
 }  // namespace
@@ -50,9 +61,7 @@ void loadEpdFile(PositionList& list, const char* path) {
     std::FILE* file = path ? std::fopen(path, "r") : nullptr;
     if (!file) return;
     char line[EpdLineSize];
-    while (hasRoom(list) && std::fgets(line, sizeof line, file)) {
-        size_t n = std::strlen(line);
-        if (n > 0 && line[n - 1] != '\n') discardRestOfLine(file);
+    while (hasRoom(list) && readLineStart(file, line)) {
         stripLineBreak(line);
         PositionRecord& record = list.records[list.count];
         copyText(record.text, line);
