@@ -7,12 +7,12 @@
 
 #include <cstring>
 
+#include "gui/tuner_window.h"
 #include "gui/win32/dialog_window.h"
 #include "gui/win32/graphical_mode.h"
 #include "gui/win32/win32_host.h"
 #include "gui/win32/windows_state.h"
 #include "training/training_log.h"
-#include "training/tuner_dialog.h"
 
 HWND neuralNetDialog = nullptr;
 
