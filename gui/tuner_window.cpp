@@ -113,21 +113,20 @@ bool TunerDialogLogic::onCommand(DialogControls& dialog, int id, int notificatio
     if (id == DialogIdCancel) {
         dialog.end(DialogIdCancel);
         onWindowGone();
-        stopTrainingWorker(controller_, waitStep_);
         return true;
     }
     const TunerButton* button = tunerButtonOf(id);
     if (!button) return false;
     if (notification != ButtonClicked) return true;
     readTrainingDialog(dialog, controller_.settings, true);
-    startTrainingCommand(controller_, button->command, getComboText(dialog, IDC_TUNER_NET), waitStep_);
+    startTrainingCommand(controller_, button->command, getComboText(dialog, IDC_TUNER_NET));
     return true;
 }
 
 void TunerDialogLogic::onWindowGone() {
+    if (!open_) return;
     open_ = false;
-    controller_.pending.clear();
-    if (controller_.worker.joinable()) controller_.settings.stopRequested = true;
+    closeTrainingDialog(controller_);
 }
 
 void openTunerDialog() {

@@ -1,11 +1,11 @@
 // The "Neural Network Tuner" dialog's logic: its control ids, the lists of
 // its combo boxes with their first selections, the reading of the dialog
-// into the controller's settings, the dispatch of its buttons, and its
-// opening by the main window's N key.
+// into the controller's settings, what it tells the training controller (its
+// presses, its close), and its opening by the main window's N key.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "gui/dialog_host.h"
@@ -70,10 +70,7 @@ int32_t parseRounds(const std::string& text);
 class TunerDialogLogic final : public DialogLogic {
 public:
     explicit TunerDialogLogic(TrainingController& controller) : controller_(controller) {}
-    // How the window thread answers its messages while it waits for the worker.
-    void setWaitStep(TrainingWaitStep step) { waitStep_ = std::move(step); }
     bool isOpen() const { return open_; }
-    TrainingController& controller() { return controller_; }
 
     void onInit(DialogControls& dialog) override;
     bool onCommand(DialogControls& dialog, int id, int notification) override;
@@ -83,7 +80,6 @@ public:
 
 private:
     TrainingController& controller_;
-    TrainingWaitStep waitStep_;
     bool open_ = false;
 };
 

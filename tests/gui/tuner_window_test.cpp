@@ -1,27 +1,41 @@
 // The tuner dialog over a dialog without a window whose combo boxes sort like
 // the real ones: first selections, what a press reads back into the settings,
-// which presses start a command, and the N key that opens it: one dialog at a
-// time, opened again after its close, always with the first selections.
+// which presses start a command, the close that never waits for the worker,
+// and the N key that opens it.
 #include "gui/tuner_window.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
 #include "tests/eval/net_test_support.h"
 #include "tests/gui/fake_dialog.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/training/held_log_display.h"
+#include "tests/training/training_test_support.h"
 #include "training/training_log.h"
+
+using namespace training_test;
 
 namespace {
 
-class TunerDialogTest : public ::testing::Test {
+// Each test works in a directory of its own, which is also the current
+// directory of the commands it starts.
+class TunerDialogTest : public ScratchDirTest {
 protected:
     void SetUp() override {
+        ScratchDirTest::SetUp();
         ensureNetRegistry();
+        savedDirectory = platform::currentDirectory();
+        ASSERT_TRUE(platform::changeDirectory(dir.string()));
         dialog.sortedLists = {IDC_TUNER_NET, IDC_TUNER_FIRST_OPPONENT, IDC_TUNER_SECOND_OPPONENT, IDC_TUNER_OPENINGS,
                               IDC_TUNER_TIME};
         logic.onInit(dialog);
     }
-    void TearDown() override { stopTrainingWorker(controller); }
+    void TearDown() override {
+        stopTrainingWorker(controller);
+        platform::changeDirectory(savedDirectory);
+        ScratchDirTest::TearDown();
+    }
 
     void select(int id, const std::string& text) {
         const std::vector<std::string>& lines = dialog.lists[id];
@@ -33,6 +47,7 @@ protected:
     TrainingController controller;
     TunerDialogLogic logic{controller};
     FakeDialog dialog;
+    std::string savedDirectory;
 };
 
 }  // namespace
@@ -103,19 +118,23 @@ TEST_F(TunerDialogTest, OnlyAClickOnACommandButtonStartsIt) {
     EXPECT_EQ(trainingLogText(), description);
 }
 
-TEST_F(TunerDialogTest, CloseEndsTheDialogAndStopsTheWorker) {
-    std::atomic<bool> sawStop{false};
-    controller.workerDone = false;
-    controller.worker = std::thread([&] {
-        while (!controller.settings.stopRequested) std::this_thread::yield();
-        sawStop = true;
-        controller.workerDone = true;
-    });
+// The close box during a command hides the dialog at once: the command is
+// asked to stop and the one waiting behind it dropped, but nothing waits for
+// the worker, which goes on to the end of its step.
+TEST_F(TunerDialogTest, ConcurrentCloseDuringACommandReturnsAtOnceAndStopsIt) {
+    HeldLogDisplay display;
+    EXPECT_TRUE(dialog.press(logic, 1072 /* Show Weights */));
+    display.waitUntilHeld();
+    EXPECT_TRUE(dialog.press(logic, 1055 /* Save Binary */));
     EXPECT_TRUE(dialog.press(logic, DialogIdCancel));
+    EXPECT_TRUE(display.isHeld()) << "the close returned while the command runs";
     EXPECT_TRUE(dialog.ended);
     EXPECT_FALSE(logic.isOpen());
-    EXPECT_TRUE(sawStop);
-    EXPECT_FALSE(controller.worker.joinable());
+    EXPECT_TRUE(controller.settings.stopRequested);
+
+    display.release();
+    stopTrainingWorker(controller);
+    EXPECT_FALSE(fs::exists("NeuralNets.nwt")) << "the command behind it never ran";
 }
 
 TEST_F(GuiTest, NKeyOpensOneTunerDialogAndAgainAfterItsClose) {
