@@ -16,6 +16,14 @@ namespace {
 // start its command twice.
 constexpr int ButtonClicked = 0;
 
+// The controls whose values the matches take.
+bool isValueControl(int id) {
+    for (int valueId : {IDC_TUNER_ROUNDS, IDC_TUNER_FIRST_OPPONENT, IDC_TUNER_SECOND_OPPONENT, IDC_TUNER_OPENINGS,
+                        IDC_TUNER_TIME, IDC_TUNER_TUNE_CONTINUE})
+        if (id == valueId) return true;
+    return false;
+}
+
 TunerDialogLogic& tunerDialogLogic() {
     static TunerDialogLogic logic(trainingController);
     return logic;
@@ -79,19 +87,15 @@ int32_t parseRounds(const std::string& text) {
     return int32_t(value);
 }
 
-void readTrainingDialog(DialogControls& dialog, AutoMatchSettings& settings, bool withOpenings) {
-    int32_t rounds = parseRounds(dialog.text(IDC_TUNER_ROUNDS));
-    std::vector<std::string> opponents = {getComboText(dialog, IDC_TUNER_FIRST_OPPONENT),
-                                          getComboText(dialog, IDC_TUNER_SECOND_OPPONENT)};
-    std::string timeControl = getComboText(dialog, IDC_TUNER_TIME);
-    std::string openings = getComboText(dialog, IDC_TUNER_OPENINGS);
-    bool tuneContinue = dialog.checked(IDC_TUNER_TUNE_CONTINUE);
-    std::lock_guard<std::mutex> lock(trainingSettingsMutex);
-    settings.rounds = rounds;
-    settings.opponents = std::move(opponents);
-    settings.timeControl = std::move(timeControl);
-    if (withOpenings) settings.openingsFile = std::move(openings);
-    settings.tuneContinue = tuneContinue;
+TrainingDialogValues readDialogValues(DialogControls& dialog) {
+    TrainingDialogValues values;
+    values.rounds = parseRounds(dialog.text(IDC_TUNER_ROUNDS));
+    values.opponents = {getComboText(dialog, IDC_TUNER_FIRST_OPPONENT),
+                        getComboText(dialog, IDC_TUNER_SECOND_OPPONENT)};
+    values.timeControl = getComboText(dialog, IDC_TUNER_TIME);
+    values.openingsFile = getComboText(dialog, IDC_TUNER_OPENINGS);
+    values.tuneContinue = dialog.checked(IDC_TUNER_TUNE_CONTINUE);
+    return values;
 }
 
 void TunerDialogLogic::onInit(DialogControls& dialog) {
@@ -107,6 +111,7 @@ void TunerDialogLogic::onInit(DialogControls& dialog) {
     fillComboBox(dialog, opponentList(), IDC_TUNER_SECOND_OPPONENT, 0);
     fillComboBox(dialog, openingList(), IDC_TUNER_OPENINGS, 5);
     fillComboBox(dialog, timeControlList(), IDC_TUNER_TIME, 5);
+    publishTrainingDialog(controller_, readDialogValues(dialog));
 }
 
 bool TunerDialogLogic::onCommand(DialogControls& dialog, int id, int notification) {
@@ -115,10 +120,16 @@ bool TunerDialogLogic::onCommand(DialogControls& dialog, int id, int notificatio
         onWindowGone();
         return true;
     }
+    // A running Auto Learn takes the values at its next match run.
+    if (isValueControl(id)) {
+        publishTrainingDialog(controller_, readDialogValues(dialog));
+        return false;
+    }
     const TunerButton* button = tunerButtonOf(id);
     if (!button) return false;
     if (notification != ButtonClicked) return true;
-    readTrainingDialog(dialog, controller_.settings, true);
+    publishTrainingDialog(controller_, readDialogValues(dialog));
+    readTrainingDialog(controller_.settings, true);
     startTrainingCommand(controller_, button->command, getComboText(dialog, IDC_TUNER_NET));
     return true;
 }

@@ -1,7 +1,7 @@
 // The "Neural Network Tuner" dialog's logic: its control ids, the lists of
-// its combo boxes with their first selections, the reading of the dialog
-// into the controller's settings, what it tells the training controller (its
-// presses, its close), and its opening by the main window's N key.
+// its combo boxes with their first selections, what it tells the training
+// controller (its values, its presses, its close), and its opening by the
+// main window's N key.
 #pragma once
 
 #include <cstdint>
@@ -61,9 +61,8 @@ std::vector<std::string> netNameList();
 void fillComboBox(DialogControls& dialog, const std::vector<std::string>& items, int id, int selected);
 // The selected item's text; empty when nothing is selected.
 std::string getComboText(DialogControls& dialog, int id);
-// Rounds, opponents, time control, tune-continue and, with the flag, the
-// opening file; stored under trainingSettingsMutex.
-void readTrainingDialog(DialogControls& dialog, AutoMatchSettings& settings, bool withOpenings);
+// What the dialog's controls show of the match settings.
+TrainingDialogValues readDialogValues(DialogControls& dialog);
 // The rounds box's text as an unsigned number; 0 for text that is none.
 int32_t parseRounds(const std::string& text);
 

@@ -242,6 +242,9 @@ void combineMatchFiles(AutoMatchSettings& settings) {
 void runMatches(AutoMatchSettings& settings) { runMatchesWith(settings, defaultMatchTools()); }
 
 int32_t runMatchesWith(AutoMatchSettings& settings, const MatchTools& tools) {
+    // Changes made in the open dialog since the press reach every match run,
+    // so that they can be made between the runs of Auto Learn.
+    readTrainingDialog(settings, false);
     int32_t played = 0;
     std::vector<std::string> opponents;
     std::vector<ChessBaseNet*> nets;

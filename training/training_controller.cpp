@@ -167,8 +167,28 @@ void stopTrainingWorker(TrainingController& controller) {
     controller.worker.join();
 }
 
+void publishTrainingDialog(TrainingController& controller, TrainingDialogValues values) {
+    std::lock_guard<std::mutex> lock(trainingSettingsMutex);
+    controller.settings.dialog = std::move(values);
+}
+
 void closeTrainingDialog(TrainingController& controller) {
+    {
+        std::lock_guard<std::mutex> lock(trainingSettingsMutex);
+        controller.settings.dialog.reset();
+    }
     if (dropQueuedCommands(controller)) controller.settings.stopRequested = true;
+}
+
+void readTrainingDialog(AutoMatchSettings& settings, bool withOpenings) {
+    std::lock_guard<std::mutex> lock(trainingSettingsMutex);
+    if (!settings.dialog) return;
+    const TrainingDialogValues& shown = *settings.dialog;
+    settings.rounds = shown.rounds;
+    settings.opponents = shown.opponents;
+    settings.timeControl = shown.timeControl;
+    if (withOpenings) settings.openingsFile = shown.openingsFile;
+    settings.tuneContinue = shown.tuneContinue;
 }
 
 bool autoLearnShownPressed(const AutoMatchSettings& settings) {

@@ -1,9 +1,11 @@
 // The workbench's controller: the settings of the current training command,
 // the one worker thread that runs commands one at a time, the path settings,
-// and the configuration of a command for the net chosen in the tuner dialog.
+// the configuration of a command for the net chosen in the tuner dialog, and
+// what the open dialog shows, for the worker to take.
 //
-// The worker never waits for the window thread: the log display that the
-// dialog sets must hand its text over without waiting. The window thread waits for the worker only when the
+// The worker never waits for the window thread: the dialog's values reach it
+// as a copy, and the log display that the dialog sets must hand its text over
+// without waiting. The window thread waits for the worker only when the
 // program ends: a command pressed while another runs is queued for the
 // worker, and the dialog's close only asks the worker to stop. So no press or
 // close answers the interface's messages inside the tuner's handler, and the
@@ -15,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +33,16 @@ std::string trainerRootDir();
 inline const std::string matchPgnDir = "Training/pgn/";
 inline const std::string cutechessPath = "C:/Program Files (x86)/Cute Chess/cutechess-cli";
 inline const std::string matchTablebasePath = "D:/ChessEngines/Syzygy-3-4-5";
+
+// What the open tuner dialog shows of the match settings, as the window
+// thread last read its controls.
+struct TrainingDialogValues {
+    int32_t rounds = 0;
+    std::vector<std::string> opponents;
+    std::string timeControl;
+    std::string openingsFile;
+    bool tuneContinue = false;
+};
 
 // The configuration of the workbench's commands; the matches read most of it.
 struct AutoMatchSettings {
@@ -47,6 +60,9 @@ struct AutoMatchSettings {
     // Written and read across the window thread and the worker.
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
+    // The open dialog's values, none while the dialog is closed; the window
+    // thread writes them, so they are read under trainingSettingsMutex.
+    std::optional<TrainingDialogValues> dialog;
 };
 
 enum class TrainingCommand : int {
@@ -113,10 +129,17 @@ void startTrainingCommand(TrainingController& controller, TrainingCommand comman
 // other command at its end).
 void stopTrainingWorker(TrainingController& controller);
 
-// The dialog is gone: the queued commands are dropped and a running command
-// asked to stop, which ends Auto Learn after its current step. Nothing waits
-// for the worker.
+// The window thread tells what the open dialog shows, on its opening and on
+// every change.
+void publishTrainingDialog(TrainingController& controller, TrainingDialogValues values);
+// The dialog is gone: its values are withdrawn, the queued commands dropped
+// and a running command asked to stop, which ends Auto Learn after its
+// current step. Nothing waits for the worker.
 void closeTrainingDialog(TrainingController& controller);
+// Copies the open dialog's rounds, opponents, time control, tune-continue
+// box and, with the flag, openings into the settings; nothing while the
+// dialog is closed. The worker calls it at the start of each match run.
+void readTrainingDialog(AutoMatchSettings& settings, bool withOpenings);
 
 // Whether the Auto Learn button shows pressed.
 bool autoLearnShownPressed(const AutoMatchSettings& settings);

@@ -1,7 +1,7 @@
 // The tuner dialog over a dialog without a window whose combo boxes sort like
 // the real ones: first selections, what a press reads back into the settings,
 // which presses start a command, the close that never waits for the worker,
-// and the N key that opens it.
+// the dialog's changes reaching each match run, and the N key that opens it.
 #include "gui/tuner_window.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +10,18 @@
 #include "tests/eval/net_test_support.h"
 #include "tests/gui/fake_dialog.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/training/batch_script_lock.h"
 #include "tests/training/held_log_display.h"
 #include "tests/training/training_test_support.h"
+#include "training/automatic_matches.h"
 #include "training/training_log.h"
 
 using namespace training_test;
 
 namespace {
+
+// Notification codes of the controls, with the values of Win32.
+constexpr int EditChanged = 0x300, ComboSelectionChanged = 1, ButtonClicked = 0;
 
 // Each test works in a directory of its own, which is also the current
 // directory of the commands it starts.
@@ -42,6 +47,19 @@ protected:
         auto at = std::find(lines.begin(), lines.end(), text);
         ASSERT_NE(at, lines.end()) << text;
         dialog.listSelect(id, int(at - lines.begin()));
+    }
+    // A choice in a box as the user makes it: the box tells the dialog.
+    void choose(int id, const std::string& text) {
+        select(id, text);
+        EXPECT_FALSE(logic.onCommand(dialog, id, ComboSelectionChanged));
+    }
+    void typeRounds(const std::string& text) {
+        dialog.texts[IDC_TUNER_ROUNDS] = text;
+        EXPECT_FALSE(logic.onCommand(dialog, IDC_TUNER_ROUNDS, EditChanged));
+    }
+    void clickTuneContinue() {
+        dialog.checks[IDC_TUNER_TUNE_CONTINUE] = !dialog.checks[IDC_TUNER_TUNE_CONTINUE];
+        EXPECT_FALSE(logic.onCommand(dialog, IDC_TUNER_TUNE_CONTINUE, ButtonClicked));
     }
 
     TrainingController controller;
@@ -85,7 +103,8 @@ TEST_F(TunerDialogTest, APressReadsTheDialogIntoTheSettings) {
     select(IDC_TUNER_TIME, "0/0:01+.01");
     select(IDC_TUNER_OPENINGS, "FRC");
     dialog.checks[IDC_TUNER_TUNE_CONTINUE] = true;
-    readTrainingDialog(dialog, controller.settings, false);
+    publishTrainingDialog(controller, readDialogValues(dialog));
+    readTrainingDialog(controller.settings, false);
     AutoMatchSettings& settings = controller.settings;
     EXPECT_EQ(settings.rounds, 24);
     EXPECT_EQ(settings.opponents, (std::vector<std::string>{"", "Berserk8.5"}));
@@ -135,6 +154,55 @@ TEST_F(TunerDialogTest, ConcurrentCloseDuringACommandReturnsAtOnceAndStopsIt) {
     display.release();
     stopTrainingWorker(controller);
     EXPECT_FALSE(fs::exists("NeuralNets.nwt")) << "the command behind it never ran";
+}
+
+// A stand-in for the match tool that records its arguments and writes no
+// games, so that every match of a run is told as failed and counts nothing.
+class TunerMatchTest : public TunerDialogTest {
+protected:
+    MatchTools recordingTool() {
+        std::string tool = file("tool.sh", "#!/bin/sh\necho \"$@\" >> " + dir.string() + "/calls.txt\n");
+        fs::permissions(tool, fs::perms::owner_all);
+        return {tool, dir.string() + "/", ""};
+    }
+    std::vector<std::string> toolCalls() { return readLines(dir.string() + "/calls.txt"); }
+    static bool has(const std::string& call, const std::string& part) { return call.find(part) != std::string::npos; }
+
+    BatchScriptLock batchLock;
+};
+
+// Run Match and Auto Learn take the dialog's rounds, opponents, time control
+// and tune-continue box again at every match run (here on the test's thread,
+// standing for the worker), so that changes made while the dialog is open
+// reach the next run without another press; the openings stay as pressed.
+TEST_F(TunerMatchTest, ChangesInTheOpenDialogReachEachMatchRun) {
+    fs::create_directories("Training/pgn");
+    MatchTools tool = recordingTool();
+    AutoMatchSettings& settings = controller.settings;
+    choose(IDC_TUNER_FIRST_OPPONENT, "Berserk8");
+    choose(IDC_TUNER_TIME, "0/0:01+.01");
+    choose(IDC_TUNER_OPENINGS, "8moves_v3.pgn");
+    typeRounds("3");
+    runMatchesWith(settings, tool);
+    std::vector<std::string> calls = toolCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(has(calls[0], "conf=Berserk8 ")) << calls[0];
+    EXPECT_TRUE(has(calls[0], "tc=0/0:01+.01 ")) << calls[0];
+    EXPECT_TRUE(has(calls[0], "-rounds 3 ")) << calls[0];
+    EXPECT_TRUE(has(calls[0], "Openingbook/noob_4moves.pgn")) << calls[0];
+    EXPECT_FALSE(settings.tuneContinue);
+
+    choose(IDC_TUNER_FIRST_OPPONENT, "");
+    choose(IDC_TUNER_SECOND_OPPONENT, "Fire8");
+    typeRounds("5");
+    clickTuneContinue();
+    runMatchesWith(settings, tool);
+    calls = toolCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(has(calls[1], "conf=Fire8 ")) << calls[1];
+    EXPECT_TRUE(has(calls[1], "-rounds 5 ")) << calls[1];
+    EXPECT_TRUE(settings.tuneContinue);
+    EXPECT_EQ(settings.openingsFile, "noob_4moves.pgn");
 }
 
 TEST_F(GuiTest, NKeyOpensOneTunerDialogAndAgainAfterItsClose) {
