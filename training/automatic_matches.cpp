@@ -263,6 +263,9 @@ void combineMatchFiles(AutoMatchSettings& settings) {
 }
 
 int32_t runMatches(AutoMatchSettings& settings, const MatchTools& tools) {
+    // Changes made in the open dialog since the press reach every match run,
+    // so that they can be made between the runs of Auto Learn.
+    readTrainingDialog(settings, false);
     int32_t played = 0;
     std::vector<std::string> opponents;
     std::vector<ChessBaseNet*> nets;

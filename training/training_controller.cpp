@@ -67,29 +67,35 @@ void logCommandFailure(const char* what) {
     logEndLine(2);
 }
 
-void launchWorker(TrainingController& controller, TrainingCommand command) {
-    controller.workerDone = false;
+void runPressedCommand(TrainingController& controller, const QueuedTrainingCommand& pressed) {
+    guardTrainingCommand([&] {
+        {
+            std::lock_guard<std::mutex> lock(trainingSettingsMutex);
+            configureTrainingNet(controller.settings, pressed.netName);
+        }
+        dispatchTrainingCommand(controller, pressed.command);
+    });
+}
+
+void launchWorker(TrainingController& controller, QueuedTrainingCommand first) {
     try {
-        controller.worker = std::thread([&controller, command] {
-            runTrainingCommand(controller, command);
-            controller.workerDone = true;
-        });
+        controller.worker = std::thread(trainingWorker, std::ref(controller), std::move(first));
     } catch (const std::system_error&) {
-        controller.workerDone = true;
+        {
+            std::lock_guard<std::mutex> lock(controller.queueMutex);
+            controller.workerTakesQueue = false;
+        }
         // No worker runs, so the window thread may write the log here.
         logAppend("The training worker could not be started.");
         logEndLine(2);
     }
 }
 
-void waitForWorker(TrainingController& controller, const TrainingWaitStep& whileWaiting) {
-    while (controller.worker.joinable()) {
-        if (!whileWaiting || controller.workerDone) {
-            controller.worker.join();
-            return;
-        }
-        whileWaiting();
-    }
+// Answers whether the worker still takes queued commands.
+bool dropQueuedCommands(TrainingController& controller) {
+    std::lock_guard<std::mutex> lock(controller.queueMutex);
+    controller.queued.clear();
+    return controller.workerTakesQueue;
 }
 
 void configureGeneralNet(AutoMatchSettings& settings, ChessBaseNet& net) {
@@ -101,10 +107,7 @@ void configureGeneralNet(AutoMatchSettings& settings, ChessBaseNet& net) {
 
 }  // namespace
 
-TrainingController::~TrainingController() {
-    settings.stopRequested = true;
-    if (worker.joinable()) worker.join();
-}
+TrainingController::~TrainingController() { stopTrainingWorker(*this); }
 
 const std::vector<std::string>& generalNetEpdFiles() {
     static const std::vector<std::string> files = {
@@ -138,37 +141,54 @@ bool configureTrainingNet(AutoMatchSettings& settings, const std::string& netNam
     return false;
 }
 
-void startTrainingCommand(TrainingController& controller, TrainingCommand command, const std::string& netName,
-                          const TrainingWaitStep& whileWaiting) {
+void startTrainingCommand(TrainingController& controller, TrainingCommand command, const std::string& netName) {
     if (command == TrainingCommand::Stop) {
         controller.settings.stopRequested = true;
         return;
     }
-    controller.pending.emplace_back(command, netName);
-    // A press that arrives while an earlier press waits (its messages are
-    // answered meanwhile) is started by that earlier call, in its turn.
-    if (controller.startingPending) return;
-    controller.startingPending = true;
-    while (!controller.pending.empty()) {
-        waitForWorker(controller, whileWaiting);
-        // Closing the dialog while waiting drops what had not started.
-        if (controller.pending.empty()) break;
-        auto [next, name] = controller.pending.front();
-        controller.pending.pop_front();
-        {
-            std::lock_guard<std::mutex> lock(trainingSettingsMutex);
-            configureTrainingNet(controller.settings, name);
+    {
+        std::lock_guard<std::mutex> lock(controller.queueMutex);
+        if (controller.workerTakesQueue) {
+            controller.queued.push_back({command, netName});
+            return;
         }
-        launchWorker(controller, next);
+        controller.workerTakesQueue = true;
     }
-    controller.startingPending = false;
+    // The last worker has let go of the queue, so it is ending without
+    // another command: this join does not wait for one.
+    if (controller.worker.joinable()) controller.worker.join();
+    launchWorker(controller, {command, netName});
 }
 
-void stopTrainingWorker(TrainingController& controller, const TrainingWaitStep& whileWaiting) {
-    controller.pending.clear();
+void stopTrainingWorker(TrainingController& controller) {
+    dropQueuedCommands(controller);
     if (!controller.worker.joinable()) return;
     controller.settings.stopRequested = true;
-    waitForWorker(controller, whileWaiting);
+    controller.worker.join();
+}
+
+void publishTrainingDialog(TrainingController& controller, TrainingDialogValues values) {
+    std::lock_guard<std::mutex> lock(trainingSettingsMutex);
+    controller.settings.dialog = std::move(values);
+}
+
+void closeTrainingDialog(TrainingController& controller) {
+    {
+        std::lock_guard<std::mutex> lock(trainingSettingsMutex);
+        controller.settings.dialog.reset();
+    }
+    if (dropQueuedCommands(controller)) controller.settings.stopRequested = true;
+}
+
+void readTrainingDialog(AutoMatchSettings& settings, bool withOpenings) {
+    std::lock_guard<std::mutex> lock(trainingSettingsMutex);
+    if (!settings.dialog) return;
+    const TrainingDialogValues& shown = *settings.dialog;
+    settings.rounds = shown.rounds;
+    settings.opponents = shown.opponents;
+    settings.timeControl = shown.timeControl;
+    if (withOpenings) settings.openingsFile = shown.openingsFile;
+    settings.tuneContinue = shown.tuneContinue;
 }
 
 bool autoLearnShownPressed(const AutoMatchSettings& settings) {
@@ -187,10 +207,18 @@ void guardTrainingCommand(const std::function<void()>& body) {
     }
 }
 
-void runTrainingCommand(TrainingController& controller, TrainingCommand command) {
-    guardTrainingCommand([&] { dispatchTrainingCommand(controller, command); });
+void trainingWorker(TrainingController& controller, QueuedTrainingCommand first) {
+    for (QueuedTrainingCommand next = std::move(first);;) {
+        runPressedCommand(controller, next);
+        // A command queued before the worker lets go of the queue is its own.
+        std::lock_guard<std::mutex> lock(controller.queueMutex);
+        if (controller.queued.empty()) {
+            controller.workerTakesQueue = false;
+            return;
+        }
+        next = std::move(controller.queued.front());
+        controller.queued.pop_front();
+    }
 }
-
-void trainingWorker(TrainingCommand command) { runTrainingCommand(trainingController, command); }
 
 std::string trainerRootDir() { return programDirectory() + "/"; }

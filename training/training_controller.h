@@ -1,6 +1,15 @@
 // The workbench's controller: the settings of the current training command,
 // the one worker thread that runs commands one at a time, the path settings,
-// and the configuration of a command for the net chosen in the tuner dialog.
+// the configuration of a command for the net chosen in the tuner dialog, and
+// what the open dialog shows, for the worker to take.
+//
+// The worker never waits for the window thread: the dialog's values reach it
+// as a copy, and the log display that the dialog sets must hand its text over
+// without waiting. The window thread waits for the worker only when the
+// program ends: a command pressed while another runs is queued for the
+// worker, and the dialog's close only asks the worker to stop. So no press or
+// close answers the interface's messages inside the tuner's handler, and the
+// wait at the end cannot hang.
 #pragma once
 
 #include <atomic>
@@ -8,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +33,16 @@ std::string trainerRootDir();
 inline const std::string matchPgnDir = "Training/pgn/";
 inline const std::string cutechessPath = "C:/Program Files (x86)/Cute Chess/cutechess-cli";
 inline const std::string matchTablebasePath = "D:/ChessEngines/Syzygy-3-4-5";
+
+// What the open tuner dialog shows of the match settings, as the window
+// thread last read its controls.
+struct TrainingDialogValues {
+    int32_t rounds = 0;
+    std::vector<std::string> opponents;
+    std::string timeControl;
+    std::string openingsFile;
+    bool tuneContinue = false;
+};
 
 // The configuration of the workbench's commands; the matches read most of it.
 struct AutoMatchSettings {
@@ -40,6 +60,9 @@ struct AutoMatchSettings {
     // Written and read across the window thread and the worker.
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
+    // The open dialog's values, none while the dialog is closed; the window
+    // thread writes them, so they are read under trainingSettingsMutex.
+    std::optional<TrainingDialogValues> dialog;
 };
 
 enum class TrainingCommand : int {
@@ -59,20 +82,22 @@ enum class TrainingCommand : int {
     ImportBasePgn = 13,
 };
 
-// Lets the window thread answer its messages while it waits for the worker;
-// empty where nothing needs answering (the tests and the tools).
-using TrainingWaitStep = std::function<void()>;
+struct QueuedTrainingCommand {
+    TrainingCommand command;
+    std::string netName;  // the net chosen at the press
+};
 
+// Only the functions below change the controller's fields.
 struct TrainingController {
     AutoMatchSettings settings;
-    // The worker of the last command started; not joinable when none was
+    // The worker of the last commands started; not joinable when none was
     // started or after it was joined.
     std::thread worker;
-    std::atomic<bool> workerDone{true};
-    // Commands pressed while an earlier one still runs, oldest first, with
-    // the net chosen at the press; only the window thread touches them.
-    std::deque<std::pair<TrainingCommand, std::string>> pending;
-    bool startingPending = false;
+    // Commands pressed and not yet started, oldest first, and whether the
+    // worker will still take them; guarded by queueMutex.
+    std::mutex queueMutex;
+    std::deque<QueuedTrainingCommand> queued;
+    bool workerTakesQueue = false;
 
     TrainingController() = default;
     TrainingController(const TrainingController&) = delete;
@@ -94,23 +119,35 @@ void configureNetAutoMatch(AutoMatchSettings& settings, ChessBaseNet& net);
 // (and changes nothing) when no position net has the name.
 bool configureTrainingNet(AutoMatchSettings& settings, const std::string& netName);
 
-// Stop raises the stop request only. Any other command starts on the worker
-// once the worker of the previous command has ended; while it waits the
-// window thread runs whileWaiting, and commands pressed meanwhile queue up
-// behind it in the order of their presses.
-void startTrainingCommand(TrainingController& controller, TrainingCommand command, const std::string& netName,
-                          const TrainingWaitStep& whileWaiting = {});
-// Raises the stop request, drops the commands still waiting to start and
-// waits until the worker has ended.
-void stopTrainingWorker(TrainingController& controller, const TrainingWaitStep& whileWaiting = {});
+// Stop raises the stop request only. Any other command starts a worker when
+// none runs, else it is queued and the worker starts it once the commands
+// before it have ended; either way the call returns at once. The command
+// configures the settings for the net of that name as it starts.
+void startTrainingCommand(TrainingController& controller, TrainingCommand command, const std::string& netName);
+// The program's end: drops the queued commands, raises the stop request and
+// waits until the worker has ended (Auto Learn after its current step, any
+// other command at its end).
+void stopTrainingWorker(TrainingController& controller);
+
+// The window thread tells what the open dialog shows, on its opening and on
+// every change.
+void publishTrainingDialog(TrainingController& controller, TrainingDialogValues values);
+// The dialog is gone: its values are withdrawn, the queued commands dropped
+// and a running command asked to stop, which ends Auto Learn after its
+// current step. Nothing waits for the worker.
+void closeTrainingDialog(TrainingController& controller);
+// Copies the open dialog's rounds, opponents, time control, tune-continue
+// box and, with the flag, openings into the settings; nothing while the
+// dialog is closed. The worker calls it at the start of each match run.
+void readTrainingDialog(AutoMatchSettings& settings, bool withOpenings);
+
 // Whether the Auto Learn button shows pressed.
 bool autoLearnShownPressed(const AutoMatchSettings& settings);
 
 // Runs a command's body so that nothing it throws leaves the worker: an
 // exception ends the command with a log line.
 void guardTrainingCommand(const std::function<void()>& body);
-// The worker's body for one command of the controller; Stop and unknown
-// values do nothing.
-void runTrainingCommand(TrainingController& controller, TrainingCommand command);
-// The same on trainingController.
-void trainingWorker(TrainingCommand command);
+// The worker thread's body: its first command, then the queued ones one
+// after the other until none is left, each configured for its net as it
+// starts; Stop and unknown values do nothing.
+void trainingWorker(TrainingController& controller, QueuedTrainingCommand first);

@@ -1,38 +1,65 @@
 // The tuner dialog's window: created modeless over its logic, the
 // owner-drawn Auto Learn face, drop-down lists tall enough for every item,
-// and the training log reaching the log control. While the window thread
-// waits for the training worker it keeps answering its messages, because
-// the worker's log display waits for the window thread.
+// and the training log reaching the log control. The worker hands the log
+// over without waiting for the window thread, so the program's end may wait
+// for the worker while no message is answered any more.
 #include "gui/win32/tuner_dialog_window.h"
 
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
 
+#include "gui/tuner_window.h"
 #include "gui/win32/dialog_window.h"
 #include "gui/win32/graphical_mode.h"
 #include "gui/win32/win32_host.h"
 #include "gui/win32/windows_state.h"
 #include "training/training_log.h"
-#include "training/tuner_dialog.h"
 
 HWND neuralNetDialog = nullptr;
 
 namespace {
 
+// Tells the dialog that the worker left a log text for it.
+constexpr UINT TunerShowLogMessage = WM_APP + 1;
+
+// The log text the worker left for the dialog's next show; texts left
+// before that show are replaced, so a busy log costs one message at a time.
+struct LogHandOver {
+    std::mutex mutex;
+    std::string text;
+    bool posted = false;
+};
+
 // The one tuner dialog's binding lives as long as the program.
 DialogBinding tunerBinding{nullptr, false};
+// The open dialog's hand-over; each opening gets its own, so that a worker
+// still holding an old one never blocks the new dialog's shows.
+std::shared_ptr<LogHandOver> logHandOver;
 
-void answerMessagesWhileWaiting() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            // The main loop must still see it.
-            PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+void leaveLogText(HWND dialog, LogHandOver& handOver, const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(handOver.mutex);
+        handOver.text = text;
+        if (handOver.posted) return;
+        handOver.posted = true;
     }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    // A closed dialog takes no message; its hand-over is dropped with it.
+    if (PostMessageA(dialog, TunerShowLogMessage, 0, 0)) return;
+    std::lock_guard<std::mutex> lock(handOver.mutex);
+    handOver.posted = false;
+}
+
+void showLeftLogText(HWND dialog) {
+    if (!logHandOver) return;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(logHandOver->mutex);
+        text.swap(logHandOver->text);
+        logHandOver->posted = false;
+    }
+    SetDlgItemTextA(dialog, IDC_TUNER_LOG, text.c_str());
 }
 
 void fitDropDownHeight(HWND dialog, int id) {
@@ -54,8 +81,10 @@ void drawAutoLearn(const DRAWITEMSTRUCT& item) {
 }
 
 void showLogIn(HWND dialog) {
+    auto handOver = std::make_shared<LogHandOver>();
+    logHandOver = handOver;
     setTrainingLogDisplay(
-        [dialog](const std::string& text) { SetDlgItemTextA(dialog, IDC_TUNER_LOG, text.c_str()); });
+        [dialog, handOver](const std::string& text) { leaveLogText(dialog, *handOver, text); });
 }
 
 BOOL onInitDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
@@ -83,6 +112,7 @@ void onDestroy(HWND dialog) {
     if (neuralNetDialog != dialog) return;
     neuralNetDialog = nullptr;
     setTrainingLogDisplay({});
+    logHandOver.reset();
     if (tunerBinding.logic) static_cast<TunerDialogLogic*>(tunerBinding.logic)->onWindowGone();
 }
 
@@ -99,6 +129,9 @@ INT_PTR CALLBACK neuralNetDialogProc(HWND dialog, UINT message, WPARAM wParam, L
     }
     case WM_COMMAND:
         return onCommand(dialog, wParam, lParam);
+    case TunerShowLogMessage:
+        showLeftLogText(dialog);
+        return TRUE;
     case WM_DESTROY:
         onDestroy(dialog);
         return FALSE;
@@ -108,7 +141,6 @@ INT_PTR CALLBACK neuralNetDialogProc(HWND dialog, UINT message, WPARAM wParam, L
 
 bool Win32Host::openTunerDialog(TunerDialogLogic& logic) {
     if (neuralNetDialog) return false;
-    logic.setWaitStep(answerMessagesWhileWaiting);
     tunerBinding = DialogBinding{&logic, false};
     HWND dialog = CreateDialogParamA(instance_, TunerDialogTemplate, mainWindow, neuralNetDialogProc,
                                      reinterpret_cast<LPARAM>(&tunerBinding));

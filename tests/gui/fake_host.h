@@ -11,7 +11,7 @@
 
 #include "gui/gui_host.h"
 #include "tests/gui/fake_dialog.h"
-#include "training/tuner_dialog.h"
+#include "gui/tuner_window.h"
 
 struct DrawCall {
     enum Kind { Fill, Frame, Bitmap, Line, Triangle, Label } kind = Fill;

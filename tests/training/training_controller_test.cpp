@@ -1,11 +1,11 @@
 // The training controller: the configuration for the chosen net, one command
-// at a time on the worker with presses queued in their order, Stop, the close
-// that stops and waits, and the net commands' files and log lines.
+// at a time on the worker with presses queued in their order and returning at
+// once, Stop, the program's end during a command, and the net commands' files
+// and log lines.
 #include "training/training_controller.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "tests/eval/net_test_support.h"
+#include "tests/training/held_log_display.h"
 #include "training/file_tools.h"
 #include "training/training_log.h"
 #include "training/tuner_commands.h"
@@ -20,28 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A worker that the test holds until it lets go, standing for a long command.
-struct HeldWorker {
-    std::mutex mutex;
-    std::condition_variable released;
-    bool go = false;
-
-    void occupy(TrainingController& controller) {
-        controller.workerDone = false;
-        controller.worker = std::thread([this, &controller] {
-            std::unique_lock<std::mutex> lock(mutex);
-            // The stop request comes without a notification, as to a real command.
-            while (!go && !controller.settings.stopRequested) released.wait_for(lock, std::chrono::milliseconds(1));
-            controller.workerDone = true;
-        });
-    }
-    void release() {
-        std::lock_guard<std::mutex> lock(mutex);
-        go = true;
-        released.notify_all();
-    }
-};
 
 // Each test works in a directory of its own, which is also the current
 // directory that the commands' relative paths resolve against.
@@ -131,45 +110,61 @@ TEST_F(TrainingControllerTest, StopOnlyRaisesTheRequest) {
     EXPECT_TRUE(controller.settings.nets.empty()) << "Stop configures nothing";
 }
 
-TEST_F(TrainingControllerTest, CommandsWaitForTheRunningOneAndStartInTheOrderPressed) {
-    HeldWorker held;
-    held.occupy(controller);
-    int waits = 0;
-    auto whileWaiting = [&] {
-        if (++waits == 1) {
-            EXPECT_FALSE(controller.workerDone) << "the held worker still runs";
-            startTrainingCommand(controller, TrainingCommand::ShowWeights, "RookEndgame");
-            startTrainingCommand(controller, TrainingCommand::Stop, "");
-            EXPECT_TRUE(controller.settings.stopRequested) << "Stop gets through while a command waits";
-            EXPECT_EQ(controller.pending.size(), 2u);
-            controller.settings.stopRequested = false;
-            held.release();
-        }
-    };
-    startTrainingCommand(controller, TrainingCommand::ShowWeights, "General", whileWaiting);
-    EXPECT_GE(waits, 1);
-    EXPECT_TRUE(controller.pending.empty());
-    stopTrainingWorker(controller);
-    // The later press ran last: its net is configured and its description shown.
-    EXPECT_EQ(controller.settings.nets, std::vector<ChessBaseNet*>{netNamed("RookEndgame")});
-    std::string rookDescription;
-    describeNet(netNamed("RookEndgame")->layers, rookDescription);
-    EXPECT_EQ(trainingLogText(), rookDescription);
-}
-
-TEST_F(TrainingControllerTest, ClosingStopsTheRunningCommandDropsTheWaitingOnesAndJoins) {
-    HeldWorker held;
-    held.occupy(controller);
-    controller.pending.emplace_back(TrainingCommand::SaveBinary, "General");
-    stopTrainingWorker(controller);
-    EXPECT_TRUE(controller.settings.stopRequested);
-    EXPECT_FALSE(controller.worker.joinable());
-    EXPECT_TRUE(controller.pending.empty());
-    EXPECT_FALSE(fs::exists("NeuralNets.nwt")) << "a dropped command never runs";
-}
-
 void markAllNetsLoaded(uint8_t loaded) {
     for (NeuralNetBase* net : allRegisteredNets()) static_cast<ChessBaseNet*>(net)->loaded = loaded;
+}
+
+// A press while a command runs returns at once, so that the window thread
+// never has to answer its messages inside the tuner's handler; the worker
+// takes the pressed commands after the running one, in the order pressed, each
+// configured for its own net when it starts.
+TEST_F(TrainingControllerTest, ConcurrentPressesReturnAtOnceAndRunInTheirOrder) {
+    markAllNetsLoaded(1);  // so that the queued Save Binary has nets to write
+    HeldLogDisplay display;
+    startTrainingCommand(controller, TrainingCommand::ShowWeights, "General");
+    display.waitUntilHeld();
+    startTrainingCommand(controller, TrainingCommand::SaveBinary, "General");
+    startTrainingCommand(controller, TrainingCommand::ShowWeights, "RookEndgame");
+    startTrainingCommand(controller, TrainingCommand::Stop, "");
+    EXPECT_TRUE(display.isHeld()) << "the presses returned while the first command runs";
+    EXPECT_TRUE(controller.settings.stopRequested) << "Stop gets through while commands wait";
+    {
+        std::lock_guard<std::mutex> lock(trainingSettingsMutex);
+        EXPECT_EQ(controller.settings.nets, std::vector<ChessBaseNet*>{&general()});
+    }
+
+    std::string generalDescription, rookDescription;
+    describeNet(general().layers, generalDescription);
+    describeNet(netNamed("RookEndgame")->layers, rookDescription);
+    display.release();
+    display.waitForShown(rookDescription);
+    stopTrainingWorker(controller);
+    EXPECT_EQ(display.shownTexts(),
+              (std::vector<std::string>{generalDescription, "Save 14 nets to \"NeuralNets.nwt\"", rookDescription}));
+    EXPECT_EQ(controller.settings.nets, std::vector<ChessBaseNet*>{netNamed("RookEndgame")});
+}
+
+// Exit while a command runs and another waits: the waiting command never
+// starts, and the running one ends its step whole before the end returns.
+TEST_F(TrainingControllerTest, ConcurrentEndOfTheProgramFinishesTheRunningCommandOnly) {
+    fs::create_directories("Training/pgn");
+    fs::create_directories("openingBook");
+    std::ofstream("Training/pgn/GeneralAuto_combined.pgn")
+        << "[Round \"1\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1/2-1/2\n\n";
+    HeldLogDisplay display(&controller.settings.stopRequested);
+    startTrainingCommand(controller, TrainingCommand::FilterSharpEpd, "General");
+    display.waitUntilHeld();
+    startTrainingCommand(controller, TrainingCommand::SaveBinary, "General");
+    EXPECT_FALSE(fs::exists("openingBook/sharpGeneral.epd")) << "the filter is held before its scan";
+
+    stopTrainingWorker(controller);
+    EXPECT_FALSE(controller.worker.joinable());
+    EXPECT_FALSE(fs::exists("NeuralNets.nwt")) << "the waiting command never ran";
+    std::string written = read("openingBook/sharpGeneral.epd");
+    size_t lines = size_t(std::count(written.begin(), written.end(), '\n'));
+    EXPECT_NE(trainingLogText().find("Saved " + std::to_string(lines) + " to sharpGeneral.epd\r\n"),
+              std::string::npos)
+        << trainingLogText();
 }
 
 TEST_F(TrainingControllerTest, SaveBinaryWritesEveryNetThroughTheWeightsFile) {
