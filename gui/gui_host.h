@@ -154,7 +154,7 @@ public:
         return false;
     }
 
-    // ---- Child dialogs over the main window (the board set-up panel) ----
+    // ---- Child dialogs over the main window (set-up panel, analysis window) ----
     // Creates the modeless dialog of the template as the window, visible, with
     // the logic, which is initialised at once; answers its controls, valid
     // until closeChildDialog, or null when it could not be made.
@@ -164,7 +164,11 @@ public:
     }
     // Shows a child dialog whose template makes it hidden (the analysis window).
     virtual void showChildDialog(GuiWindow window) { (void)window; }
-    // Destroys it; nothing when it is not open.
+    // Puts a child window above its siblings (the side panel and the other
+    // child dialogs). Windows adds a new child window below those it has, so
+    // a dialog that opens over the others must be raised to be seen at all.
+    virtual void raiseWindow(GuiWindow window) { (void)window; }
+    // Destroys a child dialog; nothing when it is not open.
     virtual void closeChildDialog(GuiWindow window) { (void)window; }
     // Creates and shows the modeless tuner dialog over the logic, owned by
     // the main window; answers whether it was created.
