@@ -189,6 +189,10 @@ void setupMouseMove(int x, int y, bool leftHeld, bool rightHeld) {
 
 void setupRightButtonDown(int x, int y) { emptySquareAt(x, y); }
 
+bool setupTakesKey(int key) {
+    return mainWindowState.setupMode && (key == 'A' || key == 'D' || key == 'W' || key == 'S');
+}
+
 void setupKeyDown(int key) {
     if (!setupPanelControls) return;
     int j = checkedPaletteIndex(*setupPanelControls);

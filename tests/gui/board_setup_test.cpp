@@ -140,6 +140,12 @@ TEST_F(BoardSetup, PaletteKeys) {
     uint64_t hash = currentPosition.hash;
     onKeyDown(GuiKeyLeft, false);
     EXPECT_EQ(currentPosition.hash, hash);
+
+    // The palette keys reach set-up wherever the focus is, and only while it is on.
+    for (int key : {'A', 'D', 'W', 'S'}) EXPECT_TRUE(setupTakesKey(key)) << char(key);
+    EXPECT_FALSE(setupTakesKey('H'));
+    onMenuCommand(IDM_SETUP_BOARD);
+    EXPECT_FALSE(setupTakesKey('S'));
 }
 
 TEST_F(BoardSetup, ClicksPlaceDragsPaintPawnsAndTheRightButtonRemoves) {
