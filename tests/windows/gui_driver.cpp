@@ -460,6 +460,13 @@ std::string statusAfterTicks(HWND window) {
     return controlText(window, 122);
 }
 
+// New Game, and the new game's greeting, which reaches the status line at the
+// next timer tick: a person sees it before doing anything else.
+void startNewGame(const Program& p) {
+    command(p, 21);
+    waitFor([&] { return controlText(p.panel, 122).rfind("The Game Begins...", 0) == 0; }, 5000);
+}
+
 // The message that the last action showed, found again after the ticks.
 void checkStatusStays(HWND window, const std::string& message, const std::string& after) {
     std::string status = statusAfterTicks(window);
@@ -1050,6 +1057,19 @@ bool pressButton(HWND dialog, int id) {
     return sendTo(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+std::string clipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return "(clipboard not opened)";
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* chars = static_cast<const char*>(GlobalLock(data))) {
+            text.assign(chars, strnlen(chars, GlobalSize(data)));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
 // The analysis strip opened from its menu item, filled by an analysis, "+"
 // giving two lines, and a screenshot with the strip and the arrows.
 void checkAnalysisWindow(const Program& p, const std::string& screenshot) {
@@ -1083,22 +1103,15 @@ void checkAnalysisWindow(const Program& p, const std::string& screenshot) {
     pressButton(strip, 1044);
     sendTo(p.panel, WM_COMMAND, MAKEWPARAM(1016, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(p.panel, 1016)));
     check(analysisWindow(p) != nullptr, "the strip stays open as the analysis ends");
+    // A message after a search: the search's last information is shown already.
+    pressButton(strip, 123);
+    std::string copied = clipboardText();
+    check(copied.rfind("VelkinChess Sable 2.9 ", 0) == 0 && copied.find("\nFEN: ") != std::string::npos,
+          "the strip's Copy puts the analysis with its header on the clipboard", oneLine(copied.substr(0, 120)));
+    checkStatusStays(p.panel, "Analysis Copied", "an analysis and the strip's Copy");
     // A key typed on the strip's text, where a click leaves the focus.
     typeKey(GetDlgItem(strip, 106), VK_ESCAPE);
     check(waitFor([&] { return !IsWindow(strip); }, 5000), "Escape closes the strip");
-}
-
-std::string clipboardText() {
-    std::string text;
-    if (!OpenClipboard(nullptr)) return "(clipboard not opened)";
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const char* chars = static_cast<const char*>(GlobalLock(data))) {
-            text.assign(chars, strnlen(chars, GlobalSize(data)));
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
 }
 
 bool putOnClipboard(const std::string& text) {
@@ -1119,9 +1132,7 @@ bool putOnClipboard(const std::string& text) {
 
 void checkClipboard(const Program& p) {
     command(p, 42);
-    command(p, 21);
-    // The new game's greeting, older than the copy's message, must not
-    // replace it when it reaches the status line.
+    startNewGame(p);
     playMove(p, boardOf(p), "e2e4");
     command(p, 40058);
     std::string copied = clipboardText();
@@ -1129,7 +1140,7 @@ void checkClipboard(const Program& p) {
     waitFor([&] { return (status = statusText(p)) == "Position Copied"; }, 5000);
     check(copied.rfind("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq", 0) == 0 && status == "Position Copied",
           "Copy Position puts the FEN on the clipboard", "\"" + copied + "\", status \"" + oneLine(status) + "\"");
-    checkStatusStays(p.panel, "Position Copied", "New Game, a move and Copy Position");
+    checkStatusStays(p.panel, "Position Copied", "a move and Copy Position");
     const std::string fen = "8/8/4k3/8/2K5/8/1P6/8 w - - 0 1";
     bool put = putOnClipboard(fen);
     command(p, 40051);
@@ -1503,7 +1514,7 @@ std::string paletteShownProblems(const Program& p, HWND panel, const Screenshot&
 
 void checkBoardSetup(const Program& p, const std::string& screenshot) {
     command(p, 42);
-    command(p, 21);
+    startNewGame(p);
     HWND panel = openSetupPanel(p);
     if (!panel) return check(false, "BOARDSET opened by the S key");
     // The analysis strip, open since the start, and the side panel were there first.
@@ -1511,7 +1522,7 @@ void checkBoardSetup(const Program& p, const std::string& screenshot) {
                                                    151, 1036, 1037, 1039, 1031, 1038, 122});
     check(unseen.empty(), "BOARDSET opens above the side panel and the analysis strip: palette and buttons in sight",
           unseen);
-    checkStatusStays(panel, "Board Setup Mode", "New Game and the S key");
+    checkStatusStays(panel, "Board Setup Mode", "the S key");
     Screenshot before = takeScreenshot(p);
     sendTo(p.main, WM_KEYDOWN, 'D', 0);
     bool blackPawn = isChecked(panel, 141);
