@@ -1103,7 +1103,9 @@ void checkAnalysisWindow(const Program& p, const std::string& screenshot) {
     pressButton(strip, 1044);
     sendTo(p.panel, WM_COMMAND, MAKEWPARAM(1016, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(p.panel, 1016)));
     check(analysisWindow(p) != nullptr, "the strip stays open as the analysis ends");
-    // A message after a search: the search's last information is shown already.
+    // A message after a search, at a person's pace: the timer has shown what
+    // the search reported last before the click.
+    Sleep(250);
     pressButton(strip, 123);
     std::string copied = clipboardText();
     check(copied.rfind("VelkinChess Sable 2.9 ", 0) == 0 && copied.find("\nFEN: ") != std::string::npos,
