@@ -113,6 +113,8 @@ void openAnalysisWindow(bool keepOpen) {
     layoutWindow();
     host.invalidateMain();
     refreshAnalysisText();
+    // It opens below the side panel's foot and any open set-up panel.
+    host.raiseWindow(GuiWindow::Analysis);
     host.showChildDialog(GuiWindow::Analysis);
     host.checkMenuItem(IDM_ANALYSIS_WINDOW, true);
 }

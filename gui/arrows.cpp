@@ -29,6 +29,36 @@ Centre centreOf(const BoardView& view, int square) {
 
 int32_t nearest(double v) { return int32_t(std::lround(v)); }
 
+// Relative luminance of a colour, 0 for black to 1 for white.
+double luminance(GuiColor color) {
+    const double weights[3] = {0.2126, 0.7152, 0.0722};  // red, green, blue
+    double sum = 0;
+    for (int channel = 0; channel < 3; channel++) {
+        double v = double((color >> (8 * channel)) & 0xFF) / 255;
+        v = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        sum += weights[channel] * v;
+    }
+    return sum;
+}
+
+// Black or white, whichever differs more from the colour in brightness.
+GuiColor rimColorFor(GuiColor color) {
+    double l = luminance(color);
+    return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? 0x000000 : 0xFFFFFF;
+}
+
+// Several arrow colours, the first line's green above all, are about as
+// bright as the grey squares, so a label in its arrow's colour alone is hard
+// to read: a rim one pixel wide all round goes beneath it.
+void drawLabelWithRim(GuiHost& host, const GuiRect& rect, const char* label, GuiColor color, uint32_t align) {
+    GuiColor rim = rimColorFor(color);
+    for (int dy = -1; dy <= 1; dy++)
+        for (int dx = -1; dx <= 1; dx++)
+            if (dx || dy)
+                host.drawLabel({rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy}, label, rim, align);
+    host.drawLabel(rect, label, color, align);
+}
+
 uint32_t labelAlignment(double dx, double dy) {
     if (dy > 0) return AlignBottom | (dx > 0 ? AlignRight : AlignLeft);
     if (dy < 0) return AlignTop | (dx > 0 ? AlignRight : AlignLeft);
@@ -70,7 +100,7 @@ void drawArrow(Move move, GuiColor color, const char* label) {
     host.beginDraw();
     host.drawLine(shape.lineFrom, shape.lineTo, color, ArrowPenWidth);
     host.fillGradientTriangle(shape.head, color);
-    if (label && label[0]) host.drawLabel(shape.labelRect, label, color, shape.labelAlign);
+    if (label && label[0]) drawLabelWithRim(host, shape.labelRect, label, color, shape.labelAlign);
     host.endDraw();
 }
 

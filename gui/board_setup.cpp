@@ -151,6 +151,8 @@ void toggleSetupMode() {
     setupPanelControls =
         host ? host->openChildDialog(GuiWindow::SetupPanel, RES_DIALOG_BOARDSET, boardSetupPanel) : nullptr;
     w.setupOpen = setupPanelControls != nullptr;
+    // It opens below the side panel and the analysis strip, which would hide it.
+    if (w.setupOpen) host->raiseWindow(GuiWindow::SetupPanel);
     layoutWindow();
     if (interfaceVisible()) host->setControlText(GuiWindow::SetupPanel, IDC_STATUS_TEXT, SetupModeHelp);
 }
@@ -186,6 +188,10 @@ void setupMouseMove(int x, int y, bool leftHeld, bool rightHeld) {
 }
 
 void setupRightButtonDown(int x, int y) { emptySquareAt(x, y); }
+
+bool setupTakesKey(int key) {
+    return mainWindowState.setupMode && (key == 'A' || key == 'D' || key == 'W' || key == 'S');
+}
 
 void setupKeyDown(int key) {
     if (!setupPanelControls) return;

@@ -25,6 +25,10 @@
 // - The CLIENT panel's WM_COMMAND goes to onPanelCommand(control id), except
 //   the move list's (109), which goes to onMoveListPicked(LB_GETCURSEL); its
 //   WM_DRAWITEM asks clockButtonFace (112, 113) and modeButtonPressed (108, 1016).
+// - The message loop gives a WM_KEYDOWN that setupTakesKey claims, for the
+//   main window or any window inside it, to onKeyDown; then the open modeless
+//   dialogs (set-up panel, analysis window, tuner) their dialog keyboard
+//   (IsDialogMessage); everything else is translated and dispatched.
 // - After the message loop ends, call onMessageLoopEnded (stops the engine).
 // - Every GuiHost call comes from the window thread; the engine threads never
 //   call into the host. Drawing calls arrive only between beginDraw and
@@ -154,7 +158,7 @@ public:
         return false;
     }
 
-    // ---- Child dialogs over the main window (the board set-up panel) ----
+    // ---- Child dialogs over the main window (set-up panel, analysis window) ----
     // Creates the modeless dialog of the template as the window, visible, with
     // the logic, which is initialised at once; answers its controls, valid
     // until closeChildDialog, or null when it could not be made.
@@ -164,7 +168,11 @@ public:
     }
     // Shows a child dialog whose template makes it hidden (the analysis window).
     virtual void showChildDialog(GuiWindow window) { (void)window; }
-    // Destroys it; nothing when it is not open.
+    // Puts a child window above its siblings (the side panel and the other
+    // child dialogs). Windows adds a new child window below those it has, so
+    // a dialog that opens over the others must be raised to be seen at all.
+    virtual void raiseWindow(GuiWindow window) { (void)window; }
+    // Destroys a child dialog; nothing when it is not open.
     virtual void closeChildDialog(GuiWindow window) { (void)window; }
     // Creates and shows the modeless tuner dialog over the logic, owned by
     // the main window; answers whether it was created.
@@ -203,6 +211,10 @@ void onPanelCommand(int id);
 void onMoveListPicked(int selectedLine);
 // Virtual-key code: letters by upper-case code, digits of the main row.
 void onKeyDown(int key, bool ctrlHeld);
+// Whether board set-up takes the key wherever the focus is in the main
+// window (its palette keys while set-up mode is on): the message loop gives
+// it to onKeyDown before a dialog's keyboard handling sees it.
+bool setupTakesKey(int key);
 void onTimer();
 
 // Virtual-key codes the key table uses besides letters and digits.

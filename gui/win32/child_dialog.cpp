@@ -1,6 +1,6 @@
 // Modeless dialogs inside the main window (the board set-up panel, the
 // analysis window): made from their template with the shared dialog
-// procedure, shown, and destroyed again.
+// procedure, shown, raised above their siblings, and destroyed again.
 #include "gui/gui_host.h"
 #include "gui/win32/dialog_window.h"
 #include "gui/win32/win32_host.h"
@@ -47,6 +47,11 @@ DialogControls* Win32Host::openChildDialog(GuiWindow window, const char* templat
 
 void Win32Host::showChildDialog(GuiWindow window) {
     if (HWND* handle = childHandle(window); handle && *handle) ShowWindow(*handle, SW_SHOW);
+}
+
+void Win32Host::raiseWindow(GuiWindow window) {
+    if (HWND* handle = childHandle(window); handle && *handle)
+        SetWindowPos(*handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void Win32Host::closeChildDialog(GuiWindow window) {

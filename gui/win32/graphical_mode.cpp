@@ -1,11 +1,14 @@
 // The graphical mode's frame: the main window class, the host that the logic
-// draws through, and the plain message loop. The engine threads are stopped
-// only after the loop, when no window message can reach them any more.
+// draws through, and the message loop, which gives the modeless dialogs their
+// keyboard. The engine threads are stopped only after the loop, when no
+// window message can reach them any more.
 #include "gui/win32/graphical_mode.h"
 
 #include "gui/gui_host.h"
 #include "gui/resource_ids.h"
+#include "gui/win32/tuner_dialog_window.h"
 #include "gui/win32/win32_host.h"
+#include "gui/win32/windows_state.h"
 #include "training/training_controller.h"
 
 namespace {
@@ -25,9 +28,27 @@ bool registerMainWindowClass(HINSTANCE instance) {
     return RegisterClassA(&windowClass) != 0;
 }
 
+// Board set-up's palette keys work wherever the focus is in the main window,
+// also on a control of a panel, which would otherwise keep them.
+bool takenBySetup(const MSG& message) {
+    if (message.message != WM_KEYDOWN || !setupTakesKey(static_cast<int>(message.wParam))) return false;
+    if (message.hwnd != mainWindow && !IsChild(mainWindow, message.hwnd)) return false;
+    onKeyDown(static_cast<int>(message.wParam), GetKeyState(VK_CONTROL) < 0);
+    return true;
+}
+
+// The modeless dialogs' keyboard: Tab and the arrow keys move between their
+// controls, Escape closes them, as in any dialog.
+bool takenByDialog(MSG& message) {
+    for (HWND dialog : {setupDialog, analysisDialog, neuralNetDialog})
+        if (dialog && IsDialogMessageA(dialog, &message)) return true;
+    return false;
+}
+
 int runMessageLoop() {
     MSG message{};
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (takenBySetup(message) || takenByDialog(message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }

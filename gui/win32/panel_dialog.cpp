@@ -28,7 +28,10 @@ void drawClockButton(const DRAWITEMSTRUCT& item) {
     }
     HGDIOBJ oldFont = SelectObject(item.hDC, boldFont);
     int length = static_cast<int>(std::strlen(text));
-    ExtTextOutA(item.hDC, 50 - 6 * length, 4, ETO_OPAQUE, &inner, text, static_cast<UINT>(length), nullptr);
+    // Clipped: the text's own background, as tall as the bold font, would
+    // otherwise reach below the box on a button shorter than that font.
+    ExtTextOutA(item.hDC, 50 - 6 * length, 4, ETO_OPAQUE | ETO_CLIPPED, &inner, text, static_cast<UINT>(length),
+                nullptr);
     SelectObject(item.hDC, oldFont);
 }
 

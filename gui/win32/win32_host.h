@@ -61,6 +61,7 @@ public:
     bool chooseFile(bool save, std::string& fileName, const char* description, const char* pattern) override;
     DialogControls* openChildDialog(GuiWindow window, const char* templateName, DialogLogic& logic) override;
     void showChildDialog(GuiWindow window) override;
+    void raiseWindow(GuiWindow window) override;
     void closeChildDialog(GuiWindow window) override;
     bool openTunerDialog(TunerDialogLogic& logic) override;
 

@@ -107,6 +107,21 @@ TEST_F(GuiAnalysis, OpeningAndClosingAtTheNaturalBoardSizeResizeTheWindow) {
     EXPECT_TRUE(host.resizes.empty());
 }
 
+// A new child window goes below its siblings, where the side panel's foot
+// and an open set-up panel would cover the strip: it is raised each time it opens.
+TEST_F(GuiAnalysis, TheStripOpensAboveItsSiblingsEachTime) {
+    mainWindowState.panelExists = true;
+    onMenuCommand(IDM_ANALYSIS_WINDOW);
+    EXPECT_TRUE(host.onTop(GuiWindow::Analysis));
+    onMenuCommand(IDM_ANALYSIS_WINDOW);
+    ASSERT_FALSE(mainWindowState.analysisOpen);
+
+    toggleSetupMode();
+    ASSERT_TRUE(host.onTop(GuiWindow::SetupPanel));
+    onMenuCommand(IDM_ANALYSIS_WINDOW);
+    EXPECT_TRUE(host.onTop(GuiWindow::Analysis)) << "shown again, over the set-up panel too";
+}
+
 TEST_F(GuiAnalysis, PlusAndMinusChangeTheLinesWithinOneAndTwenty) {
     struct Case {
         int before, button, after;

@@ -1,6 +1,12 @@
 // What a drawing of the board contains: fills, bitmap slots, frames and arrows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "book/opening_book.h"
 #include "chess/move_text.h"
 #include "tests/gui/gui_fixture.h"
@@ -17,6 +23,23 @@ const DrawCall* drawAt(const FakeHost& host, DrawCall::Kind kind, const GuiRect&
     for (const DrawCall& d : host.draws)
         if (d.kind == kind && d.rect == rect) return &d;
     return nullptr;
+}
+
+// The contrast ratio of two colours as the accessibility guidelines define
+// it: 1 for equal brightness up to 21 for black on white.
+double contrastRatio(GuiColor a, GuiColor b) {
+    auto luminance = [](GuiColor c) {
+        double sum = 0;
+        const double weights[3] = {0.2126, 0.7152, 0.0722};
+        for (int channel = 0; channel < 3; channel++) {
+            double v = double((c >> (8 * channel)) & 0xFF) / 255;
+            v = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            sum += weights[channel] * v;
+        }
+        return sum;
+    };
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }  // namespace
@@ -164,9 +187,9 @@ TEST_F(GuiBoardDrawing, ArrowsStayWithTheirBoardAndNeedTheDisplaySwitch) {
     EXPECT_EQ(lines[1].color, arrowColors[0]);
     EXPECT_EQ(lines[1].width, 5);
     auto labels = host.drawsOf(DrawCall::Label);
-    ASSERT_EQ(labels.size(), 1u);
-    EXPECT_EQ(labels[0].text, "0.25");
-    EXPECT_EQ(labels[0].color, arrowColors[0]);
+    ASSERT_FALSE(labels.empty());
+    for (const DrawCall& label : labels) EXPECT_EQ(label.text, "0.25");
+    EXPECT_EQ(labels.back().color, arrowColors[0]);
 
     host.draws.clear();
     redrawBoard();
@@ -182,6 +205,37 @@ TEST_F(GuiBoardDrawing, ArrowsStayWithTheirBoardAndNeedTheDisplaySwitch) {
     host.draws.clear();
     drawArrow(moves[0], arrowColors[0], nullptr);
     EXPECT_TRUE(host.draws.empty());
+}
+
+// Several arrow colours, the first line's green above all, are about as
+// bright as the grey squares: a label in its arrow's colour gets a rim one
+// pixel wide all round that stands out from that colour, drawn beneath it.
+TEST_F(GuiBoardDrawing, ArrowLabelsHaveARimThatStandsOutFromTheirColour) {
+    const Move move = parseCoordinateMove("g1f3");
+    const ArrowShape shape = arrowShape(boardView, move);
+    for (GuiColor color : arrowColors) {
+        host.draws.clear();
+        drawArrow(move, color, "0.16");
+        std::vector<DrawCall> labels = host.drawsOf(DrawCall::Label);
+        ASSERT_EQ(labels.size(), 9u) << std::hex << color;
+        const DrawCall& text = labels.back();
+        EXPECT_EQ(text.color, color);
+        EXPECT_EQ(text.rect, shape.labelRect);
+        GuiColor rim = labels.front().color;
+        EXPECT_GE(contrastRatio(rim, color), 4.5) << std::hex << color << " on " << rim;
+        std::set<std::pair<int, int>> offsets;
+        for (size_t i = 0; i + 1 < labels.size(); i++) {
+            EXPECT_EQ(labels[i].color, rim);
+            EXPECT_EQ(labels[i].align, text.align);
+            int dx = labels[i].rect.left - text.rect.left, dy = labels[i].rect.top - text.rect.top;
+            EXPECT_EQ(labels[i].rect, (GuiRect{text.rect.left + dx, text.rect.top + dy, text.rect.right + dx,
+                                               text.rect.bottom + dy}));
+            offsets.insert({dx, dy});
+        }
+        EXPECT_EQ(offsets, (std::set<std::pair<int, int>>{{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1},
+                                                          {0, 1}, {1, 1}}))
+            << "every direction, one pixel";
+    }
 }
 
 TEST_F(GuiBoardDrawing, BookModeWithTheEngineOffShowsEveryBookMoveWithoutLabels) {

@@ -9,6 +9,7 @@
 
 #include "chess/fen.h"
 #include "engine/new_game.h"
+#include "gui/analysis_window.h"
 #include "gui/board_setup.h"
 #include "gui/resource_ids.h"
 #include "tests/gui/gui_fixture.h"
@@ -99,6 +100,25 @@ TEST_F(BoardSetup, TheModeOpensThePanelOverTheSidePanel) {
     EXPECT_EQ(setupPanelControls, nullptr);
 }
 
+// A new child window goes below its siblings: a panel left there would hide
+// its palette, Done and Cancel under the side panel and the analysis strip,
+// while the board took the clicks and the panel the status texts.
+TEST_F(BoardSetup, ThePanelOpensAboveTheSidePanelAndTheAnalysisStrip) {
+    openAnalysisWindow(true);
+    ASSERT_TRUE(mainWindowState.analysisOpen);
+    onKeyDown('S', false);
+    ASSERT_TRUE(panelOpen());
+    EXPECT_TRUE(host.onTop(GuiWindow::SetupPanel));
+    EXPECT_EQ(host.siblingOrder.size(), 3u);
+
+    // Cancel closes it; the next set-up opens above the others again.
+    press(IDC_SETUP_CANCEL);
+    EXPECT_FALSE(panelOpen());
+    onKeyDown('S', false);
+    EXPECT_TRUE(host.onTop(GuiWindow::SetupPanel));
+    closeAnalysisWindow();
+}
+
 TEST_F(BoardSetup, PaletteKeys) {
     onKeyDown('S', false);
     struct Case {
@@ -120,6 +140,12 @@ TEST_F(BoardSetup, PaletteKeys) {
     uint64_t hash = currentPosition.hash;
     onKeyDown(GuiKeyLeft, false);
     EXPECT_EQ(currentPosition.hash, hash);
+
+    // The palette keys reach set-up wherever the focus is, and only while it is on.
+    for (int key : {'A', 'D', 'W', 'S'}) EXPECT_TRUE(setupTakesKey(key)) << char(key);
+    EXPECT_FALSE(setupTakesKey('H'));
+    onMenuCommand(IDM_SETUP_BOARD);
+    EXPECT_FALSE(setupTakesKey('S'));
 }
 
 TEST_F(BoardSetup, ClicksPlaceDragsPaintPawnsAndTheRightButtonRemoves) {

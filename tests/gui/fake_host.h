@@ -1,6 +1,7 @@
 // A host that records what the interface asks of the windows: drawing calls,
 // control texts, list boxes, menus with their check marks, boxes, beeps,
-// timers and posted commands. The promotion dialog answers a preset piece.
+// timers, posted commands and the order of the child windows on the screen.
+// The promotion dialog answers a preset piece.
 #pragma once
 
 #include <functional>
@@ -186,6 +187,8 @@ public:
         dialog = FakeDialog();
         childLogic[w] = &logic;
         childOpen[w] = true;
+        std::erase(siblingOrder, w);
+        siblingOrder.push_back(w);
         logic.onInit(dialog);
         return &dialog;
     }
@@ -194,7 +197,17 @@ public:
     void closeChildDialog(GuiWindow w) override {
         childOpen[w] = false;
         childShown[w] = false;
+        std::erase(siblingOrder, w);
     }
+    // The main window's child windows from the top one down, kept as Windows
+    // keeps them: the side panel is there from the start, a window that opens
+    // goes below the others, and only raiseWindow lifts it.
+    std::vector<GuiWindow> siblingOrder{GuiWindow::Panel};
+    void raiseWindow(GuiWindow w) override {
+        if (std::erase(siblingOrder, w)) siblingOrder.insert(siblingOrder.begin(), w);
+    }
+    // Whether the window is open and no sibling lies above it.
+    bool onTop(GuiWindow w) const { return !siblingOrder.empty() && siblingOrder.front() == w; }
     // Presses a button of an open child dialog.
     bool pressChild(GuiWindow w, int id) { return childOpen[w] && childDialogs[w].press(*childLogic[w], id); }
 

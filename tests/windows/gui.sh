@@ -2,8 +2,10 @@
 # The graphical mode of the Windows programs under Wine on a virtual X display
 # (Xvfb): tests/windows/gui_driver.cpp starts each program without standard
 # input in a fresh program directory and plays it through its windows. The
-# driver's screenshots of the main window are kept as build/gui-screenshot-SIMD.png
-# and, with the analysis window and its arrows, build/gui-screenshot-analysis-SIMD.png.
+# driver's screenshots of the main window, which it checks, are kept as
+# build/gui-screenshot-SIMD.png, with the analysis window and its arrows as
+# build/gui-screenshot-analysis-SIMD.png and in board set-up as
+# build/gui-screenshot-setup-SIMD.png.
 #
 # Usage: tests/windows/gui.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -81,15 +83,13 @@ run_driver() {
         fail "velkin-$simd.exe graphical mode" "the driver ended with status $status"
         grep -v fixme "$work/$simd.err" | tail -n 20
     fi
-    if [ -f "$bmp" ]; then
-        mkdir -p "$VELKIN_ROOT/build"
-        /usr/bin/convert "$bmp" "$VELKIN_ROOT/build/gui-screenshot-$simd.png" &&
-            echo "screenshot: build/gui-screenshot-$simd.png"
-    fi
-    if [ -f "${bmp%.bmp}-analysis.bmp" ]; then
-        /usr/bin/convert "${bmp%.bmp}-analysis.bmp" "$VELKIN_ROOT/build/gui-screenshot-analysis-$simd.png" &&
-            echo "screenshot: build/gui-screenshot-analysis-$simd.png"
-    fi
+    local kind shot png
+    mkdir -p "$VELKIN_ROOT/build"
+    for kind in "" analysis setup; do
+        shot=${bmp%.bmp}${kind:+-$kind}.bmp
+        png=build/gui-screenshot-${kind:+$kind-}$simd.png
+        [ -f "$shot" ] && /usr/bin/convert "$shot" "$VELKIN_ROOT/$png" && echo "screenshot: $png"
+    done
 }
 
 if ! command -v Xvfb >/dev/null 2>&1 || [ ! -x /usr/bin/convert ]; then

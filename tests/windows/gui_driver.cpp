@@ -1,10 +1,13 @@
 // Drives the Windows program's graphical mode from outside, as a user would,
-// and checks what its windows show through the Win32 API. Runs under Wine
-// beside the program (tests/windows/gui.sh starts it).
+// and checks what its windows show through the Win32 API and what a person
+// sees: which window lies on top, the status line after the timer has ticked,
+// and the pixels of the screenshots. Runs under Wine beside the program
+// (tests/windows/gui.sh starts it).
 //
 // Usage: gui-driver.exe PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp [SAMPLE.pgn]
-// (the analysis window's screenshot goes beside SCREENSHOT as NAME-analysis.bmp;
-// SAMPLE.pgn is walked by Load PGN and Next Game)
+// (the screenshots with the analysis window and in board set-up go beside
+// SCREENSHOT as NAME-analysis.bmp and NAME-setup.bmp; SAMPLE.pgn is walked
+// by Load PGN and Next Game)
 // The program's directory must be a fresh one: the driver checks the settings
 // files that the program writes there when it leaves. Prints one PASS or FAIL
 // line per check and closes with "driver: N passed, N failed".
@@ -48,6 +51,7 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds) {
 
 struct Program {
     PROCESS_INFORMATION process{};
+    std::string exe;
     std::string directory;
     HWND main = nullptr;
     HWND panel = nullptr;
@@ -209,12 +213,34 @@ int squareBrightness(const Program& p, const Board& b, const char* square) {
     return count ? sum / count : -1;
 }
 
-// The main window as the screen shows it, as a 24-bit BMP file.
-bool saveScreenshot(const Program& p, const std::string& path) {
-    RECT r{};
-    GetWindowRect(p.main, &r);
-    int width = r.right - r.left, height = r.bottom - r.top;
-    if (width <= 0 || height <= 0) return false;
+// The pixels of a square of the board, in client coordinates.
+RECT squareRect(const Board& b, const char* name) {
+    POINT centre = squareCentre(b, name);
+    int left = centre.x - b.square / 2, top = centre.y - b.square / 2;
+    return RECT{left, top, left + b.square, top + b.square};
+}
+
+// The main window as the screen shows it: the checks read its pixels, and it
+// is kept as a 24-bit BMP file.
+struct Screenshot {
+    int width = 0, height = 0;
+    POINT client{};             // where the client area's origin lies in the shot
+    std::vector<uint8_t> bits;  // rows bottom-up, blue green red, each padded to 4 bytes
+
+    size_t rowBytes() const { return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}; }
+    // The colour at a point of the client area; CLR_INVALID outside the shot.
+    COLORREF at(int x, int y) const {
+        x += client.x;
+        y += client.y;
+        if (bits.empty() || x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
+        const uint8_t* pixel = &bits[static_cast<size_t>(height - 1 - y) * rowBytes() + static_cast<size_t>(x) * 3];
+        return RGB(pixel[2], pixel[1], pixel[0]);
+    }
+};
+
+// The pixels of a rectangle of the screen, bottom-up BGR rows as in a BMP file.
+std::vector<uint8_t> screenPixels(int left, int top, int width, int height) {
+    std::vector<uint8_t> pixels;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
@@ -226,32 +252,240 @@ bool saveScreenshot(const Program& p, const std::string& path) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool ok = false;
     if (bitmap) {
         HGDIOBJ old = SelectObject(memory, bitmap);
-        ok = BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY) != 0;
+        bool copied = BitBlt(memory, 0, 0, width, height, screen, left, top, SRCCOPY) != 0;
         SelectObject(memory, old);
         GdiFlush();
-        DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u, imageBytes = rowBytes * static_cast<DWORD>(height);
-        BITMAPFILEHEADER file{};
-        file.bfType = 0x4D42;
-        file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-        file.bfSize = file.bfOffBits + imageBytes;
-        info.bmiHeader.biSizeImage = imageBytes;
-        if (FILE* out = ok ? std::fopen(path.c_str(), "wb") : nullptr) {
-            ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
-                 std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
-                 std::fwrite(bits, 1, imageBytes, out) == imageBytes;
-            ok = std::fclose(out) == 0 && ok;
-        } else {
-            ok = false;
-        }
+        size_t size = ((static_cast<size_t>(width) * 3 + 3) & ~size_t{3}) * static_cast<size_t>(height);
+        if (copied) pixels.assign(static_cast<const uint8_t*>(bits), static_cast<const uint8_t*>(bits) + size);
         DeleteObject(bitmap);
     }
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    return ok;
+    return pixels;
 }
+
+// Taken once the program has painted what its last messages changed.
+Screenshot takeScreenshot(const Program& p) {
+    sendTo(p.main, WM_NULL, 0, 0);
+    Sleep(400);
+    Screenshot shot;
+    RECT r{};
+    GetWindowRect(p.main, &r);
+    POINT origin{0, 0};
+    ClientToScreen(p.main, &origin);
+    shot.client = POINT{origin.x - r.left, origin.y - r.top};
+    if (r.right > r.left && r.bottom > r.top) {
+        shot.bits = screenPixels(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (!shot.bits.empty()) {
+            shot.width = r.right - r.left;
+            shot.height = r.bottom - r.top;
+        }
+    }
+    return shot;
+}
+
+bool saveScreenshot(const Screenshot& shot, const std::string& path) {
+    if (shot.bits.empty()) return false;
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = shot.width;
+    header.biHeight = shot.height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(shot.bits.size());
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = file.bfOffBits + header.biSizeImage;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    bool ok = std::fwrite(&file, sizeof file, 1, out) == 1 && std::fwrite(&header, sizeof header, 1, out) == 1 &&
+              std::fwrite(shot.bits.data(), 1, shot.bits.size(), out) == shot.bits.size();
+    return std::fclose(out) == 0 && ok;
+}
+
+// A rectangle of a window in the main window's client coordinates.
+RECT clientRectOf(const Program& p, HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ScreenToClient(p.main, &corners[0]);
+    ScreenToClient(p.main, &corners[1]);
+    return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+// The pixels of a rectangle of the client area, row by row; the rectangles
+// compared must have the same size.
+std::vector<COLORREF> pixelsOf(const Screenshot& shot, const RECT& r, int width, int height) {
+    std::vector<COLORREF> pixels;
+    for (int y = r.top; y < r.top + height; y++)
+        for (int x = r.left; x < r.left + width; x++) pixels.push_back(shot.at(x, y));
+    return pixels;
+}
+
+// The child window of the main window that the screen shows at a point:
+// the first visible one in the order from the top that holds it.
+HWND topChildAt(const Program& p, POINT screenPoint) {
+    for (HWND child = GetWindow(p.main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r{};
+        if (IsWindowVisible(child) && GetWindowRect(child, &r) && PtInRect(&r, screenPoint)) return child;
+    }
+    return nullptr;
+}
+
+// The main window's child dialogs as the checks name them.
+std::string childName(const Program& p, HWND child) {
+    if (!child) return "main window";
+    if (child == p.panel) return "side panel";
+    if (GetDlgItem(child, 1031)) return "set-up panel";
+    if (GetDlgItem(child, 1045)) return "analysis strip";
+    return "window of class " + className(child);
+}
+
+// The controls of a child window of the main window that a person cannot
+// see or reach: missing, hidden, or covered at their centre by a window
+// above it. Empty when all are in sight.
+std::string unseenControls(const Program& p, HWND window, std::initializer_list<int> ids) {
+    std::string unseen;
+    for (int id : ids) {
+        HWND control = window ? GetDlgItem(window, id) : nullptr;
+        RECT r{};
+        if (!control || !IsWindowVisible(control) || !GetWindowRect(control, &r)) {
+            unseen.append(" ").append(std::to_string(id)).append(" (hidden)");
+            continue;
+        }
+        POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        HWND top = topChildAt(p, centre);
+        if (top != window)
+            unseen.append(" ").append(std::to_string(id)).append(" (under the ").append(childName(p, top)).append(")");
+    }
+    return unseen;
+}
+
+// A piece bitmap of the program file as the program draws it on a square of
+// the size: the same scaling, StretchBlt with COLORONCOLOR. Rows top-down.
+std::vector<COLORREF> pieceAsDrawn(const std::string& exe, const char* name, int size) {
+    std::vector<COLORREF> pixels;
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HBITMAP piece = module ? static_cast<HBITMAP>(LoadImageA(module, name, IMAGE_BITMAP, 0, 0, 0)) : nullptr;
+    BITMAP source{};
+    if (piece && GetObjectA(piece, sizeof source, &source)) {
+        HDC screen = GetDC(nullptr);
+        HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = size;
+        info.bmiHeader.biHeight = -size;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        if (HBITMAP target = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0)) {
+            HGDIOBJ oldFrom = SelectObject(from, piece), oldTo = SelectObject(to, target);
+            SetStretchBltMode(to, COLORONCOLOR);
+            if (StretchBlt(to, 0, 0, size, size, from, 0, 0, source.bmWidth, source.bmHeight, SRCCOPY)) {
+                GdiFlush();
+                for (int i = 0; i < size * size; i++) {
+                    uint32_t v = static_cast<const uint32_t*>(bits)[i];
+                    pixels.push_back(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
+                }
+            }
+            SelectObject(from, oldFrom);
+            SelectObject(to, oldTo);
+            DeleteObject(target);
+        }
+        DeleteDC(from);
+        DeleteDC(to);
+        ReleaseDC(nullptr, screen);
+    }
+    if (piece) DeleteObject(piece);
+    if (module) FreeLibrary(module);
+    return pixels;
+}
+
+bool nearColour(COLORREF a, COLORREF b, int tolerance) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+// The board in a shot of the game that checkPromotion plays: every square of
+// ranks 3 to 5, all empty, in its flat grey (light 0xC0C0C0 where file and
+// row add up even, a8 being light; dark 0x808080), and the white king on e1
+// as the program's bitmap for a dark square, scaled to the square. Frames
+// lie along the squares' edges, which are left out. Empty when all is right.
+std::string boardPixelProblems(const Program& p, const Screenshot& shot, const Board& b) {
+    constexpr int Margin = 3;
+    std::string problems;
+    for (char rank : {'3', '4', '5'})
+        for (char file = 'a'; file <= 'h'; file++) {
+            const char name[3] = {file, rank, 0};
+            RECT r = squareRect(b, name);
+            COLORREF want = ((file - 'a') + ('8' - rank)) % 2 == 0 ? RGB(0xC0, 0xC0, 0xC0) : RGB(0x80, 0x80, 0x80);
+            int wrong = 0;
+            COLORREF seen = want;
+            for (int y = r.top + Margin; y < r.bottom - Margin; y++)
+                for (int x = r.left + Margin; x < r.right - Margin; x++)
+                    if (COLORREF c = shot.at(x, y); c != want) {
+                        wrong++;
+                        seen = c;
+                    }
+            if (wrong)
+                problems.append(" ").append(name).append(": ").append(std::to_string(wrong))
+                    .append(" pixels like rgb(").append(std::to_string(GetRValue(seen))).append(",")
+                    .append(std::to_string(GetGValue(seen))).append(",").append(std::to_string(GetBValue(seen)))
+                    .append(");");
+        }
+    std::vector<COLORREF> king = pieceAsDrawn(p.exe, "wking2", b.square);
+    if (king.empty()) return problems + " the bitmap wking2 could not be drawn;";
+    RECT e1 = squareRect(b, "e1");
+    int compared = 0, differing = 0;
+    for (int y = Margin; y < b.square - Margin; y++)
+        for (int x = Margin; x < b.square - Margin; x++) {
+            compared++;
+            differing += !nearColour(shot.at(e1.left + x, e1.top + y), king[static_cast<size_t>(y * b.square + x)], 24);
+        }
+    if (differing * 50 > compared)
+        problems += " e1: " + std::to_string(differing) + " of " + std::to_string(compared) +
+                    " pixels differ from the white king's bitmap wking2;";
+    return problems;
+}
+
+// The status line a little later: a message must stay until a newer one
+// replaces it, also after the timer (every 50 ms) has ticked a few times.
+std::string statusAfterTicks(HWND window) {
+    Sleep(250);
+    return controlText(window, 122);
+}
+
+// New Game, and the new game's greeting, which reaches the status line at the
+// next timer tick: a person sees it before doing anything else.
+void startNewGame(const Program& p) {
+    command(p, 21);
+    waitFor([&] { return controlText(p.panel, 122).rfind("The Game Begins...", 0) == 0; }, 5000);
+}
+
+// The message that the last action showed, found again after the ticks.
+void checkStatusStays(HWND window, const std::string& message, const std::string& after) {
+    std::string status = statusAfterTicks(window);
+    check(status.rfind(message, 0) == 0,
+          "\"" + oneLine(message) + "\" stays in the status line as the timer ticks, after " + after,
+          "status \"" + oneLine(status) + "\"");
+}
+
+// The focus of the program's window thread: GetFocus answers only for the
+// driver's own thread.
+HWND programFocus(const Program& p) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(p.main, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+// A key typed on a window: it reaches the program's message loop as the
+// keyboard's messages do.
+void typeKey(HWND window, int key) { PostMessageA(window, WM_KEYDOWN, static_cast<WPARAM>(key), 1); }
 
 // ---------------------------------------------------------------------------
 // The menu bar as the program holds it. Wine keeps a menu inside the process
@@ -421,9 +655,9 @@ void checkMenuBar(const Program& p, int threads) {
     std::vector<MenuItem> want = resourceMenu();
     for (MenuItem& choice : choicePopups(64, threads)) want[6].children.push_back(choice);
     for (MenuItem& row : switchItems()) want[7].children.push_back(row);
-    // The marks at the start: the settings' defaults, and two players, as the
-    // first game leaves the engine off. DisplayInfo opens the analysis window.
-    for (auto& [menu, id] : {std::pair{5, 42}, {4, 40059}, {4, 40105}, {4, 73}, {4, 71}, {4, 40064}, {4, 40075}})
+    // The marks at the start: the settings' defaults, and the engine playing
+    // Black. DisplayInfo opens the analysis window.
+    for (auto& [menu, id] : {std::pair{5, 41}, {4, 40059}, {4, 40105}, {4, 73}, {4, 71}, {4, 40064}, {4, 40075}})
         for (MenuItem& m : want[menu].children)
             if (m.id == id) m.checked = true;
     std::vector<MenuItem> have = liveMenu(p);
@@ -462,16 +696,19 @@ void checkRunTimeMenuItems(const Program& p) {
         {1412, "Experiment = true"},
         {1412, "Experiment = false"},
     };
-    std::string problems;
+    std::string problems, overwritten;
     for (const auto& [id, expected] : cases) {
         command(p, id);
         std::string status = statusText(p);
         if (status.find(expected) == std::string::npos)
             problems.append(" ").append(std::to_string(id)).append(" showed \"").append(oneLine(status)).append("\";");
+        else if ((status = statusAfterTicks(p.panel)).find(expected) == std::string::npos)
+            overwritten.append(" ").append(std::to_string(id)).append(" then \"").append(oneLine(status)).append("\";");
     }
     check(problems.empty(), "run-time menu items: Hash Size, Max Depth, Threads and the switches answer",
           problems.empty() ? std::to_string(cases.size()) + " commands, " + std::to_string(n) + " threads"
                            : problems);
+    check(overwritten.empty(), "their answers stay in the status line as the timer ticks", overwritten);
 }
 
 // ---------------------------------------------------------------------------
@@ -505,7 +742,16 @@ void checkResources(const std::string& exe) {
     if (module) FreeLibrary(module);
 }
 
+// The CLIENT side panel: the child dialog of the main window with the move list.
+HWND sidePanel(const Program& p) {
+    for (HWND child = p.main ? FindWindowExA(p.main, nullptr, "#32770", nullptr) : nullptr; child;
+         child = FindWindowExA(p.main, child, "#32770", nullptr))
+        if (GetDlgItem(child, 109)) return child;
+    return nullptr;
+}
+
 bool startProgram(Program& p, const std::string& exe) {
+    p.exe = exe;
     p.directory = exe.substr(0, exe.find_last_of("\\/"));
     STARTUPINFOA start{};
     start.cb = sizeof start;
@@ -524,7 +770,7 @@ bool startProgram(Program& p, const std::string& exe) {
     bool ready = waitFor(
         [&] {
             p.main = findProcessWindow(p.process.dwProcessId, "VelkinChessClass26", nullptr);
-            p.panel = p.main ? FindWindowExA(p.main, nullptr, "#32770", nullptr) : nullptr;
+            p.panel = sidePanel(p);
             return p.panel && statusText(p).find("Threads :") != std::string::npos;
         },
         120000);
@@ -548,12 +794,18 @@ void checkStartState(const Program& p, const std::string& suffix) {
     check(ok, "side panel at the start",
           "names \"" + controlText(p.panel, 114) + "\" / \"" + controlText(p.panel, 115) + "\", \"" +
               controlText(p.panel, 129) + "\", status \"" + oneLine(status) + "\"");
+    // DisplayInfo, on by default, opened the analysis strip below the board.
+    std::string unseen = unseenControls(p, p.panel, {112, 113, 109, 110, 104, 105, 107, 108, 1016, 122}) +
+                         unseenControls(p, analysisWindow(p), {106, 1043, 1044, 123, 1045});
+    check(unseen.empty(), "the side panel's and the analysis strip's controls are in sight at the start", unseen);
+    checkStatusStays(p.panel, "The Game Begins...", "the first start");
 }
 
+// The first thing a person does after the first start, with no menu command
+// before it: the engine plays Black and answers.
 void checkOpeningMove(const Program& p) {
-    command(p, 41);
     check(controlText(p.panel, 114) == "Human" && controlText(p.panel, 115) == "Velkin Chess",
-          "Engine Plays Black names the players",
+          "at the first start the engine plays Black",
           "\"" + controlText(p.panel, 114) + "\" / \"" + controlText(p.panel, 115) + "\"");
     Board b = boardOf(p);
     bool sent = playMove(p, b, "e2e4");
@@ -586,6 +838,7 @@ void checkNewGame(const Program& p) {
           "list \"" + joined(moveList(p)) + "\", \"" + controlText(p.panel, 129) + "\", material \"" +
               controlText(p.panel, 128) + "\"/\"" + controlText(p.panel, 127) + "\", status \"" + oneLine(status) +
               "\"");
+    if (ok) checkStatusStays(p.panel, "The Game Begins...", "New Game");
 }
 
 void checkFlipBoard(const Program& p) {
@@ -604,6 +857,39 @@ void checkFlipBoard(const Program& p) {
           "Flip Board turns the top-left corner square and checks its item",
           "brightness " + std::to_string(before) + " -> " + std::to_string(flipped) + " -> " + std::to_string(back) +
               ", check mark " + std::to_string(markFlipped) + " -> " + std::to_string(markBack));
+}
+
+// The highlighted clock of the side to move, on a button shorter than its
+// bold font, as a smaller dialog font makes it: the highlight stays in the
+// clock's box, leaving the button's last row and the panel below it alone.
+void checkClockBox(const Program& p) {
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    auto highlighted = [&](const Screenshot& shot, const RECT& r, int fromRow, int toRow) {
+        int n = 0;
+        for (int y = r.top + fromRow; y < r.top + toRow; y++)
+            for (int x = r.left; x < r.right; x++) n += shot.at(x, y) == highlight;
+        return n;
+    };
+    Screenshot shot = takeScreenshot(p);
+    HWND clock = nullptr;
+    RECT r{};
+    for (int id : {112, 113}) {
+        RECT candidate = clientRectOf(p, GetDlgItem(p.panel, id));
+        if (highlighted(shot, candidate, 0, candidate.bottom - candidate.top) > 0) {
+            clock = GetDlgItem(p.panel, id);
+            r = candidate;
+        }
+    }
+    if (!clock) return check(false, "the clock of the side to move is highlighted");
+    const int height = r.bottom - r.top, shortHeight = 20;
+    SetWindowPos(clock, nullptr, 0, 0, r.right - r.left, shortHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(clock, nullptr, TRUE);
+    shot = takeScreenshot(p);
+    int inside = highlighted(shot, r, 2, shortHeight - 1), below = highlighted(shot, r, shortHeight - 1, height);
+    SetWindowPos(clock, nullptr, 0, 0, r.right - r.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(clock, nullptr, TRUE);
+    check(inside > 0 && below == 0, "the highlighted clock's text background stays in its box on a short button",
+          std::to_string(inside) + " highlighted pixels in the box, " + std::to_string(below) + " below it");
 }
 
 // A game of two players reaching a promotion: 9.bxa8 with a knight, chosen in
@@ -644,7 +930,12 @@ void checkPromotion(const Program& p, const std::string& screenshot) {
     check(closed && material == "1p, 1N, 1R" && lines.size() == 5 && lines[4].find("a8") != std::string::npos,
           "promotion to a knight through the PAWN dialog",
           "White's material \"" + material + "\", list \"" + joined(lines) + "\"");
-    check(saveScreenshot(p, screenshot), "screenshot of the main window", screenshot);
+    Screenshot shot = takeScreenshot(p);
+    check(saveScreenshot(shot, screenshot), "screenshot of the main window", screenshot);
+    std::string problems = boardPixelProblems(p, shot, b);
+    check(problems.empty(), "the screenshot shows the board's grey squares and the white king's bitmap on e1",
+          problems);
+    checkClockBox(p);
 }
 
 // Stepping through the promotion game of checkPromotion with the arrow keys,
@@ -766,6 +1057,19 @@ bool pressButton(HWND dialog, int id) {
     return sendTo(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
+std::string clipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return "(clipboard not opened)";
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        if (const char* chars = static_cast<const char*>(GlobalLock(data))) {
+            text.assign(chars, strnlen(chars, GlobalSize(data)));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
 // The analysis strip opened from its menu item, filled by an analysis, "+"
 // giving two lines, and a screenshot with the strip and the arrows.
 void checkAnalysisWindow(const Program& p, const std::string& screenshot) {
@@ -779,6 +1083,8 @@ void checkAnalysisWindow(const Program& p, const std::string& screenshot) {
     waitFor([&] { return (strip = analysisWindow(p)) != nullptr; }, 5000);
     check(strip != nullptr, "Analysis Window opens the ANALYSIS strip");
     if (!strip) return;
+    std::string unseen = unseenControls(p, strip, {106, 1043, 1044, 123, 1045});
+    check(unseen.empty(), "the strip's text and buttons are in sight", unseen);
     sendTo(p.panel, WM_COMMAND, MAKEWPARAM(1016, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(p.panel, 1016)));
     std::string text;
     bool filled = waitFor([&] { return (text = editText(strip, 106)).find("]  ") != std::string::npos; }, 20000);
@@ -792,24 +1098,22 @@ void checkAnalysisWindow(const Program& p, const std::string& screenshot) {
         20000);
     check(two && controlText(strip, 1046) == "2", "\"+\" gives two lines",
           "count \"" + controlText(strip, 1046) + "\", " + oneLine(text.substr(0, 160)));
-    Sleep(1500);
-    check(saveScreenshot(p, screenshot), "screenshot with the analysis window and arrows", screenshot);
+    Sleep(1100);
+    check(saveScreenshot(takeScreenshot(p), screenshot), "screenshot with the analysis window and arrows", screenshot);
     pressButton(strip, 1044);
     sendTo(p.panel, WM_COMMAND, MAKEWPARAM(1016, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(p.panel, 1016)));
     check(analysisWindow(p) != nullptr, "the strip stays open as the analysis ends");
-}
-
-std::string clipboardText() {
-    std::string text;
-    if (!OpenClipboard(nullptr)) return "(clipboard not opened)";
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const char* chars = static_cast<const char*>(GlobalLock(data))) {
-            text.assign(chars, strnlen(chars, GlobalSize(data)));
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
+    // A message after a search, at a person's pace: the timer has shown what
+    // the search reported last before the click.
+    Sleep(250);
+    pressButton(strip, 123);
+    std::string copied = clipboardText();
+    check(copied.rfind("VelkinChess Sable 2.9 ", 0) == 0 && copied.find("\nFEN: ") != std::string::npos,
+          "the strip's Copy puts the analysis with its header on the clipboard", oneLine(copied.substr(0, 120)));
+    checkStatusStays(p.panel, "Analysis Copied", "an analysis and the strip's Copy");
+    // A key typed on the strip's text, where a click leaves the focus.
+    typeKey(GetDlgItem(strip, 106), VK_ESCAPE);
+    check(waitFor([&] { return !IsWindow(strip); }, 5000), "Escape closes the strip");
 }
 
 bool putOnClipboard(const std::string& text) {
@@ -830,22 +1134,20 @@ bool putOnClipboard(const std::string& text) {
 
 void checkClipboard(const Program& p) {
     command(p, 42);
-    command(p, 21);
-    // The new game's greeting reaches the status line at a timer tick; it
-    // must not land on top of the copy's message.
-    waitFor([&] { return statusText(p).rfind("The Game Begins...", 0) == 0; }, 5000);
+    startNewGame(p);
     playMove(p, boardOf(p), "e2e4");
     command(p, 40058);
     std::string copied = clipboardText();
-    // The status line shows a message at the next timer tick.
     std::string status;
     waitFor([&] { return (status = statusText(p)) == "Position Copied"; }, 5000);
     check(copied.rfind("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq", 0) == 0 && status == "Position Copied",
           "Copy Position puts the FEN on the clipboard", "\"" + copied + "\", status \"" + oneLine(status) + "\"");
+    checkStatusStays(p.panel, "Position Copied", "a move and Copy Position");
     const std::string fen = "8/8/4k3/8/2K5/8/1P6/8 w - - 0 1";
     bool put = putOnClipboard(fen);
     command(p, 40051);
     waitFor([&] { return (status = statusText(p)) == "Position Pasted."; }, 5000);
+    if (status == "Position Pasted.") checkStatusStays(p.panel, "Position Pasted.", "Paste Position");
     command(p, 40058);
     copied = clipboardText();
     check(put && status == "Position Pasted." && copied.rfind("8/8/4k3/8/2K5/8/1P6/8 w - -", 0) == 0 && moveList(p).empty(),
@@ -871,6 +1173,7 @@ void checkLoadPgn(const Program& p, const std::string& samplePgn) {
     bool chosen = chooseInFileDialog(p, 40009, samplePgn);
     std::string status;
     bool first = waitFor([&] { return (status = statusText(p)).rfind("Game 1\nEvent: ", 0) == 0; }, 10000);
+    if (first) checkStatusStays(p.panel, "Game 1\nEvent: ", "Load PGN");
     std::vector<std::string> lines = moveList(p);
     check(chosen && first && lines.size() > 10, "Load PGN through the file dialog shows the sample's first game",
           "status \"" + oneLine(status) + "\", " + std::to_string(lines.size()) + " list lines");
@@ -879,7 +1182,7 @@ void checkLoadPgn(const Program& p, const std::string& samplePgn) {
         sendTo(p.main, WM_KEYDOWN, 'L', 0);
         std::string want = "Game " + std::to_string(n) + "\n";
         walked = waitFor([&] { return (status = statusText(p)).rfind(want, 0) == 0; }, 10000) &&
-                 joined(moveList(p)) != joined(lines);
+                 (status = statusAfterTicks(p.panel)).rfind(want, 0) == 0 && joined(moveList(p)) != joined(lines);
         lines = moveList(p);
     }
     check(walked, "Next Game (L) walks the sample file", "status \"" + oneLine(status) + "\"");
@@ -1000,8 +1303,24 @@ void checkTunerDialog(const Program& p) {
     check(closed && sendTo(p.main, WM_NULL, 0, 0), "closing the tuner removes it and the program goes on");
     HWND again = openTuner(p);
     check(again != nullptr && countTuners(p) == 1, "the N key opens the tuner again after its close");
-    if (again) PostMessageA(again, WM_CLOSE, 0, 0);
-    waitFor([&] { return !again || !IsWindow(again); }, 10000);
+    if (!again) return;
+
+    // Keys typed on one of its buttons: Tab moves the focus among its
+    // controls, Escape closes it.
+    HWND button = GetDlgItem(again, 1072), start = programFocus(p), first = nullptr, second = nullptr;
+    typeKey(button, VK_TAB);
+    waitFor([&] { return (first = programFocus(p)) != start && IsChild(again, first); }, 5000);
+    typeKey(button, VK_TAB);
+    waitFor([&] { return (second = programFocus(p)) && second != first && IsChild(again, second); }, 5000);
+    check(first != start && second != first && IsChild(again, first) && IsChild(again, second),
+          "Tab moves the focus from control to control of the tuner",
+          "focus on " + std::to_string(GetDlgCtrlID(start)) + ", then " + std::to_string(GetDlgCtrlID(first)) +
+              ", then " + std::to_string(GetDlgCtrlID(second)));
+    typeKey(button, VK_ESCAPE);
+    bool escaped = waitFor([&] { return !IsWindow(again); }, 5000);
+    check(escaped, "Escape closes the tuner");
+    if (!escaped) PostMessageA(again, WM_CLOSE, 0, 0);
+    waitFor([&] { return !IsWindow(again); }, 10000);
 }
 
 void checkExit(Program& p) {
@@ -1168,17 +1487,53 @@ void placePiece(const Program& p, const Board& b, HWND panel, int paletteId, con
     click(p, b, square);
 }
 
-void checkBoardSetup(const Program& p) {
+// The palette as the screen shows it: the check moves from the white pawn's
+// button to the black pawn's, pixel for pixel, when the panel says it does.
+// Only the round boxes at the buttons' left are compared: the focus frame
+// drawn around one caption is not the palette's state.
+std::string paletteShownProblems(const Program& p, HWND panel, const Screenshot& before, const Screenshot& after) {
+    RECT white = clientRectOf(p, GetDlgItem(panel, 135)), black = clientRectOf(p, GetDlgItem(panel, 141));
+    int height = std::min(white.bottom - white.top, black.bottom - black.top);
+    int width = std::min({12, static_cast<int>(white.right - white.left), static_cast<int>(black.right - black.left)});
+    if (width <= 0 || height <= 0) return " no Pawn buttons";
+    std::vector<COLORREF> whiteBefore = pixelsOf(before, white, width, height),
+                          blackBefore = pixelsOf(before, black, width, height),
+                          whiteAfter = pixelsOf(after, white, width, height),
+                          blackAfter = pixelsOf(after, black, width, height);
+    auto differing = [](const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.size(); i++) n += a[i] != b[i];
+        return std::to_string(n);
+    };
+    std::string problems;
+    if (whiteBefore == blackBefore) problems += " the two Pawn buttons look alike;";
+    if (whiteBefore != blackAfter || blackBefore != whiteAfter)
+        problems.append(" the check did not move on the screen (").append(differing(whiteBefore, blackAfter))
+            .append(" and ").append(differing(blackBefore, whiteAfter)).append(" pixels differ of ")
+            .append(std::to_string(whiteBefore.size())).append(");");
+    return problems;
+}
+
+void checkBoardSetup(const Program& p, const std::string& screenshot) {
     command(p, 42);
-    command(p, 21);
+    startNewGame(p);
     HWND panel = openSetupPanel(p);
     if (!panel) return check(false, "BOARDSET opened by the S key");
-    RECT setupRect{}, sideRect{};
-    GetWindowRect(panel, &setupRect);
-    GetWindowRect(p.panel, &sideRect);
-    bool covers = setupRect.left == sideRect.left && setupRect.top == sideRect.top;
+    // The analysis strip, open since the start, and the side panel were there first.
+    std::string unseen = unseenControls(p, panel, {130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 150,
+                                                   151, 1036, 1037, 1039, 1031, 1038, 122});
+    check(unseen.empty(), "BOARDSET opens above the side panel and the analysis strip: palette and buttons in sight",
+          unseen);
+    checkStatusStays(panel, "Board Setup Mode", "the S key");
+    Screenshot before = takeScreenshot(p);
     sendTo(p.main, WM_KEYDOWN, 'D', 0);
     bool blackPawn = isChecked(panel, 141);
+    Screenshot after = takeScreenshot(p);
+    bool saved = saveScreenshot(after, screenshot);
+    std::string problems = paletteShownProblems(p, panel, before, after);
+    check(saved && blackPawn && problems.empty(),
+          "the screenshot shows the palette: D moves its check from the white pawn to the black pawn",
+          screenshot + problems);
     Board b = boardOf(p);
     pressButton(panel, 1036);
     placePiece(p, b, panel, 130, "e1");
@@ -1187,8 +1542,9 @@ void checkBoardSetup(const Program& p) {
     pressButton(panel, 1031);
     bool closed = waitFor([&] { return !IsWindow(panel); }, 10000);
     std::string material = controlText(p.panel, 128), status = statusText(p);
-    check(covers && blackPawn && closed && material == "1R" && status == "Position Pasted.",
-          "BOARDSET over the side panel: D selects the black pawn, a position set up by clicks is accepted",
+    if (status == "Position Pasted.") checkStatusStays(p.panel, "Position Pasted.", "Done in set-up");
+    check(closed && material == "1R" && status == "Position Pasted.",
+          "BOARDSET: a position set up by clicks is accepted, and the status line says so",
           "White's material \"" + material + "\", status \"" + oneLine(status) + "\"");
 
     panel = openSetupPanel(p);
@@ -1199,13 +1555,49 @@ void checkBoardSetup(const Program& p) {
     std::string shown;
     bool refused = waitFor([&] { return (shown = controlText(panel, 122)).find("Not a valid Position") != std::string::npos; },
                            10000);
+    if (refused) checkStatusStays(panel, shown, "Done on a position without a black king");
     bool open = IsWindow(panel) && IsWindowVisible(panel);
     pressButton(panel, 1038);
     closed = waitFor([&] { return !IsWindow(panel); }, 10000);
     material = controlText(p.panel, 128);
-    check(refused && open && closed && material == "1R",
+    check(shown.find("Not a valid Position") != std::string::npos && open && closed && material == "1R",
           "BOARDSET refuses a position without a black king with its message; Cancel keeps the game",
           "\"" + oneLine(shown) + "\", White's material \"" + material + "\"");
+
+    // The keyboard in the panel: Tab moves the focus among its controls, the
+    // palette keys work on them too, and Escape cancels.
+    panel = openSetupPanel(p);
+    if (!panel) return check(false, "BOARDSET opened a third time by the S key");
+    HWND done = GetDlgItem(panel, 1031), start = programFocus(p), first = nullptr, second = nullptr;
+    typeKey(done, VK_TAB);
+    waitFor([&] { return (first = programFocus(p)) != start && IsChild(panel, first); }, 5000);
+    typeKey(done, VK_TAB);
+    waitFor([&] { return (second = programFocus(p)) && second != first && IsChild(panel, second); }, 5000);
+    check(first != start && second != first && IsChild(panel, first) && IsChild(panel, second),
+          "Tab moves the focus from control to control of the set-up panel",
+          "focus on " + std::to_string(GetDlgCtrlID(start)) + ", then " + std::to_string(GetDlgCtrlID(first)) +
+              ", then " + std::to_string(GetDlgCtrlID(second)));
+    HWND focus = second && IsChild(panel, second) ? second : done;
+    typeKey(focus, 'D');
+    bool black = waitFor([&] { return isChecked(panel, 141); }, 5000);
+    typeKey(focus, 'A');
+    bool white = waitFor([&] { return isChecked(panel, 135); }, 5000);
+    check(black && white, "D and A typed on a control of the set-up panel move through the palette",
+          "on control " + std::to_string(GetDlgCtrlID(focus)));
+    command(p, 40075);
+    command(p, 40075);
+    HWND strip = nullptr;
+    waitFor([&] { return (strip = analysisWindow(p)) != nullptr; }, 5000);
+    unseen = unseenControls(p, strip, {106, 1043, 1044, 123, 1045});
+    check(strip && unseen.empty(), "the analysis strip shown again while the set-up panel is open is in sight",
+          strip ? unseen : "no strip");
+    typeKey(done, VK_ESCAPE);
+    closed = waitFor([&] { return !IsWindow(panel); }, 5000);
+    material = controlText(p.panel, 128);
+    check(closed && material == "1R", "Escape closes the set-up panel and keeps the game",
+          "White's material \"" + material + "\"");
+    // The checks after this one need set-up mode ended.
+    if (!closed) pressButton(panel, 1038);
 }
 
 // What the dialogs changed reaches the settings files written at the exit.
@@ -1229,13 +1621,14 @@ int main(int argc, char** argv) {
     std::string exe = argv[1], suffix = argv[2], screenshot = argv[3];
     std::string samplePgn = argc == 5 ? argv[4] : "";
     std::string analysisScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-analysis.bmp";
+    std::string setupScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-setup.bmp";
     checkResources(exe);
     Program p;
     if (startProgram(p, exe)) {
         checkStartState(p, suffix);
         checkMenuBar(p, threadsInStatus(p));
-        checkRunTimeMenuItems(p);
         checkOpeningMove(p);
+        checkRunTimeMenuItems(p);
         checkNewGame(p);
         checkFlipBoard(p);
         checkPromotion(p, screenshot);
@@ -1247,7 +1640,7 @@ int main(int argc, char** argv) {
         checkSearchDialog(p);
         checkPreferenceDialogs(p);
         checkBookEditor(p);
-        checkBoardSetup(p);
+        checkBoardSetup(p, setupScreenshot);
         checkTunerDialog(p);
         checkAnalysisWindow(p, analysisScreenshot);
         checkClipboard(p);
