@@ -64,10 +64,12 @@ int runGraphicalMode(HINSTANCE instance, int showCommand) {
     int exitCode = 0;
     if (createMainWindow(instance, showCommand, host)) exitCode = runMessageLoop();
     setGuiHost(nullptr);
-    // The engine started with the window; stop it even when the window failed.
-    onMessageLoopEnded();
     // A training command still running ends after its current step; its log
     // has nowhere to go any more, so nothing needs answering while it ends.
+    // It goes first because its step may still stop or start the engine's
+    // search (reloading weights does).
     stopTrainingWorker(trainingController);
+    // The engine started with the window; stop it even when the window failed.
+    onMessageLoopEnded();
     return exitCode;
 }

@@ -1277,10 +1277,13 @@ void checkTunerDialog(const Program& p) {
     check(answered && IsWindow(tuner), "the match, tuning and export buttons are answered");
     check(pressTunerButton(tuner, 1072) && logShows(tuner, "layerCount : "),
           "Show Weights describes the net in the log control 103");
-    check(pressTunerButton(tuner, 1055) && logShows(tuner, "Save 14 nets to \"NeuralNets.nwt\""),
-          "Save Binary writes the nets and says how many");
-    check(GetFileAttributesA((p.directory + "\\NeuralNets.nwt").c_str()) != INVALID_FILE_ATTRIBUTES,
-          "Save Binary's weights file is in the program directory");
+    // The program's folder here has no weights file, so no net has weights:
+    // Save Binary must say so rather than write a file of empty records.
+    check(pressTunerButton(tuner, 1055) &&
+              logShows(tuner, "Save 0 nets to \"NeuralNets.nwt\": no net has weights"),
+          "Save Binary without nets says that no net has weights");
+    check(GetFileAttributesA((p.directory + "\\NeuralNets.nwt").c_str()) == INVALID_FILE_ATTRIBUTES,
+          "Save Binary without nets writes no weights file");
     check(pressTunerButton(tuner, 1076) && logShows(tuner, "Import Base PGNs done."),
           "Import Base PGN reports its end");
 
