@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/scratch_dir.h"
+
 namespace fs = std::filesystem;
 using platform::FileWrite;
 using platform::WriteContent;
@@ -17,29 +19,9 @@ using platform::WriteKind;
 
 namespace {
 
-class FileWriteTest : public ::testing::Test {
+class FileWriteTest : public ScratchDirFixture {
 protected:
-    void SetUp() override {
-        const char* base = std::getenv("TEST_TMPDIR");
-        dir = fs::path(base ? base : "/tmp") /
-              ("file-write-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string file(const std::string& name, const std::string& text) {
-        std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path dir;
+    FileWriteTest() : ScratchDirFixture("file-write-") {}
 };
 
 TEST_F(FileWriteTest, AReplacingWriteTakesTheNameOnlyWhenCommittedWhole) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chess/program_directory.h"
+#include "tests/scratch_dir.h"
 #ifndef _WIN32
 #include "tests/training/batch_script_lock.h"
 #endif
@@ -18,28 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileToolsTest : public ::testing::Test {
+class FileToolsTest : public ScratchDirFixture {
 protected:
-    void SetUp() override {
-        const char* base = std::getenv("TEST_TMPDIR");
-        dir = fs::path(base ? base : "/tmp") / ("file-tools-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string file(const std::string& name, const std::string& text) {
-        std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    fs::path dir;
+    FileToolsTest() : ScratchDirFixture("file-tools-") {}
 };
 
 TEST_F(FileToolsTest, ExistenceAndFreshness) {

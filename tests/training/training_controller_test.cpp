@@ -110,16 +110,12 @@ TEST_F(TrainingControllerTest, StopOnlyRaisesTheRequest) {
     EXPECT_TRUE(controller.settings.nets.empty()) << "Stop configures nothing";
 }
 
-void markAllNetsLoaded(uint8_t loaded) {
-    for (NeuralNetBase* net : allRegisteredNets()) static_cast<ChessBaseNet*>(net)->loaded = loaded;
-}
-
 // A press while a command runs returns at once, so that the window thread
 // never has to answer its messages inside the tuner's handler; the worker
 // takes the pressed commands after the running one, in the order pressed, each
 // configured for its own net when it starts.
 TEST_F(TrainingControllerTest, ConcurrentPressesReturnAtOnceAndRunInTheirOrder) {
-    markAllNetsLoaded(1);  // so that the queued Save Binary has nets to write
+    setAllLoaded(true);  // so that the queued Save Binary has nets to write
     HeldLogDisplay display;
     startTrainingCommand(controller, TrainingCommand::ShowWeights, "General");
     display.waitUntilHeld();
@@ -169,7 +165,7 @@ TEST_F(TrainingControllerTest, ConcurrentEndOfTheProgramFinishesTheRunningComman
 
 TEST_F(TrainingControllerTest, SaveBinaryWritesEveryNetThroughTheWeightsFile) {
     randomizeRegisteredNets(7);
-    markAllNetsLoaded(1);
+    setAllLoaded(true);
     std::vector<std::vector<int16_t>> before = weightsOfAllNets();
     startTrainingCommand(controller, TrainingCommand::SaveBinary, "General");
     stopTrainingWorker(controller);
@@ -186,7 +182,7 @@ TEST_F(TrainingControllerTest, SaveBinaryWritesEveryNetThroughTheWeightsFile) {
 // still read from their own places.
 TEST_F(TrainingControllerTest, SaveBinaryKeepsNetsWithoutWeightsUnloaded) {
     randomizeRegisteredNets(9);
-    markAllNetsLoaded(1);
+    setAllLoaded(true);
     std::vector<NeuralNetBase*> nets = allRegisteredNets();
     auto& untrained = static_cast<ChessBaseNet&>(*nets[3]);
     untrained.loaded = 0;
@@ -194,7 +190,7 @@ TEST_F(TrainingControllerTest, SaveBinaryKeepsNetsWithoutWeightsUnloaded) {
     ASSERT_EQ(writeBinaryWeights("NeuralNets.nwt"), 14);
 
     randomizeRegisteredNets(10);
-    markAllNetsLoaded(0);
+    setAllLoaded(false);
     EXPECT_EQ(loadWeightsFile("NeuralNets.nwt"), 13);
     EXPECT_EQ(untrained.loaded, 0);
     std::vector<std::vector<int16_t>> after = weightsOfAllNets();
@@ -206,7 +202,7 @@ TEST_F(TrainingControllerTest, SaveBinaryKeepsNetsWithoutWeightsUnloaded) {
 }
 
 TEST_F(TrainingControllerTest, SaveBinaryCountsNoNetWhenTheFileCannotBeWritten) {
-    markAllNetsLoaded(1);
+    setAllLoaded(true);
     fs::create_directories("NeuralNets.nwt");  // a directory where the file should go
     EXPECT_EQ(saveBinaryWeights(), 0);
     EXPECT_EQ(trainingLogText(), "Save 0 nets to \"NeuralNets.nwt\"");

@@ -14,26 +14,13 @@ using namespace training_test;
 
 namespace {
 
-// The position files are found relative to the working directory, which the
-// program makes its own directory; here it is the test's scratch directory.
-class TrainingPositionsTest : public ScratchDirTest {
+class TrainingPositionsTest : public ScratchWorkingDirTest {
 protected:
-    void SetUp() override {
-        ScratchDirTest::SetUp();
-        saved = fs::current_path();
-        fs::current_path(dir);
-        logClear();
-    }
-    void TearDown() override {
-        fs::current_path(saved);
-        ScratchDirTest::TearDown();
-    }
     std::string epd(const std::string& name, int lines, const char* label = "0.5") {
         std::string text;
         for (int i = 0; i < lines; i++) text += std::string(StartFen) + " \"" + label + "\";\n";
         return file("Training/epd/" + name, text);
     }
-    fs::path saved;
 };
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

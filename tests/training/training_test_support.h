@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "search/search_fixture.h"
+#include "training/training_log.h"
 
 namespace training_test {
 
@@ -52,6 +53,24 @@ protected:
         return path.string();
     }
     fs::path dir;
+};
+
+// The workbench finds its files relative to the working directory, which the
+// program makes its own directory; here it is the test's scratch directory,
+// with an empty training log.
+class ScratchWorkingDirTest : public ScratchDirTest {
+protected:
+    void SetUp() override {
+        ScratchDirTest::SetUp();
+        saved = fs::current_path();
+        fs::current_path(dir);
+        logClear();
+    }
+    void TearDown() override {
+        fs::current_path(saved);
+        ScratchDirTest::TearDown();
+    }
+    fs::path saved;
 };
 
 }  // namespace training_test

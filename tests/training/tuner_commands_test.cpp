@@ -20,25 +20,10 @@ using namespace training_test;
 
 namespace {
 
-class TunerCommandsTest : public ScratchDirTest {
+class TunerCommandsTest : public ScratchWorkingDirTest {
 protected:
-    void SetUp() override {
-        ScratchDirTest::SetUp();
-        saved = fs::current_path();
-        fs::current_path(dir);
-        logClear();
-    }
-    void TearDown() override {
-        fs::current_path(saved);
-        ScratchDirTest::TearDown();
-    }
     SavedNetState savedNets;
-    fs::path saved;
 };
-
-void markAllNetsLoaded(uint8_t loaded) {
-    for (NeuralNetBase* net : allRegisteredNets()) static_cast<ChessBaseNet*>(net)->loaded = loaded;
-}
 
 std::vector<int16_t> weightsOf(const NeuralNetBase& net) {
     const NetLayer& last = net.layers.layers[net.layers.layerCount - 1];
@@ -54,7 +39,7 @@ void writeHalfTextWeights(const std::string& path, const ChessBaseNet& net) {
 
 TEST_F(TunerCommandsTest, SaveBinaryTakesTheTextWeightsOverTheNetsInForce) {
     randomizeRegisteredNets(21);
-    markAllNetsLoaded(1);
+    setAllLoaded(true);
     std::vector<NeuralNetBase*> nets = allRegisteredNets();
     std::vector<std::vector<int16_t>> before;
     for (NeuralNetBase* net : nets) before.push_back(weightsOf(*net));
@@ -63,7 +48,7 @@ TEST_F(TunerCommandsTest, SaveBinaryTakesTheTextWeightsOverTheNetsInForce) {
 
     ASSERT_EQ(saveBinaryWeights("out.nwt", (dir / "root").string()), 14);
     randomizeRegisteredNets(22);
-    markAllNetsLoaded(0);
+    setAllLoaded(false);
     ASSERT_EQ(loadWeightsFile("out.nwt"), 14);
     for (size_t i = 1; i < nets.size(); i++) EXPECT_EQ(weightsOf(*nets[i]), before[i]) << nets[i]->name;
     for (int16_t w : weightsOf(trained)) ASSERT_EQ(w, 128);
@@ -72,7 +57,7 @@ TEST_F(TunerCommandsTest, SaveBinaryTakesTheTextWeightsOverTheNetsInForce) {
 // A file of empty records would leave every net unloaded at the next start.
 TEST_F(TunerCommandsTest, SaveBinaryWithoutAnyNetLeavesTheFileAsItWas) {
     std::ofstream("NeuralNets.nwt") << "the nets of an earlier save";
-    markAllNetsLoaded(0);
+    setAllLoaded(false);
     EXPECT_EQ(writeBinaryWeights("NeuralNets.nwt"), 0);
     EXPECT_EQ(readText("NeuralNets.nwt"), "the nets of an earlier save");
     EXPECT_EQ(trainingLogText(), "Save 0 nets to \"NeuralNets.nwt\": no net has weights");
