@@ -31,6 +31,11 @@ try:
 except ImportError:  # the dense products give the same results, only slower
     sparse = None
 
+try:  # the fast path; the workbench's users may have numpy alone
+    import torch_trainer
+except ImportError:
+    torch_trainer = None
+
 PAWN_INPUTS = 212
 PAWN_HIDDEN = 256
 PAWN_OUTPUTS = 16
@@ -340,7 +345,7 @@ def train(model, name, x, labels, epochs, batch, rate, seed, report, decay=0.0, 
 
 def parse_options(argv):
     options = {"epochs": int(os.environ.get("VELKIN_TRAIN_EPOCHS", "30")), "batch": 256, "rate": 0.001,
-               "seed": 1, "holdout": 0.1, "decay": 0.0, "final-rate": 0.0}
+               "seed": 1, "holdout": 0.1, "decay": 0.0, "final-rate": 0.0, "backend": "auto", "checkpoint": ""}
     args = []
     i = 0
     while i < len(argv):
@@ -357,8 +362,14 @@ def parse_options(argv):
 def main(argv, continue_run):
     args, options = parse_options(argv[1:])
     if len(args) != 1:
-        print(f"usage: {os.path.basename(argv[0])} NET [--epochs N] [--batch N] [--rate R] [--seed S] [--holdout F] [--decay D] [--final-rate R]")
+        print(f"usage: {os.path.basename(argv[0])} NET [--epochs N] [--batch N] [--rate R] [--seed S] [--holdout F]"
+              " [--decay D] [--final-rate R] [--backend auto|numpy|torch] [--checkpoint PATH]")
         return 2
+    if options["backend"] not in ("auto", "numpy", "torch"):
+        raise ValueError(f"no backend {options['backend']}")
+    if options["backend"] == "torch" and torch_trainer is None:
+        raise ValueError("the torch backend needs Debian's python3-torch")
+    use_torch = torch_trainer is not None and options["backend"] != "numpy"
     name = args[0]
     started = time.time()
     row_length, outputs, x, labels = read_samples(name)
@@ -382,22 +393,32 @@ def main(argv, continue_run):
         raise ValueError(f"{name}: no training samples")
     constant = float(np.mean(tl))
 
-    def report(epoch):
-        if epoch == options["epochs"] - 1 or epoch % 10 == 0:
-            held = f" held-out {mean_squared_error(model, name, vx, vl):.5f}" if len(vl) else ""
-            # A fixed share of the training rows tells the trend at a fraction of a full pass.
-            train_error = mean_squared_error(model, name, tx[:REPORT_ROWS], tl[:REPORT_ROWS])
-            print(f"epoch {epoch + 1}: train {train_error:.5f}{held}", flush=True)
+    def error(model_outputs, x, labels):
+        return float(np.mean((sigmoid(model_outputs(x) * logit_factor(name)) - labels) ** 2))
 
-    train(model, name, tx, tl, options["epochs"], options["batch"], options["rate"], options["seed"], report,
-          options["decay"], options["final-rate"] or None)
+    def report(epoch, model_outputs=lambda x: outputs_of(model, x)):
+        if epoch == options["epochs"] - 1 or epoch % 10 == 0 or use_torch:
+            held = f" held-out {error(model_outputs, vx, vl):.5f}" if len(vl) else ""
+            # A fixed share of the training rows tells the trend at a fraction of a full pass.
+            train_error = error(model_outputs, tx[:REPORT_ROWS], tl[:REPORT_ROWS])
+            print(f"epoch {epoch + 1}: train {train_error:.5f}{held} ({time.time() - started:.0f} s)", flush=True)
+
+    if use_torch:
+        torch_trainer.train(model, logit_factor(name), tx, tl, options["epochs"], options["batch"], options["rate"],
+                            options["seed"], report, options["decay"], options["final-rate"] or None, PAWN_USED,
+                            options["checkpoint"] or None)
+    else:
+        train(model, name, tx, tl, options["epochs"], options["batch"], options["rate"], options["seed"], report,
+              options["decay"], options["final-rate"] or None)
     quantized = quantized_copy(model)
     if isinstance(model, ChessModel):
         write_text_weights(files["Pawn"], quantized.layers()["Pawn"])
     write_text_weights(files[""], quantized.layers()[""])
     summary = f"{name}: {len(labels)} samples, {options['epochs']} epochs, {time.time() - started:.1f} s"
     if len(vl):
-        summary += (f"; held-out error {mean_squared_error(quantized, name, vx, vl):.5f} against"
+        quantized_outputs = torch_trainer.TorchRun(quantized, PAWN_USED).outputs if use_torch else \
+            (lambda x: outputs_of(quantized, x))
+        summary += (f"; held-out error {error(quantized_outputs, vx, vl):.5f} against"
                     f" {np.mean((vl - constant) ** 2):.5f} for the constant {constant:.3f}")
     print(summary)
     return 0
