@@ -7,9 +7,9 @@
 # variations of them (the workbench's scoring without labels), keeps the
 # positions no earlier chunk had, and labels them by stockfish's fixed-node
 # search, its centipawns turned into win probabilities by a scale fitted to our
-# own search's. Then the workbench's training export, our trainer (torch
-# when Debian's python3-torch is there, with a checkpoint per epoch) and the
-# workbench's Save Binary. A net whose win probability does not beat the
+# own search's, and exports them for training. Then our trainer (torch when
+# Debian's python3-torch is there, with a checkpoint per epoch) on all the
+# chunks' exports, and the workbench's Save Binary. A net whose win probability does not beat the
 # hand-crafted evaluation's on its own positions of games the training never
 # saw is left out. The result replaces the shipped file only when the
 # remaining nets beat it on all those positions together, and the program with
@@ -218,6 +218,21 @@ label() {
     fi
 }
 
+# export_chunk NAME: the chunk's labels as the workbench's scored EPD, at
+# LABEL_SCALE, and their training export, a folder for each chunk: the
+# trainer reads them all as one set, and no step has to hold them all at once.
+export_chunk() {
+    local name=$1 dir=$work/export/$1
+    made "$dir/export.done" && return 0
+    step "$name: training export"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    "$python" tools/stockfish_labels.py labels "$work/labels/$name.txt" "$dir/$name.epd" --scale $LABEL_SCALE >/dev/null
+    "$tool" export-training "$dir" "$dir/$name.epd" General "${endgame_nets[@]}" >"$dir/export.log"
+    rm -f "$dir/$name.epd"
+    date >"$dir/export.done"
+}
+
 # The held-out games come first: their positions are keyed before any
 # chunk's, so training never sees them.
 if ! made "$work/games/holdout-self.pgn"; then
@@ -240,36 +255,30 @@ for chunk in $(seq -f %03g 1 $CHUNKS); do
     step "$name: $(wc -l <"$work/positions/$name.epd") new positions"
     [ "$chunk" = 001 ] && label holdout
     label $name
+    [ "$until_stage" = labels ] && continue
+    export_chunk $name
 done
 stop_after games
 stop_after labels
-
-# The labels of every chunk as the workbench's scored EPD, at LABEL_SCALE.
-mkdir -p "$work/sets"
-"$python" tools/stockfish_labels.py labels "$work/labels"/chunk*.txt "$work/sets/train.epd" --scale $LABEL_SCALE
-"$python" tools/stockfish_labels.py labels "$work/labels/holdout.txt" "$work/sets/holdout.epd" --scale $LABEL_SCALE
-
-nn=$work/root/Training/NN
-if ! made "$work/root/export.done"; then
-    step "training export: $(wc -l <"$work/sets/train.epd") positions"
-    rm -rf "$work/root"
-    mkdir -p "$work/root"
-    "$tool" export-training "$work/root" "$work/sets/train.epd" General "${endgame_nets[@]}" | tail -13
-    wc -l <"$work/sets/train.epd" >"$work/root/export.done"
-fi
 stop_after export
 
-# train NET EPOCHS BATCH: one run of a net on the export, with a checkpoint
-# per epoch; a finished net keeps its weights under --keep.
+mkdir -p "$work/sets"
+"$python" tools/stockfish_labels.py labels "$work/labels/holdout.txt" "$work/sets/holdout.epd" --scale $LABEL_SCALE
+
+# train NET EPOCHS BATCH: one run of a net on every chunk's export, with a
+# checkpoint per epoch; a finished net keeps its weights under --keep.
+nn=$work/root/Training/NN
+exports=$(printf '%s:' "$work/export"/chunk*/Training/NN)
 train_net() {
     local net=$1 epochs=$2 batch=$3
     made "$nn/$net.done" && return 0
     [ $keep = 1 ] || rm -f "$nn/$net.checkpoint"
     step "training $net for $epochs epochs"
     (cd "$nn" && "$python" trainNet.py "$net" --epochs $epochs --batch $batch --rate $RATE \
-        --final-rate $FINAL_RATE --decay $DECAY --seed $SEED --checkpoint "$net.checkpoint")
+        --final-rate $FINAL_RATE --decay $DECAY --seed $SEED --checkpoint "$net.checkpoint" --data "${exports%:}")
     echo "$epochs epochs" >"$nn/$net.done"
 }
+mkdir -p "$nn"
 cp training/trainer/*.py "$nn/"
 [ $keep = 1 ] || rm -f "$nn"/*.done "$nn"/*Weights.txt
 train_net General $EPOCHS $BATCH

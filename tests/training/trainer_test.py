@@ -5,7 +5,8 @@ exported by the program, trained by trainNet.py, read back by the program.
 Checks that the trained net's evaluation, read through the program, predicts
 held-out labels better than the training labels' mean does, that the
 program's integer output agrees with the trainer's float model of the same
-weights, that reTrainNet.py continues from the written weights, and that a
+weights, that reTrainNet.py continues from the written weights, that the exports of two
+halves of a set (--data) train as the export of the whole set, and that a
 short run of the general net writes both of its weights files in a form the
 program loads, and, when torch is there, that the torch path and the numpy
 path take the same steps: on full batches, where the order of the rows
@@ -243,6 +244,21 @@ def main():
     print(f"General: program against float model: largest gap {gap.max():.4f}, mean {gap.mean():.4f}")
     check(len(engine) == len(model) and gap.max() < TOLERANCE, "the general net and its pawn net load and agree",
           failures)
+
+    # Two exports of halves of a set train as the one export of the whole set.
+    half = len(train_lines) // 2
+    _, first_dir = export(tool, os.path.join(work, "first"), train_lines[:half], net)
+    _, second_dir = export(tool, os.path.join(work, "second"), train_lines[half:], net)
+    options = ["--epochs", "3", "--batch", "1000000", "--holdout", "0.1", "--rate", "0.01", "--backend", "numpy"]
+    train(trainer_dir, "trainNet.py", net, train_dir, *options)
+    whole = weights_values(trainer, train_dir)
+    joined_dir = os.path.join(work, "joined")
+    os.makedirs(joined_dir)
+    out = train(trainer_dir, "trainNet.py", net, joined_dir, *options, "--data", os.pathsep.join([first_dir, second_dir]))
+    print(out.strip())
+    joined = weights_values(trainer, joined_dir)
+    check(joined.shape == whole.shape and np.abs(joined - whole).max() * 256 <= 1 and f"{len(train_lines)} samples" in out,
+          "two exports given by --data train as one", failures)
 
     if torch_available():
         compare_backends(trainer, trainer_dir, "PawnKingEndgame", train_dir, failures)

@@ -73,6 +73,47 @@ def read_samples(name):
     return row_length, outputs, data, labels
 
 
+class Rows:
+    """The rows of several exports as one sequence, read when used: a slice
+    gives the rows it spans, an array of row numbers their bytes."""
+
+    def __init__(self, parts, row_length):
+        self.parts = [p for p in parts if len(p)]
+        self.starts = np.cumsum([0] + [len(p) for p in self.parts])
+        self.shape = (int(self.starts[-1]), row_length)
+
+    def __len__(self):
+        return self.shape[0]
+
+    def __getitem__(self, key):
+        if isinstance(key, slice):
+            start, stop, _ = key.indices(len(self))
+            pieces = [p[max(start - a, 0):max(min(stop - a, len(p)), 0)] for a, p in zip(self.starts, self.parts)]
+            return Rows(pieces, self.shape[1])
+        key = np.asarray(key)
+        part = np.searchsorted(self.starts, key, side="right") - 1
+        rows = np.empty((len(key), self.shape[1]), np.uint8)
+        for k in np.unique(part):
+            chosen = part == k
+            rows[chosen] = self.parts[k][key[chosen] - self.starts[k]]
+        return rows
+
+    def __array__(self, dtype=None):
+        rows = np.concatenate([np.asarray(p) for p in self.parts]) if self.parts else np.zeros(self.shape, np.uint8)
+        return rows.astype(dtype) if dtype else rows
+
+
+def read_sample_dirs(name, directories):
+    """The net's samples of several exports (their NN folders), in order."""
+    samples = [read_samples(os.path.join(d, name)) for d in directories]
+    shapes = {(row_length, tuple(outputs)) for row_length, outputs, _, _ in samples}
+    if len(shapes) != 1:
+        raise ValueError(f"{name}: the exports in {', '.join(directories)} differ in shape")
+    row_length, outputs = samples[0][:2]
+    return row_length, outputs, Rows([x for _, _, x, _ in samples], row_length), \
+        np.concatenate([labels for _, _, _, labels in samples])
+
+
 def read_text_weights(path):
     """The numbers of a text weights file as the program reads them."""
     values = []
@@ -345,7 +386,7 @@ def train(model, name, x, labels, epochs, batch, rate, seed, report, decay=0.0, 
 
 def parse_options(argv):
     options = {"epochs": int(os.environ.get("VELKIN_TRAIN_EPOCHS", "30")), "batch": 256, "rate": 0.001,
-               "seed": 1, "holdout": 0.1, "decay": 0.0, "final-rate": 0.0, "backend": "auto", "checkpoint": ""}
+               "seed": 1, "holdout": 0.1, "decay": 0.0, "final-rate": 0.0, "backend": "auto", "checkpoint": "", "data": ""}
     args = []
     i = 0
     while i < len(argv):
@@ -363,7 +404,7 @@ def main(argv, continue_run):
     args, options = parse_options(argv[1:])
     if len(args) != 1:
         print(f"usage: {os.path.basename(argv[0])} NET [--epochs N] [--batch N] [--rate R] [--seed S] [--holdout F]"
-              " [--decay D] [--final-rate R] [--backend auto|numpy|torch] [--checkpoint PATH]")
+              " [--decay D] [--final-rate R] [--backend auto|numpy|torch] [--checkpoint PATH] [--data DIR:DIR...]")
         return 2
     if options["backend"] not in ("auto", "numpy", "torch"):
         raise ValueError(f"no backend {options['backend']}")
@@ -372,7 +413,10 @@ def main(argv, continue_run):
     use_torch = torch_trainer is not None and options["backend"] != "numpy"
     name = args[0]
     started = time.time()
-    row_length, outputs, x, labels = read_samples(name)
+    if options["data"]:  # the exports of several sets trained as one; the weights stay here
+        row_length, outputs, x, labels = read_sample_dirs(name, options["data"].split(os.pathsep))
+    else:
+        row_length, outputs, x, labels = read_samples(name)
     model = make_model(name, row_length, outputs, np.random.default_rng(options["seed"]))
     files = {"": name + "Weights.txt", "Pawn": name + "PawnWeights.txt"}
     if continue_run:
