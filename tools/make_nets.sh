@@ -9,9 +9,9 @@
 # search, its centipawns turned into win probabilities by a scale fitted to our
 # own search's, and exports them for training. Then our trainer (torch when
 # Debian's python3-torch is there, with a checkpoint per epoch) on all the
-# chunks' exports, and the workbench's Save Binary. A net whose win probability does not beat the
-# hand-crafted evaluation's on its own positions of games the training never
-# saw is left out. The result replaces the shipped file only when the
+# chunks' exports, and the workbench's Save Binary. A net whose win
+# probability does not beat the hand-crafted evaluation's on its own
+# positions of games the training never saw is left out. The result replaces the shipped file only when the
 # remaining nets beat it on all those positions together, and the program with
 # them then wins a match against the program without.
 #
