@@ -78,17 +78,9 @@ class Engine:
                 kind, value = words[at + 1], int(words[at + 2])
                 score = value if kind == "cp" else (MATE - abs(value)) * (1 if value > 0 else -1)
             elif line.startswith("bestmove"):
-                if score is None:  # no move: mate or stalemate, which the engine does not score
-                    score = -MATE if "(none)" in line and self.in_check(fen) else 0
+                if score is None:  # stockfish scores even a mate or a stalemate at depth 0
+                    raise ValueError(f"no score for {fen}")
                 return score
-        raise OSError("the engine stopped")
-
-    def in_check(self, fen):
-        self.send(f"position fen {fen}")
-        self.send("d")
-        for line in self.process.stdout:
-            if line.startswith("Checkers:"):
-                return len(line.split()) > 1
         raise OSError("the engine stopped")
 
     def close(self):
