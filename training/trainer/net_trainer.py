@@ -13,6 +13,12 @@ The program scores a position as 8 x outputScale x output centipawns from
 White's side, and its labels are win probabilities from White's side read as
 1 / (1 + exp(-score / 160)); the loss is the cross entropy of that probability
 against the label.
+
+The numpy path (with scipy's sparse rows when there) is the one every user of
+the workbench has; with Debian's python3-torch the same models train through
+torch_trainer, several times faster, unless --backend numpy is given.
+--data reads the exports of several folders as one set (the nets pipeline
+exports each chunk of its positions on its own).
 """
 
 import os
@@ -323,12 +329,6 @@ def outputs_of(model, x, chunk=4096):
     return np.concatenate(parts) if parts else np.zeros(0, np.float32)
 
 
-def mean_squared_error(model, name, x, labels):
-    if len(labels) == 0:
-        return float("nan")
-    return float(np.mean((sigmoid(outputs_of(model, x) * logit_factor(name)) - labels) ** 2))
-
-
 # ---------------------------------------------------------------------------
 # Training
 # ---------------------------------------------------------------------------
@@ -411,6 +411,8 @@ def main(argv, continue_run):
     if options["backend"] == "torch" and torch_trainer is None:
         raise ValueError("the torch backend needs Debian's python3-torch")
     use_torch = torch_trainer is not None and options["backend"] != "numpy"
+    if options["checkpoint"] and not use_torch:
+        raise ValueError("--checkpoint needs the torch backend")
     name = args[0]
     started = time.time()
     if options["data"]:  # the exports of several sets trained as one; the weights stay here
