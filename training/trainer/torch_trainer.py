@@ -10,6 +10,7 @@ file per epoch. A checkpoint after every epoch (weights, optimiser, epoch)
 lets a long run that was stopped go on from its last whole epoch.
 """
 
+import ctypes
 import os
 
 import numpy as np
@@ -21,8 +22,16 @@ WINDOW_BLOCKS = 32
 
 # A batch's products are too small to share among threads: one thread ran
 # faster than two or four, and far faster on a machine busy with other work.
+# That holds for the BLAS under torch's small products too, whose threads
+# (Debian's OpenBLAS starts one per core) made a step four times slower.
 if "OMP_NUM_THREADS" not in os.environ:
     torch.set_num_threads(1)
+    for library in ("libopenblas.so.0", "libblas.so.3"):
+        try:
+            ctypes.CDLL(library).openblas_set_num_threads(1)
+            break
+        except (OSError, AttributeError):
+            pass
 
 
 def input_segments(model):
