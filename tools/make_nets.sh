@@ -25,7 +25,7 @@
 set -euo pipefail
 
 # ---- parameters -------------------------------------------------------------
-CHUNKS=15                # chunks of games and labels, each about 1.5 million new positions
+CHUNKS=22                # chunks of games and labels, each about 0.9 million new positions for the general net
 SELF_GAMES=16000         # engine against itself, per chunk
 STOCKFISH_GAMES=4000     # engine against stockfish, per chunk
 HOLDOUT_GAMES=2000       # self-play games kept out of training, for the error figures and each net's gate
@@ -37,6 +37,8 @@ PICKS=30                 # positions taken from each game per pass (at most one 
 PASSES=6                 # passes over each chunk's games, each with its own seed
 RANDOM_PERCENT=50        # share of positions varied by one or two random moves
 ENDGAME_NODE_PAIRS="1500:2500"  # endgame games: each pair of node counts plays every endgame start with both colours
+ENDGAME_STARTS=400       # starts per endgame net and chunk at most: all of them gave as many
+                         # endgame games as other games, and half the labels went to the endgame nets
 LABEL_NODES=3000         # stockfish's nodes per label
 LABEL_SCALE=190          # centipawns of stockfish per logit: fitted to our depth-10 search's labels
 LABEL_JOBS=$(nproc)      # stockfish processes labelling at once
@@ -151,7 +153,8 @@ chunk_games() {
     if ! made "$starts"; then
         for net in "${endgame_nets[@]}"; do
             "$tool" filter-epd $net "$starts.$net" "$self" "$against" >/dev/null
-            sed 's/;.*//' "$starts.$net" | cut -d' ' -f1-4
+            sed 's/;.*//' "$starts.$net" | cut -d' ' -f1-4 | sort -u \
+                | shuf -n $ENDGAME_STARTS --random-source=<(yes "$seed")
             rm -f "$starts.$net"
         done | sort -u >"$starts.part"
         mv "$starts.part" "$starts"
