@@ -224,6 +224,7 @@ label() {
 # export_chunk NAME: the chunk's labels as the workbench's scored EPD, at
 # LABEL_SCALE, and their training export, a folder for each chunk: the
 # trainer reads them all as one set, and no step has to hold them all at once.
+# Packed (the columns of each row's ones) they take an eighth of the disk.
 export_chunk() {
     local name=$1 dir=$work/export/$1
     made "$dir/export.done" && return 0
@@ -232,6 +233,7 @@ export_chunk() {
     mkdir -p "$dir"
     "$python" tools/stockfish_labels.py labels "$work/labels/$name.txt" "$dir/$name.epd" --scale $LABEL_SCALE >/dev/null
     "$tool" export-training "$dir" "$dir/$name.epd" General "${endgame_nets[@]}" >"$dir/export.log"
+    "$python" training/trainer/pack_export.py "$dir/Training/NN" General "${endgame_nets[@]}"
     rm -f "$dir/$name.epd"
     date >"$dir/export.done"
 }

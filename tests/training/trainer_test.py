@@ -6,7 +6,8 @@ Checks that the trained net's evaluation, read through the program, predicts
 held-out labels better than the training labels' mean does, that the
 program's integer output agrees with the trainer's float model of the same
 weights, that reTrainNet.py continues from the written weights, that the exports of two
-halves of a set (--data) train as the export of the whole set, and that a
+halves of a set (--data) train as the export of the whole set, packed
+(pack_export.py) or not, and that a
 short run of the general net writes both of its weights files in a form the
 program loads, and, when torch is there, that the torch path and the numpy
 path take the same steps: on full batches, where the order of the rows
@@ -259,6 +260,15 @@ def main():
     joined = weights_values(trainer, joined_dir)
     check(joined.shape == whole.shape and np.abs(joined - whole).max() * 256 <= 1 and f"{len(train_lines)} samples" in out,
           "two exports given by --data train as one", failures)
+    # Packed, an export trains as it did unpacked.
+    data_size = os.path.getsize(os.path.join(second_dir, net + "Data.dat"))
+    run([sys.executable, os.path.join(trainer_dir, "pack_export.py"), second_dir, net])
+    packed_size = sum(os.path.getsize(os.path.join(second_dir, net + suffix)) for suffix in ("Ones.u16", "Counts.u8"))
+    train(trainer_dir, "trainNet.py", net, joined_dir, *options, "--data", os.pathsep.join([first_dir, second_dir]))
+    packed = weights_values(trainer, joined_dir)
+    print(f"{net}: packed export {packed_size} bytes for {data_size}")
+    check(not os.path.exists(os.path.join(second_dir, net + "Data.dat")) and np.array_equal(packed, joined),
+          "a packed export trains as it did unpacked", failures)
 
     if torch_available():
         compare_backends(trainer, trainer_dir, "PawnKingEndgame", train_dir, failures)

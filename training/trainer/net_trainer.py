@@ -67,9 +67,12 @@ def read_struct(path):
 
 def read_samples(name):
     """The rows stay bytes in a mapped file (an export can be larger than the
-    memory); batches are converted as they are used."""
+    memory); batches are converted as they are used. An export packed by
+    pack_export.py is read through its ones alone."""
     row_length, outputs = read_struct(name + "Struct.txt")
     labels = np.fromfile(name + "Labels.dat", dtype="<f4").astype(np.float32)
+    if not os.path.exists(name + "Data.dat") and os.path.exists(name + PACKED_COUNTS):
+        return row_length, outputs, PackedRows.read(name, row_length, labels.size), labels
     size = os.path.getsize(name + "Data.dat")
     if size != row_length * labels.size:
         raise ValueError(f"{name}: {size} data bytes for {labels.size} labels of {row_length} bytes")
@@ -77,6 +80,59 @@ def read_samples(name):
         return row_length, outputs, np.zeros((0, row_length), np.uint8), labels
     data = np.memmap(name + "Data.dat", dtype=np.uint8, mode="r", shape=(labels.size, row_length))
     return row_length, outputs, data, labels
+
+
+PACKED_ONES = "Ones.u16"      # the column of every one of every row, row after row
+PACKED_COUNTS = "Counts.u8"   # the number of ones of each row
+
+
+class PackedRows:
+    """An export's rows kept as the columns of their ones (a row of the
+    general net has about 70 ones among 1,129 bytes): a slice stays packed,
+    the rows are unpacked to bytes when used."""
+
+    def __init__(self, ones, starts, row_length, first, last):
+        self.ones, self.starts, self.first = ones, starts, first
+        self.shape = (last - first, row_length)
+
+    @staticmethod
+    def read(name, row_length, count):
+        counts = np.fromfile(name + PACKED_COUNTS, dtype=np.uint8)
+        if counts.size != count:
+            raise ValueError(f"{name}: {counts.size} packed rows for {count} labels")
+        starts = np.zeros(count + 1, np.int64)
+        np.cumsum(counts, out=starts[1:])
+        if os.path.getsize(name + PACKED_ONES) != 2 * starts[-1]:
+            raise ValueError(f"{name}: the packed ones do not match their counts")
+        ones = np.memmap(name + PACKED_ONES, dtype="<u2", mode="r") if starts[-1] else np.zeros(0, np.uint16)
+        return PackedRows(ones, starts, row_length, 0, count)
+
+    def __len__(self):
+        return self.shape[0]
+
+    def __getitem__(self, key):
+        if isinstance(key, slice):
+            start, stop, _ = key.indices(len(self))
+            return PackedRows(self.ones, self.starts, self.shape[1], self.first + start, self.first + max(start, stop))
+        key = np.asarray(key) + self.first
+        return self.unpack(self.starts[key], self.starts[key + 1] - self.starts[key])
+
+    def unpack(self, begins, lengths):
+        rows = np.zeros((len(begins), self.shape[1]), np.uint8)
+        total = int(lengths.sum())
+        if total:
+            row_of = np.repeat(np.arange(len(begins)), lengths)
+            ends = np.cumsum(lengths)
+            at = np.arange(total) - np.repeat(ends - lengths, lengths) + np.repeat(begins, lengths)
+            rows[row_of, np.asarray(self.ones[at], np.int64)] = 1
+        return rows
+
+    def __array__(self, dtype=None):
+        begin, end = self.starts[self.first], self.starts[self.first + len(self)]
+        rows = np.zeros(self.shape, np.uint8)
+        lengths = np.diff(self.starts[self.first:self.first + len(self) + 1])
+        rows[np.repeat(np.arange(len(self)), lengths), np.asarray(self.ones[begin:end], np.int64)] = 1
+        return rows.astype(dtype) if dtype else rows
 
 
 class Rows:
