@@ -25,7 +25,7 @@
 set -euo pipefail
 
 # ---- parameters -------------------------------------------------------------
-CHUNKS=22                # chunks of games and labels, each about 0.9 million new positions for the general net
+CHUNKS=23                # chunks of games and labels, each 0.9 million new positions for the general net
 SELF_GAMES=16000         # engine against itself, per chunk
 STOCKFISH_GAMES=4000     # engine against stockfish, per chunk
 HOLDOUT_GAMES=2000       # self-play games kept out of training, for the error figures and each net's gate
