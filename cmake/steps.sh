@@ -15,6 +15,9 @@ GUI_PACKAGES=(xvfb imagemagick)
 # leaves such a test out when its package is missing, so CI must install it.
 # The workbench starts its trainer as "python", which Debian names python3.
 TEST_PACKAGES=(python3-numpy python3-scipy python-is-python3 libfathom-dev fairymax polyglot libqt6core6)
+# tools/make_nets.sh: the games' opponent and labeller, and the trainer's
+# numerics (torch is its fast path; the workbench's users may have numpy alone).
+NETS_PACKAGES=(libqt6core6 stockfish python3-numpy python3-scipy python3-torch libopenblas0-pthread)
 WINDOWS_SIMDS=(avx2 sse)
 
 log() { printf '==> %s\n' "$*" >&2; }

@@ -1,51 +1,54 @@
 #!/usr/bin/env bash
 # Makes the shipped networks, eval/nets/NeuralNets.nwt, from games the engine
-# plays: balanced random openings, fast games through cutechess-cli (against
-# itself and against Debian's stockfish, and against itself again from the
-# endgames those games reach), scored position sets from the
-# workbench's own scoring at two fixed depths (tablebase labels where the test
-# tables reach), the workbench's training export, our trainer (the general
-# net and the endgame nets, first on the many cheap labels, then on the
-# deeper ones), and the workbench's Save Binary. A net whose win
-# probability does not beat the hand-crafted evaluation's on its own positions
-# of games the training never saw is left out. The result replaces the shipped
-# file only when the remaining nets beat it on all those positions together,
-# and the program with them then wins a match against the program without.
+# plays, in numbered chunks: each chunk plays fast games from balanced random
+# openings through cutechess-cli (against itself and against Debian's
+# stockfish, then against itself again from the endgames those games reach),
+# takes the quiet form of picked positions of those games and of random
+# variations of them (the workbench's scoring without labels), keeps the
+# positions no earlier chunk had, and labels them by stockfish's fixed-node
+# search, its centipawns turned into win probabilities by a scale fitted to our
+# own search's, and exports them for training. Then our trainer (torch when
+# Debian's python3-torch is there, with a checkpoint per epoch) on all the
+# chunks' exports, and the workbench's Save Binary. A net whose win
+# probability does not beat the hand-crafted evaluation's on its own
+# positions of games the training never saw is left out. The result replaces the shipped file only when the
+# remaining nets beat it on all those positions together, and the program with
+# them then wins a match against the program without.
 #
-# Usage: tools/make_nets.sh [--keep]. Work files go to build/nets/ (set
-# VELKIN_NET_WORK to move them); --keep reuses the games and scored sets
-# already made there by a run with the same parameters.
+# Usage: tools/make_nets.sh [--keep] [--until games|labels|export|train]
+# Work files go to build/nets/ (set VELKIN_NET_WORK to move them). --keep
+# goes on from what a run with the same parameters left there: every chunk's
+# games, positions and labels are written under their final name only when
+# complete, a labelling that was stopped goes on from its last labelled
+# position, and training goes on from its last whole epoch. --until stops
+# after the named stage (the matches need an otherwise idle machine).
 set -euo pipefail
 
 # ---- parameters -------------------------------------------------------------
-GAME_ROUNDS=3            # rounds of games, each with its own openings
-SELF_GAMES=8000          # engine against itself, per round
-STOCKFISH_GAMES=2000     # engine against stockfish, per round
+CHUNKS=23                # chunks of games and labels, each 0.9 million new positions for the general net
+SELF_GAMES=16000         # engine against itself, per chunk
+STOCKFISH_GAMES=4000     # engine against stockfish, per chunk
 HOLDOUT_GAMES=2000       # self-play games kept out of training, for the error figures and each net's gate
-NODES=2000               # our nodes per move
-STOCKFISH_NODES=800      # stockfish's nodes per move (about our strength at NODES)
+NODES=1000               # our nodes per move: the games only give positions, stockfish labels them
+STOCKFISH_NODES=400      # stockfish's nodes per move in the games (about our strength at NODES)
 OPENING_PLIES=8          # random plies of an opening
 OPENING_MAX_CP=60        # openings a depth-6 search scores within this are kept
-SCORE_DEPTH=6            # search depth of the labels
-PICKS=30                 # positions taken from each game per pass
-PASSES=3                 # scoring passes over the games, each with its own seed
-RANDOM_PERCENT=30        # share of positions varied by one or two random moves
-RESULT_WEIGHT=0.2        # share of the game result in a label; at 0.5 both the general and the
-                         # endgame nets lost their matches by more: fast games' results are noisy
+PICKS=30                 # positions taken from each game per pass (at most one in five plies)
+PASSES=6                 # passes over each chunk's games, each with its own seed
+RANDOM_PERCENT=50        # share of positions varied by one or two random moves
 ENDGAME_NODE_PAIRS="1500:2500"  # endgame games: each pair of node counts plays every endgame start with both colours
-PRETRAIN_DEPTH=3         # the nets first learn from many positions at this cheap depth
-PRETRAIN_PASSES=8        # passes over each round's games for those positions
-ENDGAME_PRETRAIN_PASSES=3
-PRETRAIN_RANDOM=50       # their share varied by random moves, as the search's own positions are
-PRETRAIN_EPOCHS=2
-EPOCHS=3                 # the general net's, on the labels at SCORE_DEPTH
+ENDGAME_STARTS=400       # starts per endgame net and chunk at most: all of them gave as many
+                         # endgame games as other games, and half the labels went to the endgame nets
+LABEL_NODES=3000         # stockfish's nodes per label
+LABEL_SCALE=190          # centipawns of stockfish per logit: fitted to our depth-10 search's labels
+LABEL_JOBS=$(nproc)      # stockfish processes labelling at once
+EPOCHS=6
 BATCH=1024
-ENDGAME_EPOCHS=10        # the endgame nets have tens of thousands of rows, not millions
+ENDGAME_EPOCHS=10        # the endgame nets have far fewer rows
 ENDGAME_BATCH=256
 RATE=0.0006              # falls geometrically to FINAL_RATE over each run
 FINAL_RATE=0.00003
-FINE_RATE=0.0002         # the run on the labels at SCORE_DEPTH, from the pretrained weights
-DECAY=0.1                # weight decay: the first layer is large for this much data
+DECAY=0.1                # weight decay: the first layer is large
 SEED=1
 MATCH_GAMES=400          # the program with the new nets against the hand-crafted evaluation
 MATCH_TC=10+0.1
@@ -55,40 +58,60 @@ source "$(dirname "${BASH_SOURCE[0]}")/../cmake/steps.sh"
 cd "$VELKIN_ROOT"
 
 keep=0
-[ "${1:-}" = --keep ] && keep=1
+until_stage=all
+while [ $# -gt 0 ]; do
+    case $1 in
+        --keep) keep=1; shift ;;
+        --until) until_stage=${2:-}; shift 2 ;;
+        *) echo "usage: tools/make_nets.sh [--keep] [--until games|labels|export|train]" >&2; exit 2 ;;
+    esac
+done
+case $until_stage in games|labels|export|train|all) ;; *) echo "no stage $until_stage" >&2; exit 2 ;; esac
 made() { [ $keep = 1 ] && [ -s "$1" ]; }
 
-ensure_packages "${BUILD_PACKAGES[@]}" libqt6core6 stockfish python3-numpy python3-scipy libopenblas0-pthread
+ensure_packages "${BUILD_PACKAGES[@]}" "${NETS_PACKAGES[@]}"
 build_native velkin velkin-tool
 
 work=${VELKIN_NET_WORK:-$VELKIN_ROOT/build/nets}
 cutechess=$VELKIN_ROOT/../shared/tools/cutechess-cli
 tables=$VELKIN_ROOT/../shared/testdata/syzygy
 stockfish=$(command -v stockfish || echo /usr/games/stockfish)
+python=$(command -v /usr/bin/python3 || command -v python3)  # Debian's, which has numpy and torch
 jobs=$(nproc)
 started=$SECONDS
+export LC_ALL=C  # one byte order for sort and join
 
 step() { log "[$(( (SECONDS - started) / 60 )) min] $*"; }
+stop_after() {
+    if [ "$until_stage" = "$1" ]; then
+        step "stopped after the $1 stage"
+        exit 0
+    fi
+}
 
 # The engines of the games and the tools of the scoring run from a folder of
-# their own without any weights file: everything is made by the hand-crafted
-# evaluation, whatever is shipped at the time.
-mkdir -p "$work/bin" "$work/sets" "$work/root"
-cp build/native/velkin build/native/velkin-tool build/native/EndgameBitbases.egb "$work/bin/"
+# their own without any weights file: the games and the quiet positions come
+# from the hand-crafted evaluation, whatever is shipped at the time.
+mkdir -p "$work/bin" "$work/games" "$work/positions" "$work/labels"
+if [ $keep = 0 ] || [ ! -x "$work/bin/velkin" ]; then
+    cp build/native/velkin build/native/velkin-tool build/native/EndgameBitbases.egb "$work/bin/"
+fi
 tool=$work/bin/velkin-tool
 
 # run_games OPENINGS.epd GAMES SEED OUT.pgn REPEAT ENGINE-ARGS...: REPEAT 1
-# plays each opening with both colours.
+# plays each opening with both colours. The games go to OUT.pgn only when
+# all are played.
 run_games() {
     local openings=$1 games=$2 seed=$3 out=$4 repeat=$5
     shift 5
     local colours=()
     [ "$repeat" = 1 ] && colours=(-repeat)
-    rm -f "$out"
+    rm -f "$out.part"
     "$cutechess" "$@" -each tc=inf option.OwnBook=false \
         -openings file="$openings" format=epd order=sequential "${colours[@]}" -games "$games" \
         -concurrency "$jobs" -srand "$seed" -draw movenumber=40 movecount=8 score=5 \
-        -resign movecount=4 score=1500 -recover -pgnout "$out" >"$out.log" 2>&1
+        -resign movecount=4 score=1500 -recover -pgnout "$out.part" >"$out.log" 2>&1
+    mv "$out.part" "$out"
 }
 
 # play GAMES OPENINGS-SEED OUT.pgn REPEAT ENGINE-ARGS...: games from balanced
@@ -98,168 +121,181 @@ play() {
     local games=$1 seed=$2 out=$3 repeat=$4 openings=$1
     shift 4
     [ "$repeat" = 1 ] && openings=$(( games / 2 ))
-    "$tool" openings "$work/openings-$seed.epd" $openings $OPENING_PLIES "$seed" --max-score $OPENING_MAX_CP \
+    "$tool" openings "$work/games/openings-$seed.epd" $openings $OPENING_PLIES "$seed" --max-score $OPENING_MAX_CP \
         >/dev/null
-    run_games "$work/openings-$seed.epd" "$games" "$seed" "$out" "$repeat" "$@"
+    run_games "$work/games/openings-$seed.epd" "$games" "$seed" "$out" "$repeat" "$@"
 }
 
 velkin="cmd=$work/bin/velkin proto=uci"
 endgame_nets=(PawnKingEndgame RookEndgame OppositeBishopEndgame BishopEndgame QueenEndgame KnightEndgame
               BishopKnightEndgame RookBishopEndgame RookKnightEndgame QueenRookEndgame GeneralQueenEndgame
               GeneralEndgame)
-games=()
-for round in $(seq 1 $GAME_ROUNDS); do
-    seed=$(( SEED + 10 * (round - 1) ))
-    if ! made "$work/games-self-$round.pgn"; then
-        step "round $round self-play: $SELF_GAMES games at $NODES nodes"
-        play $SELF_GAMES $seed "$work/games-self-$round.pgn" 0 -engine $velkin name=Velkin nodes=$NODES \
+
+# chunk_games NAME SEED: the chunk's games against itself and against stockfish,
+# then the endgame games. The games reach each endgame net's material only
+# some hundreds of times per chunk; games played on from the first position of
+# each game that an endgame net takes multiply them, and two node counts make
+# the two games of a start part ways.
+chunk_games() {
+    local name=$1 seed=$2
+    local self=$work/games/$name-self.pgn against=$work/games/$name-stockfish.pgn
+    if ! made "$self"; then
+        step "$name: $SELF_GAMES self-play games at $NODES nodes"
+        play $SELF_GAMES $seed "$self" 0 -engine $velkin name=Velkin nodes=$NODES \
             -engine $velkin name=Velkin2 nodes=$NODES
     fi
-    if ! made "$work/games-stockfish-$round.pgn"; then
-        step "round $round against stockfish: $STOCKFISH_GAMES games"
-        play $STOCKFISH_GAMES $(( seed + 1 )) "$work/games-stockfish-$round.pgn" 1 \
+    if ! made "$against"; then
+        step "$name: $STOCKFISH_GAMES games against stockfish"
+        play $STOCKFISH_GAMES $(( seed + 1 )) "$against" 1 \
             -engine $velkin name=Velkin nodes=$NODES -engine cmd="$stockfish" proto=uci name=Stockfish nodes=$STOCKFISH_NODES
     fi
-    games+=("$work/games-self-$round.pgn" "$work/games-stockfish-$round.pgn")
-done
-if ! made "$work/games-holdout.pgn"; then
+    local starts=$work/games/$name-endgame-starts.epd
+    if ! made "$starts"; then
+        for net in "${endgame_nets[@]}"; do
+            "$tool" filter-epd $net "$starts.$net" "$self" "$against" >/dev/null
+            sed 's/;.*//' "$starts.$net" | cut -d' ' -f1-4 | sort -u \
+                | shuf -n $ENDGAME_STARTS --random-source=<(yes "$seed")
+            rm -f "$starts.$net"
+        done | sort -u >"$starts.part"
+        mv "$starts.part" "$starts"
+    fi
+    local pair out
+    for pair in $ENDGAME_NODE_PAIRS; do
+        out=$work/games/$name-endgame-${pair/:/-}.pgn
+        if ! made "$out"; then
+            step "$name: endgame games at ${pair/:/ and } nodes from $(wc -l <"$starts") starts"
+            run_games "$starts" $(( 2 * $(wc -l <"$starts") )) $(( seed + 5 )) "$out" 1 \
+                -engine $velkin name=Velkin nodes=${pair%:*} -engine $velkin name=Velkin2 nodes=${pair#*:}
+        fi
+    done
+}
+
+# chunk_positions NAME SEED: the quiet form of picked and randomly varied
+# positions of the chunk's games, in PASSES passes (the game result stays
+# the label; stockfish's replaces it). Every position is made quiet before it
+# is labelled: the evaluation only ever scores quiet positions (the quiescence
+# search resolves the rest), and nets trained on positions in the middle of an
+# exchange learn to guess tactics instead.
+chunk_positions() {
+    local name=$1 seed=$2 pass out
+    local pgns=("$work/games/$name"-*.pgn)
+    for pass in $(seq 1 $PASSES); do
+        out=$work/positions/$name-pass$pass.epd
+        if ! made "$out"; then
+            step "$name: quiet positions, pass $pass of $PASSES"
+            "$tool" make-set "$out.part" "${pgns[@]}" --qsearch-only --quiet --threads "$jobs" --picks $PICKS \
+                --random $RANDOM_PERCENT --seed $(( seed * 100 + pass )) 2>"$out.log" | tail -1
+            mv "$out.part" "$out"
+        fi
+    done
+}
+
+# new_positions OUT.epd SEED IN.epd...: the positions (board, side, castling,
+# en passant) that no earlier call kept, once each and in a shuffled order;
+# their keys join positions/seen.keys, so a position is labelled only once
+# and no training position is one of the held-out ones.
+seen=$work/positions/seen.keys
+new_positions() {
+    local out=$1 seed=$2
+    shift 2
+    [ -f "$seen" ] || : >"$seen"
+    awk '{ sub(/;.*/, ""); print $1 " " $2 " " $3 " " $4 "\t" $0 }' "$@" | sort -t$'\t' -k1,1 -u -S 1G \
+        | join -t$'\t' -v 1 - "$seen" >"$out.keyed"
+    cut -f1 "$out.keyed" | sort -m -S 1G - "$seen" >"$seen.part"
+    cut -f2 "$out.keyed" | shuf --random-source=<(yes "$seed") >"$out.part"
+    rm -f "$out.keyed"
+    mv "$out.part" "$out"  # the positions first: a stop between the two renames keys nothing twice
+    mv "$seen.part" "$seen"
+}
+
+# label NAME: stockfish's scores of the chunk's new positions (see
+# tools/stockfish_labels.py; a stopped run goes on from its last line).
+label() {
+    local name=$1
+    local in=$work/positions/$name.epd out=$work/labels/$name.txt
+    if ! made "$out"; then
+        [ $keep = 1 ] || rm -f "$out".part*
+        step "$name: labelling $(wc -l <"$in") positions at $LABEL_NODES nodes"
+        "$python" tools/stockfish_labels.py score "$in" "$out" --nodes $LABEL_NODES --jobs $LABEL_JOBS \
+            --syzygy "$tables" --engine "$stockfish"
+    fi
+}
+
+# export_chunk NAME: the chunk's labels as the workbench's scored EPD, at
+# LABEL_SCALE, and their training export, a folder for each chunk: the
+# trainer reads them all as one set, and no step has to hold them all at once.
+# Packed (the columns of each row's ones) they take an eighth of the disk.
+export_chunk() {
+    local name=$1 dir=$work/export/$1
+    made "$dir/export.done" && return 0
+    step "$name: training export"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    "$python" tools/stockfish_labels.py labels "$work/labels/$name.txt" "$dir/$name.epd" --scale $LABEL_SCALE >/dev/null
+    "$tool" export-training "$dir" "$dir/$name.epd" General "${endgame_nets[@]}" >"$dir/export.log"
+    "$python" training/trainer/pack_export.py "$dir/Training/NN" General "${endgame_nets[@]}"
+    rm -f "$dir/$name.epd"
+    date >"$dir/export.done"
+}
+
+# The held-out games come first: their positions are keyed before any
+# chunk's, so training never sees them.
+if ! made "$work/games/holdout-self.pgn"; then
     step "held-out self-play: $HOLDOUT_GAMES games"
-    play $HOLDOUT_GAMES $(( SEED + 2 )) "$work/games-holdout.pgn" 0 -engine $velkin name=Velkin nodes=$NODES \
+    play $HOLDOUT_GAMES $(( SEED + 2 )) "$work/games/holdout-self.pgn" 0 -engine $velkin name=Velkin nodes=$NODES \
         -engine $velkin name=Velkin2 nodes=$NODES
 fi
+chunk_positions holdout $(( SEED + 2 ))
+made "$work/positions/holdout.epd" || new_positions "$work/positions/holdout.epd" $SEED "$work/positions"/holdout-pass*.epd
 
-# The games reach each endgame net's material only some hundreds of times,
-# which leaves a few tens of thousands of positions for nets with over a
-# hundred thousand weights. Games played on from the first position of each
-# game that an endgame net takes multiply them; two node counts make the two
-# games of a start part ways.
-starts=$work/endgame-starts.epd
-if ! made "$starts"; then
-    step "endgame starts from the training games"
-    for net in "${endgame_nets[@]}"; do
-        "$tool" filter-epd $net "$work/starts-$net.epd" "${games[@]}" >/dev/null
-        sed 's/;.*//' "$work/starts-$net.epd" | cut -d' ' -f1-4
-    done | sort -u >"$starts"
-fi
-endgame_games=()
-endgame_game_count=$(( 2 * $(wc -l <"$starts") ))  # each start with both colours
-for pair in $ENDGAME_NODE_PAIRS; do
-    out=$work/games-endgame-${pair/:/-}.pgn
-    if ! made "$out"; then
-        step "endgame games at ${pair/:/ and } nodes: $endgame_game_count games"
-        run_games "$starts" $endgame_game_count $(( SEED + 5 )) "$out" 1 \
-            -engine $velkin name=Velkin nodes=${pair%:*} -engine $velkin name=Velkin2 nodes=${pair#*:}
+for chunk in $(seq -f %03g 1 $CHUNKS); do
+    name=chunk$chunk
+    seed=$(( SEED + 10 * 10#$chunk ))
+    chunk_games $name $seed
+    [ "$until_stage" = games ] && continue
+    chunk_positions $name $seed
+    if ! made "$work/positions/$name.epd"; then
+        new_positions "$work/positions/$name.epd" $seed "$work/positions/$name"-pass*.epd
     fi
-    endgame_games+=("$out")
+    step "$name: $(wc -l <"$work/positions/$name.epd") new positions"
+    [ "$chunk" = 001 ] && label holdout
+    label $name
+    [ "$until_stage" = labels ] && continue
+    export_chunk $name
 done
+stop_after games
+stop_after labels
+stop_after export
 
-# Every position is made quiet before it is labelled: the evaluation only
-# ever scores quiet positions (the quiescence search resolves the rest), and
-# nets trained on positions in the middle of an exchange learn to guess
-# tactics instead.
-# label_games OUT.epd SEED DEPTH RANDOM-PERCENT RESULT-WEIGHT PGN...
-label_games() {
-    local out=$1 seed=$2 depth=$3 random=$4 weight=$5
-    shift 5
-    "$tool" make-set "$out" "$@" --depth $depth --threads "$jobs" --picks $PICKS --random $random \
-        --weight $weight --quiet --syzygy "$tables" --seed "$seed" 2>"$out.log" | tail -1
-}
-score_games() {  # score_games OUT.epd SEED PGN...: the labels at SCORE_DEPTH
-    local out=$1 seed=$2
-    shift 2
-    label_games "$out" "$seed" $SCORE_DEPTH $RANDOM_PERCENT $RESULT_WEIGHT "$@"
-}
-# pretrain_games OUT.epd SEED PGN...: the cheap labels, without the game result
-pretrain_games() {
-    local out=$1 seed=$2
-    shift 2
-    label_games "$out" "$seed" $PRETRAIN_DEPTH $PRETRAIN_RANDOM 0 "$@"
-}
+mkdir -p "$work/sets"
+"$python" tools/stockfish_labels.py labels "$work/labels/holdout.txt" "$work/sets/holdout.epd" --scale $LABEL_SCALE
 
-parts=()
-for round in $(seq 1 $GAME_ROUNDS); do
-    for pass in $(seq 1 $PASSES); do
-        out=$work/sets/round$round-pass$pass.epd
-        if ! made "$out"; then
-            step "round $round: scoring pass $pass of $PASSES at depth $SCORE_DEPTH"
-            score_games "$out" $(( SEED * 1000 + 10 * round + pass )) "${games[@]:$(( 2 * (round - 1) )):2}"
-        fi
-        parts+=("$out")
-    done
-done
-# An endgame game is short and mostly one material, so its positions are
-# nearly all taken in one pass.
-out=$work/sets/endgame.epd
-if ! made "$out"; then
-    step "endgame games: scoring at depth $SCORE_DEPTH"
-    score_games "$out" $(( SEED * 1000 + 900 )) "${endgame_games[@]}"
-fi
-parts+=("$out")
-cat "${parts[@]}" >"$work/sets/train.epd"
-if ! made "$work/sets/holdout.epd"; then
-    step "held-out set"
-    score_games "$work/sets/holdout.epd" $(( SEED * 100 + 99 )) "$work/games-holdout.pgn"
-fi
-
-# A million positions at SCORE_DEPTH are few for the general net's 450,000
-# first-layer weights: trained on them alone it lost every match, by 60 to 150
-# Elo. Each net therefore first learns from several times as many positions
-# at a cheap depth, without the game result, and only then goes on from those
-# weights on the labels at SCORE_DEPTH.
-pretrain_parts=()
-for round in $(seq 1 $GAME_ROUNDS); do
-    for pass in $(seq 1 $PRETRAIN_PASSES); do
-        out=$work/sets/pretrain-round$round-pass$pass.epd
-        if ! made "$out"; then
-            step "round $round: pretraining pass $pass of $PRETRAIN_PASSES at depth $PRETRAIN_DEPTH"
-            pretrain_games "$out" $(( SEED * 1000 + 500 + 10 * round + pass )) "${games[@]:$(( 2 * (round - 1) )):2}"
-        fi
-        pretrain_parts+=("$out")
-    done
-done
-for pass in $(seq 1 $ENDGAME_PRETRAIN_PASSES); do
-    out=$work/sets/pretrain-endgame-pass$pass.epd
-    if ! made "$out"; then
-        step "endgame games: pretraining pass $pass of $ENDGAME_PRETRAIN_PASSES at depth $PRETRAIN_DEPTH"
-        pretrain_games "$out" $(( SEED * 1000 + 950 + pass )) "${endgame_games[@]}"
-    fi
-    pretrain_parts+=("$out")
-done
-cat "${pretrain_parts[@]}" >"$work/sets/pretrain.epd"
-
-# train_all ROOT SCRIPT GENERAL-EPOCHS ENDGAME-EPOCHS RATE: one run of every
-# net on ROOT's export.
-train_all() {
-    local dir=$1/Training/NN script=$2 epochs=$3 endgame_epochs=$4 rate=$5
-    cp training/trainer/*.py "$dir/"
-    step "training General for $epochs epochs ($script)"
-    (cd "$dir" && python3 $script General --epochs $epochs --batch $BATCH --rate $rate \
-        --final-rate $FINAL_RATE --decay $DECAY --seed $SEED)
-    for net in "${endgame_nets[@]}"; do
-        step "training $net for $endgame_epochs epochs ($script)"
-        (cd "$dir" && python3 $script "$net" --epochs $endgame_epochs --batch $ENDGAME_BATCH --rate $rate \
-            --final-rate $FINAL_RATE --decay $DECAY --seed $SEED | tail -1)
-    done
-}
-
-pre=$work/pretrain/Training/NN
-step "pretraining export: $(wc -l <"$work/sets/pretrain.epd") positions"
-rm -rf "$work/pretrain"
-mkdir -p "$work/pretrain"
-"$tool" export-training "$work/pretrain" "$work/sets/pretrain.epd" General "${endgame_nets[@]}" | tail -13
-train_all "$work/pretrain" trainNet.py $PRETRAIN_EPOCHS $PRETRAIN_EPOCHS $RATE
-rm -f "$pre"/*.dat  # gigabytes that only this step reads
-
+# train NET EPOCHS BATCH: one run of a net on every chunk's export, with a
+# checkpoint per epoch; a finished net keeps its weights under --keep.
 nn=$work/root/Training/NN
-step "training export: $(wc -l <"$work/sets/train.epd") positions"
-rm -f "$nn"/*Weights.txt
-"$tool" export-training "$work/root" "$work/sets/train.epd" General "${endgame_nets[@]}" | tail -13
-cp "$pre"/*Weights.txt "$nn/"
-train_all "$work/root" reTrainNet.py $EPOCHS $ENDGAME_EPOCHS $FINE_RATE
+exports=$(printf '%s:' "$work/export"/chunk*/Training/NN)
+train_net() {
+    local net=$1 epochs=$2 batch=$3
+    made "$nn/$net.done" && return 0
+    [ $keep = 1 ] || rm -f "$nn/$net.checkpoint"
+    step "training $net for $epochs epochs"
+    (cd "$nn" && "$python" trainNet.py "$net" --epochs $epochs --batch $batch --rate $RATE \
+        --final-rate $FINAL_RATE --decay $DECAY --seed $SEED --checkpoint "$net.checkpoint" --data "${exports%:}")
+    echo "$epochs epochs" >"$nn/$net.done"
+}
+mkdir -p "$nn"
+cp training/trainer/*.py "$nn/"
+[ $keep = 1 ] || rm -f "$nn"/*.done "$nn"/*Weights.txt
+train_net General $EPOCHS $BATCH
+for net in "${endgame_nets[@]}"; do
+    train_net "$net" $ENDGAME_EPOCHS $ENDGAME_BATCH | tail -1
+done
+rm -f "$nn"/*.checkpoint
 # Save Binary takes the trained text weights over the nets in force beside the
 # tool; its copy here has no weights file, so the file holds the trained nets
 # alone.
 "$tool" save-binary "$work/root" "$work/NeuralNets.nwt"
+stop_after train
 
 # Each net must beat the hand-crafted evaluation on its own held-out
 # positions; one that does not loses its weights and stays unloaded.

@@ -5,9 +5,13 @@ exported by the program, trained by trainNet.py, read back by the program.
 Checks that the trained net's evaluation, read through the program, predicts
 held-out labels better than the training labels' mean does, that the
 program's integer output agrees with the trainer's float model of the same
-weights, that reTrainNet.py continues from the written weights, and that a
+weights, that reTrainNet.py continues from the written weights, that the exports of two
+halves of a set (--data) train as the export of the whole set, packed
+(pack_export.py) or not, and that a
 short run of the general net writes both of its weights files in a form the
-program loads.
+program loads, and, when torch is there, that the torch path and the numpy
+path take the same steps: on full batches, where the order of the rows
+cannot matter, both write the same weights up to the last unit of rounding.
 
 Usage: trainer_test.py VELKIN_TOOL LABEL_DRIVER POSITION_DRIVER SYZYGY_DIR TRAINER_DIR WORKDIR
 POSITION_DRIVER is the network model's driver (positions COUNT SEED: FEN lines
@@ -140,6 +144,38 @@ def float_outputs(trainer, directory, net):
     return trainer.outputs_of(model, x)
 
 
+def torch_available():
+    try:
+        import torch  # noqa: F401
+        return True
+    except ImportError:
+        return False
+
+
+def weights_values(trainer, directory):
+    """The values of every weights file in directory, in name order."""
+    names = sorted(name for name in os.listdir(directory) if name.endswith("Weights.txt"))
+    return np.concatenate([trainer.read_text_weights(os.path.join(directory, name)) for name in names])
+
+
+def compare_backends(trainer, trainer_dir, net, directory, failures):
+    """Full-batch runs of both paths from the same seed, long enough to move
+    most weights by several units of the 1/256 rounding: their weights files
+    must agree value for value within one unit."""
+    written = {}
+    for backend, epochs in (("start", "0"), ("numpy", "8"), ("torch", "8")):
+        train(trainer_dir, "trainNet.py", net, directory, "--epochs", epochs, "--batch", "1000000", "--holdout", "0",
+              "--rate", "0.01", "--decay", "0.1", "--backend", "numpy" if backend == "start" else backend)
+        written[backend] = weights_values(trainer, directory)
+    moved = np.mean(np.abs(written["numpy"] - written["start"]) * 256 >= 3)
+    gap = np.abs(written["numpy"] - written["torch"]) * 256
+    differ = np.mean(gap > 0)
+    print(f"{net}: {moved:.1%} of the values moved by 3/256 or more; torch against numpy: largest gap"
+          f" {gap.max():.0f}/256, {differ:.3%} of values differ")
+    check(moved > 0.5 and gap.max() <= 1 and differ < 0.01, f"{net}: the torch and numpy paths write the same weights",
+          failures)
+
+
 def check(condition, text, failures):
     print(("ok: " if condition else "FAILED: ") + text, flush=True)
     if not condition:
@@ -209,6 +245,40 @@ def main():
     print(f"General: program against float model: largest gap {gap.max():.4f}, mean {gap.mean():.4f}")
     check(len(engine) == len(model) and gap.max() < TOLERANCE, "the general net and its pawn net load and agree",
           failures)
+
+    # Two exports of halves of a set train as the one export of the whole set.
+    half = len(train_lines) // 2
+    _, first_dir = export(tool, os.path.join(work, "first"), train_lines[:half], net)
+    _, second_dir = export(tool, os.path.join(work, "second"), train_lines[half:], net)
+    options = ["--epochs", "3", "--batch", "1000000", "--holdout", "0.1", "--rate", "0.01", "--backend", "numpy"]
+    train(trainer_dir, "trainNet.py", net, train_dir, *options)
+    whole = weights_values(trainer, train_dir)
+    joined_dir = os.path.join(work, "joined")
+    os.makedirs(joined_dir)
+    out = train(trainer_dir, "trainNet.py", net, joined_dir, *options, "--data", os.pathsep.join([first_dir, second_dir]))
+    print(out.strip())
+    joined = weights_values(trainer, joined_dir)
+    check(joined.shape == whole.shape and np.abs(joined - whole).max() * 256 <= 1 and f"{len(train_lines)} samples" in out,
+          "two exports given by --data train as one", failures)
+    # Packed, an export trains as it did unpacked.
+    data_size = os.path.getsize(os.path.join(second_dir, net + "Data.dat"))
+    run([sys.executable, os.path.join(trainer_dir, "pack_export.py"), second_dir, net])
+    packed_size = sum(os.path.getsize(os.path.join(second_dir, net + suffix)) for suffix in ("Ones.u16", "Counts.u8"))
+    train(trainer_dir, "trainNet.py", net, joined_dir, *options, "--data", os.pathsep.join([first_dir, second_dir]))
+    packed = weights_values(trainer, joined_dir)
+    print(f"{net}: packed export {packed_size} bytes for {data_size}")
+    check(not os.path.exists(os.path.join(second_dir, net + "Data.dat")) and np.array_equal(packed, joined),
+          "a packed export trains as it did unpacked", failures)
+
+    if torch_available():
+        compare_backends(trainer, trainer_dir, "PawnKingEndgame", train_dir, failures)
+        compare_backends(trainer, trainer_dir, "General", general_dir, failures)
+        engine = engine_outputs(tool, os.path.join(work, "general"), "General", fens_of(lines))
+        model = float_outputs(trainer, general_dir, "General")[0::2]
+        check(len(engine) == len(model) and np.abs(engine / 256.0 - model).max() < TOLERANCE,
+              "the program loads the torch path's general net", failures)
+    else:
+        print("torch is missing: the torch path is not compared")
 
     # A run without its export fails with a status the workbench sees.
     done = subprocess.run([sys.executable, os.path.join(trainer_dir, "trainNet.py"), "QueenEndgame"], cwd=train_dir,

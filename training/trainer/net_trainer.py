@@ -13,6 +13,12 @@ The program scores a position as 8 x outputScale x output centipawns from
 White's side, and its labels are win probabilities from White's side read as
 1 / (1 + exp(-score / 160)); the loss is the cross entropy of that probability
 against the label.
+
+The numpy path (with scipy's sparse rows when there) is the one every user of
+the workbench has; with Debian's python3-torch the same models train through
+torch_trainer, several times faster, unless --backend numpy is given.
+--data reads the exports of several folders as one set (the nets pipeline
+exports each chunk of its positions on its own).
 """
 
 import os
@@ -30,6 +36,11 @@ try:
     from scipy import sparse
 except ImportError:  # the dense products give the same results, only slower
     sparse = None
+
+try:  # the fast path; the workbench's users may have numpy alone
+    import torch_trainer
+except ImportError:
+    torch_trainer = None
 
 PAWN_INPUTS = 212
 PAWN_HIDDEN = 256
@@ -56,9 +67,12 @@ def read_struct(path):
 
 def read_samples(name):
     """The rows stay bytes in a mapped file (an export can be larger than the
-    memory); batches are converted as they are used."""
+    memory); batches are converted as they are used. An export packed by
+    pack_export.py is read through its ones alone."""
     row_length, outputs = read_struct(name + "Struct.txt")
     labels = np.fromfile(name + "Labels.dat", dtype="<f4").astype(np.float32)
+    if not os.path.exists(name + "Data.dat") and os.path.exists(name + PACKED_COUNTS):
+        return row_length, outputs, PackedRows.read(name, row_length, labels.size), labels
     size = os.path.getsize(name + "Data.dat")
     if size != row_length * labels.size:
         raise ValueError(f"{name}: {size} data bytes for {labels.size} labels of {row_length} bytes")
@@ -66,6 +80,100 @@ def read_samples(name):
         return row_length, outputs, np.zeros((0, row_length), np.uint8), labels
     data = np.memmap(name + "Data.dat", dtype=np.uint8, mode="r", shape=(labels.size, row_length))
     return row_length, outputs, data, labels
+
+
+PACKED_ONES = "Ones.u16"      # the column of every one of every row, row after row
+PACKED_COUNTS = "Counts.u8"   # the number of ones of each row
+
+
+class PackedRows:
+    """An export's rows kept as the columns of their ones (a row of the
+    general net has about 70 ones among 1,129 bytes): a slice stays packed,
+    the rows are unpacked to bytes when used."""
+
+    def __init__(self, ones, starts, row_length, first, last):
+        self.ones, self.starts, self.first = ones, starts, first
+        self.shape = (last - first, row_length)
+
+    @staticmethod
+    def read(name, row_length, count):
+        counts = np.fromfile(name + PACKED_COUNTS, dtype=np.uint8)
+        if counts.size != count:
+            raise ValueError(f"{name}: {counts.size} packed rows for {count} labels")
+        starts = np.zeros(count + 1, np.int64)
+        np.cumsum(counts, out=starts[1:])
+        if os.path.getsize(name + PACKED_ONES) != 2 * starts[-1]:
+            raise ValueError(f"{name}: the packed ones do not match their counts")
+        ones = np.memmap(name + PACKED_ONES, dtype="<u2", mode="r") if starts[-1] else np.zeros(0, np.uint16)
+        return PackedRows(ones, starts, row_length, 0, count)
+
+    def __len__(self):
+        return self.shape[0]
+
+    def __getitem__(self, key):
+        if isinstance(key, slice):
+            start, stop, _ = key.indices(len(self))
+            return PackedRows(self.ones, self.starts, self.shape[1], self.first + start, self.first + max(start, stop))
+        key = np.asarray(key) + self.first
+        return self.unpack(self.starts[key], self.starts[key + 1] - self.starts[key])
+
+    def unpack(self, begins, lengths):
+        rows = np.zeros((len(begins), self.shape[1]), np.uint8)
+        total = int(lengths.sum())
+        if total:
+            row_of = np.repeat(np.arange(len(begins)), lengths)
+            ends = np.cumsum(lengths)
+            at = np.arange(total) - np.repeat(ends - lengths, lengths) + np.repeat(begins, lengths)
+            rows[row_of, np.asarray(self.ones[at], np.int64)] = 1
+        return rows
+
+    def __array__(self, dtype=None):
+        begin, end = self.starts[self.first], self.starts[self.first + len(self)]
+        rows = np.zeros(self.shape, np.uint8)
+        lengths = np.diff(self.starts[self.first:self.first + len(self) + 1])
+        rows[np.repeat(np.arange(len(self)), lengths), np.asarray(self.ones[begin:end], np.int64)] = 1
+        return rows.astype(dtype) if dtype else rows
+
+
+class Rows:
+    """The rows of several exports as one sequence, read when used: a slice
+    gives the rows it spans, an array of row numbers their bytes."""
+
+    def __init__(self, parts, row_length):
+        self.parts = [p for p in parts if len(p)]
+        self.starts = np.cumsum([0] + [len(p) for p in self.parts])
+        self.shape = (int(self.starts[-1]), row_length)
+
+    def __len__(self):
+        return self.shape[0]
+
+    def __getitem__(self, key):
+        if isinstance(key, slice):
+            start, stop, _ = key.indices(len(self))
+            pieces = [p[max(start - a, 0):max(min(stop - a, len(p)), 0)] for a, p in zip(self.starts, self.parts)]
+            return Rows(pieces, self.shape[1])
+        key = np.asarray(key)
+        part = np.searchsorted(self.starts, key, side="right") - 1
+        rows = np.empty((len(key), self.shape[1]), np.uint8)
+        for k in np.unique(part):
+            chosen = part == k
+            rows[chosen] = self.parts[k][key[chosen] - self.starts[k]]
+        return rows
+
+    def __array__(self, dtype=None):
+        rows = np.concatenate([np.asarray(p) for p in self.parts]) if self.parts else np.zeros(self.shape, np.uint8)
+        return rows.astype(dtype) if dtype else rows
+
+
+def read_sample_dirs(name, directories):
+    """The net's samples of several exports (their NN folders), in order."""
+    samples = [read_samples(os.path.join(d, name)) for d in directories]
+    shapes = {(row_length, tuple(outputs)) for row_length, outputs, _, _ in samples}
+    if len(shapes) != 1:
+        raise ValueError(f"{name}: the exports in {', '.join(directories)} differ in shape")
+    row_length, outputs = samples[0][:2]
+    return row_length, outputs, Rows([x for _, _, x, _ in samples], row_length), \
+        np.concatenate([labels for _, _, _, labels in samples])
 
 
 def read_text_weights(path):
@@ -277,12 +385,6 @@ def outputs_of(model, x, chunk=4096):
     return np.concatenate(parts) if parts else np.zeros(0, np.float32)
 
 
-def mean_squared_error(model, name, x, labels):
-    if len(labels) == 0:
-        return float("nan")
-    return float(np.mean((sigmoid(outputs_of(model, x) * logit_factor(name)) - labels) ** 2))
-
-
 # ---------------------------------------------------------------------------
 # Training
 # ---------------------------------------------------------------------------
@@ -340,7 +442,7 @@ def train(model, name, x, labels, epochs, batch, rate, seed, report, decay=0.0, 
 
 def parse_options(argv):
     options = {"epochs": int(os.environ.get("VELKIN_TRAIN_EPOCHS", "30")), "batch": 256, "rate": 0.001,
-               "seed": 1, "holdout": 0.1, "decay": 0.0, "final-rate": 0.0}
+               "seed": 1, "holdout": 0.1, "decay": 0.0, "final-rate": 0.0, "backend": "auto", "checkpoint": "", "data": ""}
     args = []
     i = 0
     while i < len(argv):
@@ -357,11 +459,22 @@ def parse_options(argv):
 def main(argv, continue_run):
     args, options = parse_options(argv[1:])
     if len(args) != 1:
-        print(f"usage: {os.path.basename(argv[0])} NET [--epochs N] [--batch N] [--rate R] [--seed S] [--holdout F] [--decay D] [--final-rate R]")
+        print(f"usage: {os.path.basename(argv[0])} NET [--epochs N] [--batch N] [--rate R] [--seed S] [--holdout F]"
+              " [--decay D] [--final-rate R] [--backend auto|numpy|torch] [--checkpoint PATH] [--data DIR:DIR...]")
         return 2
+    if options["backend"] not in ("auto", "numpy", "torch"):
+        raise ValueError(f"no backend {options['backend']}")
+    if options["backend"] == "torch" and torch_trainer is None:
+        raise ValueError("the torch backend needs Debian's python3-torch")
+    use_torch = torch_trainer is not None and options["backend"] != "numpy"
+    if options["checkpoint"] and not use_torch:
+        raise ValueError("--checkpoint needs the torch backend")
     name = args[0]
     started = time.time()
-    row_length, outputs, x, labels = read_samples(name)
+    if options["data"]:  # the exports of several sets trained as one; the weights stay here
+        row_length, outputs, x, labels = read_sample_dirs(name, options["data"].split(os.pathsep))
+    else:
+        row_length, outputs, x, labels = read_samples(name)
     model = make_model(name, row_length, outputs, np.random.default_rng(options["seed"]))
     files = {"": name + "Weights.txt", "Pawn": name + "PawnWeights.txt"}
     if continue_run:
@@ -382,22 +495,32 @@ def main(argv, continue_run):
         raise ValueError(f"{name}: no training samples")
     constant = float(np.mean(tl))
 
-    def report(epoch):
-        if epoch == options["epochs"] - 1 or epoch % 10 == 0:
-            held = f" held-out {mean_squared_error(model, name, vx, vl):.5f}" if len(vl) else ""
-            # A fixed share of the training rows tells the trend at a fraction of a full pass.
-            train_error = mean_squared_error(model, name, tx[:REPORT_ROWS], tl[:REPORT_ROWS])
-            print(f"epoch {epoch + 1}: train {train_error:.5f}{held}", flush=True)
+    def error(model_outputs, x, labels):
+        return float(np.mean((sigmoid(model_outputs(x) * logit_factor(name)) - labels) ** 2))
 
-    train(model, name, tx, tl, options["epochs"], options["batch"], options["rate"], options["seed"], report,
-          options["decay"], options["final-rate"] or None)
+    def report(epoch, model_outputs=lambda x: outputs_of(model, x)):
+        if epoch == options["epochs"] - 1 or epoch % 10 == 0 or use_torch:
+            held = f" held-out {error(model_outputs, vx, vl):.5f}" if len(vl) else ""
+            # A fixed share of the training rows tells the trend at a fraction of a full pass.
+            train_error = error(model_outputs, tx[:REPORT_ROWS], tl[:REPORT_ROWS])
+            print(f"epoch {epoch + 1}: train {train_error:.5f}{held} ({time.time() - started:.0f} s)", flush=True)
+
+    if use_torch:
+        torch_trainer.train(model, logit_factor(name), tx, tl, options["epochs"], options["batch"], options["rate"],
+                            options["seed"], report, options["decay"], options["final-rate"] or None, PAWN_USED,
+                            options["checkpoint"] or None)
+    else:
+        train(model, name, tx, tl, options["epochs"], options["batch"], options["rate"], options["seed"], report,
+              options["decay"], options["final-rate"] or None)
     quantized = quantized_copy(model)
     if isinstance(model, ChessModel):
         write_text_weights(files["Pawn"], quantized.layers()["Pawn"])
     write_text_weights(files[""], quantized.layers()[""])
     summary = f"{name}: {len(labels)} samples, {options['epochs']} epochs, {time.time() - started:.1f} s"
     if len(vl):
-        summary += (f"; held-out error {mean_squared_error(quantized, name, vx, vl):.5f} against"
+        quantized_outputs = torch_trainer.TorchRun(quantized, PAWN_USED).outputs if use_torch else \
+            (lambda x: outputs_of(quantized, x))
+        summary += (f"; held-out error {error(quantized_outputs, vx, vl):.5f} against"
                     f" {np.mean((vl - constant) ** 2):.5f} for the constant {constant:.3f}")
     print(summary)
     return 0
