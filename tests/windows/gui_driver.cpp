@@ -487,6 +487,21 @@ HWND programFocus(const Program& p) {
 // keyboard's messages do.
 void typeKey(HWND window, int key) { PostMessageA(window, WM_KEYDOWN, static_cast<WPARAM>(key), 1); }
 
+// Two Tabs typed on a control of the dialog must move the focus twice, each
+// time to another of its controls; answers where the focus ended.
+HWND checkTabMovesFocus(const Program& p, HWND dialog, HWND control, const std::string& what) {
+    HWND start = programFocus(p), first = nullptr, second = nullptr;
+    typeKey(control, VK_TAB);
+    waitFor([&] { return (first = programFocus(p)) != start && IsChild(dialog, first); }, 5000);
+    typeKey(control, VK_TAB);
+    waitFor([&] { return (second = programFocus(p)) && second != first && IsChild(dialog, second); }, 5000);
+    check(first != start && second != first && IsChild(dialog, first) && IsChild(dialog, second),
+          "Tab moves the focus from control to control of " + what,
+          "focus on " + std::to_string(GetDlgCtrlID(start)) + ", then " + std::to_string(GetDlgCtrlID(first)) +
+              ", then " + std::to_string(GetDlgCtrlID(second)));
+    return second;
+}
+
 // ---------------------------------------------------------------------------
 // The menu bar as the program holds it. Wine keeps a menu inside the process
 // that owns it, so gui-driver-hook.dll, hooked into the program's window
@@ -1310,15 +1325,8 @@ void checkTunerDialog(const Program& p) {
 
     // Keys typed on one of its buttons: Tab moves the focus among its
     // controls, Escape closes it.
-    HWND button = GetDlgItem(again, 1072), start = programFocus(p), first = nullptr, second = nullptr;
-    typeKey(button, VK_TAB);
-    waitFor([&] { return (first = programFocus(p)) != start && IsChild(again, first); }, 5000);
-    typeKey(button, VK_TAB);
-    waitFor([&] { return (second = programFocus(p)) && second != first && IsChild(again, second); }, 5000);
-    check(first != start && second != first && IsChild(again, first) && IsChild(again, second),
-          "Tab moves the focus from control to control of the tuner",
-          "focus on " + std::to_string(GetDlgCtrlID(start)) + ", then " + std::to_string(GetDlgCtrlID(first)) +
-              ", then " + std::to_string(GetDlgCtrlID(second)));
+    HWND button = GetDlgItem(again, 1072);
+    checkTabMovesFocus(p, again, button, "the tuner");
     typeKey(button, VK_ESCAPE);
     bool escaped = waitFor([&] { return !IsWindow(again); }, 5000);
     check(escaped, "Escape closes the tuner");
@@ -1571,15 +1579,8 @@ void checkBoardSetup(const Program& p, const std::string& screenshot) {
     // palette keys work on them too, and Escape cancels.
     panel = openSetupPanel(p);
     if (!panel) return check(false, "BOARDSET opened a third time by the S key");
-    HWND done = GetDlgItem(panel, 1031), start = programFocus(p), first = nullptr, second = nullptr;
-    typeKey(done, VK_TAB);
-    waitFor([&] { return (first = programFocus(p)) != start && IsChild(panel, first); }, 5000);
-    typeKey(done, VK_TAB);
-    waitFor([&] { return (second = programFocus(p)) && second != first && IsChild(panel, second); }, 5000);
-    check(first != start && second != first && IsChild(panel, first) && IsChild(panel, second),
-          "Tab moves the focus from control to control of the set-up panel",
-          "focus on " + std::to_string(GetDlgCtrlID(start)) + ", then " + std::to_string(GetDlgCtrlID(first)) +
-              ", then " + std::to_string(GetDlgCtrlID(second)));
+    HWND done = GetDlgItem(panel, 1031);
+    HWND second = checkTabMovesFocus(p, panel, done, "the set-up panel");
     HWND focus = second && IsChild(panel, second) ? second : done;
     typeKey(focus, 'D');
     bool black = waitFor([&] { return isChecked(panel, 141); }, 5000);
