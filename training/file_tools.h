@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_write.h"
-
-using platform::temporaryFileName;
-
 bool fileExists(const std::string& path);
 // Whether path is a file that opens for reading (not a directory).
 bool isReadableFile(const std::string& path);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/file_write.h"
 #include "tests/eval/net_test_support.h"
 #include "tests/training/held_log_display.h"
 #include "training/file_tools.h"
@@ -170,7 +171,7 @@ TEST_F(TrainingControllerTest, SaveBinaryWritesEveryNetThroughTheWeightsFile) {
     startTrainingCommand(controller, TrainingCommand::SaveBinary, "General");
     stopTrainingWorker(controller);
     EXPECT_EQ(trainingLogText(), "Save 14 nets to \"NeuralNets.nwt\"");
-    EXPECT_FALSE(fs::exists(temporaryFileName("NeuralNets.nwt")));
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName("NeuralNets.nwt")));
 
     randomizeRegisteredNets(8);
     ASSERT_EQ(loadWeightsFile("NeuralNets.nwt"), 14);

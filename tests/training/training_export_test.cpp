@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "eval/nets/net_registry.h"
+#include "platform/file_write.h"
 #include "tests/eval/net_test_support.h"
 #include "training/file_tools.h"
 #include "training/training_log.h"
@@ -174,7 +175,7 @@ TEST_F(TrainingExportTest, LogCountsPositionsAndANetWithoutSamplesGetsEmptyFiles
               "Saved training set \"Training/NN/GeneralData.dat\" with 2 positions.\r\n");
     for (const ChessBaseNet* net : nets)
         for (const std::string& path : {net->structPath, net->dataPath, net->labelsPath})
-            EXPECT_FALSE(fs::exists(temporaryFileName(root + path))) << path;
+            EXPECT_FALSE(fs::exists(platform::temporaryFileName(root + path))) << path;
 }
 
 // Files that cannot be created are skipped: the count is that of the labels
@@ -182,7 +183,7 @@ TEST_F(TrainingExportTest, LogCountsPositionsAndANetWithoutSamplesGetsEmptyFiles
 // exist gets nothing at all.
 TEST_F(TrainingExportTest, FilesThatCannotBeCreatedAreSkipped) {
     const ChessBaseNet& net = *netNamed("General");
-    fs::create_directories(temporaryFileName(root + net.labelsPath));  // blocks the labels' temporary name
+    fs::create_directories(platform::temporaryFileName(root + net.labelsPath));  // blocks the labels' temporary name
     EXPECT_EQ(exportNetTrainingSet(net, positions, root), 0);
     EXPECT_EQ(fs::file_size(root + net.dataPath), 4 * 1129u);
     EXPECT_FALSE(fs::exists(root + net.labelsPath));

@@ -6,6 +6,7 @@
 
 #include "chess/fen.h"
 #include "eval/nets/net_registry.h"
+#include "platform/file_write.h"
 #include "training/file_tools.h"
 #include "training/training_log.h"
 #include "training_test_support.h"
@@ -79,7 +80,7 @@ TEST_F(TrainingPositionsTest, FilterWritesOnePositionALineAndLogsTheRunningCount
     EXPECT_TRUE(contains(log, "Filtering positions from \"" + sampleGames("sf-eth.pgn") + "\" (0)\r\n")) << log;
     EXPECT_FALSE(contains(log, "Filtering positions from \"" + sampleGames("sf-eth-frc.pgn") + "\" (0)")) << log;
     EXPECT_TRUE(contains(log, "Saved " + std::to_string(lines.size()) + " positions to \"" + out + "\"\r\n")) << log;
-    EXPECT_FALSE(fs::exists(temporaryFileName(out)));
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName(out)));
 }
 
 TEST_F(TrainingPositionsTest, FilterThatCannotWriteSaysSoAndLeavesNoFile) {
@@ -87,7 +88,7 @@ TEST_F(TrainingPositionsTest, FilterThatCannotWriteSaysSoAndLeavesNoFile) {
     std::string games = file("games.pgn", "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n");
     filterPositionsToEpd(positionNets[GeneralNetIndex], {games}, out);
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_FALSE(fs::exists(temporaryFileName(out)));
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName(out)));
     EXPECT_TRUE(contains(trainingLogText(), "Could not write \"" + out + "\"")) << trainingLogText();
     EXPECT_FALSE(contains(trainingLogText(), "Saved ")) << trainingLogText();
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "eval/nets/net_registry.h"
+#include "platform/file_write.h"
 #include "tests/eval/net_random_weights.h"
 #include "tests/eval/net_test_support.h"
 #include "training/file_tools.h"
@@ -61,7 +62,7 @@ TEST_F(TunerCommandsTest, SaveBinaryWithoutAnyNetLeavesTheFileAsItWas) {
     EXPECT_EQ(writeBinaryWeights("NeuralNets.nwt"), 0);
     EXPECT_EQ(readText("NeuralNets.nwt"), "the nets of an earlier save");
     EXPECT_EQ(trainingLogText(), "Save 0 nets to \"NeuralNets.nwt\": no net has weights");
-    EXPECT_FALSE(fs::exists(temporaryFileName("NeuralNets.nwt")));
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName("NeuralNets.nwt")));
 }
 
 TEST_F(TunerCommandsTest, SharpFilterThatCannotWriteSaysSo) {
