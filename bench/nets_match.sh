@@ -9,7 +9,9 @@
 # TC may also be nodes=N: every move searches N nodes, whatever the load of the
 # machine (a quick screen of new nets; the nets' own speed cost then counts
 # for nothing).
-# VELKIN_NETS_FILE names another weights file to match instead of the shipped one.
+# VELKIN_NETS_FILE names another weights file to match instead of the shipped one;
+# VELKIN_OPPONENT_NETS_FILE gives the opponent a weights file too (new nets
+# against the shipped ones), and the opponent is then named Opponent.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/../cmake/steps.sh"
@@ -23,10 +25,14 @@ limit=(tc="$tc")
 openings_seed=9001  # not one the pipeline's games used
 
 nets_file=${VELKIN_NETS_FILE:-$VELKIN_ROOT/eval/nets/NeuralNets.nwt}
+opponent_file=${VELKIN_OPPONENT_NETS_FILE:-}
+opponent=HandCrafted
+[ -n "$opponent_file" ] && opponent=Opponent
 
 ensure_packages "${BUILD_PACKAGES[@]}" libqt6core6
 build_native velkin velkin-tool
 [ -f "$nets_file" ] || { log "$nets_file is missing"; exit 1; }
+[ -z "$opponent_file" ] || [ -f "$opponent_file" ] || { log "$opponent_file is missing"; exit 1; }
 
 work=$(mktemp -d /tmp/velkin-nets-match.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -35,6 +41,7 @@ for dir in nets handcrafted; do
     cp build/native/velkin build/native/EndgameBitbases.egb "$work/$dir/"
 done
 cp "$nets_file" "$work/nets/NeuralNets.nwt"
+[ -z "$opponent_file" ] || cp "$opponent_file" "$work/handcrafted/NeuralNets.nwt"
 
 # Openings judged by the hand-crafted evaluation alone, so they favour neither side.
 mkdir -p "$work/tool" && cp build/native/velkin-tool build/native/EndgameBitbases.egb "$work/tool/"
@@ -44,7 +51,7 @@ mkdir -p "$work/tool" && cp build/native/velkin-tool build/native/EndgameBitbase
 log "$games games at $tc, $concurrency at a time (load average: $(cut -d' ' -f1-3 /proc/loadavg))"
 ../shared/tools/cutechess-cli \
     -engine cmd="$work/nets/velkin" dir="$work/nets" name=Nets proto=uci \
-    -engine cmd="$work/handcrafted/velkin" dir="$work/handcrafted" name=HandCrafted proto=uci \
+    -engine cmd="$work/handcrafted/velkin" dir="$work/handcrafted" name=$opponent proto=uci \
     -each "${limit[@]}" option.OwnBook=false option.Hash=32 \
     -openings file="$work/openings.epd" format=epd order=sequential -repeat -games "$games" \
     -concurrency "$concurrency" -recover -pgnout "$work/games.pgn" >"$work/match.log" 2>&1 || true

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,13 @@ constexpr double FlipMinCorrelation = 0.8;
 
 const fs::path ShippedFile = fs::path(VELKIN_SOURCE_DIR) / "eval/nets" / WeightsFileName;
 
+// The file the fixture loads: the shipped one, or a candidate named by
+// VELKIN_NETS_FILE, so bench/nets_symmetry.sh measures a new file before it ships.
+fs::path netsUnderTest() {
+    const char* candidate = std::getenv("VELKIN_NETS_FILE");
+    return candidate && *candidate ? fs::path(candidate) : ShippedFile;
+}
+
 std::string readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -104,13 +112,14 @@ std::vector<Position> samplePositions() {
 class ShippedNetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(ShippedFile)) GTEST_SKIP() << ShippedFile << " does not exist: no nets ship yet";
+        const fs::path file = netsUnderTest();
+        if (!fs::exists(file)) GTEST_SKIP() << file << " does not exist: no nets ship yet";
         initEvaluationOnce();
         restore = std::make_unique<SavedNetState>();
         directory = fs::path(testing::TempDir()) / ("shipped_nets_" + std::to_string(::getpid()));
         fs::remove_all(directory);
         fs::create_directories(directory);
-        fs::copy_file(ShippedFile, directory / WeightsFileName);
+        fs::copy_file(file, directory / WeightsFileName);
         setAllLoaded(false);
         loaded = initNeuralNetsIn(directory.string(), &fromText);
     }
