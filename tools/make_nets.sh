@@ -49,6 +49,10 @@ ENDGAME_BATCH=256
 RATE=0.0006              # falls geometrically to FINAL_RATE over each run
 FINAL_RATE=0.00003
 DECAY=0.1                # weight decay: the first layer is large
+SYMMETRY=0.2             # the general net's twin term (a position and its colour-flipped twin scoring
+                         # alike): at 0.2 it halved the colour gap for 1% more held-out error, at 1 it
+                         # took the gap to 11 centipawns for 10% more
+TRAIN_HOLDOUT=0.02       # rows the trainer keeps out to report its error
 SEED=1
 MATCH_GAMES=400          # the program with the new nets against the hand-crafted evaluation
 MATCH_TC=10+0.1
@@ -270,26 +274,35 @@ stop_after export
 mkdir -p "$work/sets"
 "$python" tools/stockfish_labels.py labels "$work/labels/holdout.txt" "$work/sets/holdout.epd" --scale $LABEL_SCALE
 
-# train NET EPOCHS BATCH: one run of a net on every chunk's export, with a
-# checkpoint per epoch; a finished net keeps its weights under --keep.
+# train NET EPOCHS BATCH [OPTIONS...]: one run of a net on every chunk's
+# export, with a checkpoint per epoch; a finished net keeps its weights under
+# --keep.
 nn=$work/root/Training/NN
 exports=$(printf '%s:' "$work/export"/chunk*/Training/NN)
 train_net() {
     local net=$1 epochs=$2 batch=$3
+    shift 3
     made "$nn/$net.done" && return 0
     [ $keep = 1 ] || rm -f "$nn/$net.checkpoint"
     step "training $net for $epochs epochs"
     (cd "$nn" && "$python" trainNet.py "$net" --epochs $epochs --batch $batch --rate $RATE \
-        --final-rate $FINAL_RATE --decay $DECAY --seed $SEED --checkpoint "$net.checkpoint" --data "${exports%:}")
+        --final-rate $FINAL_RATE --decay $DECAY --seed $SEED --holdout $TRAIN_HOLDOUT --checkpoint "$net.checkpoint" \
+        --data "${exports%:}" "$@")
     echo "$epochs epochs" >"$nn/$net.done"
 }
 mkdir -p "$nn"
 cp training/trainer/*.py "$nn/"
 [ $keep = 1 ] || rm -f "$nn"/*.done "$nn"/*Weights.txt
-train_net General $EPOCHS $BATCH
+# One thread each (see torch_trainer), so the nets train side by side.
+pids=()
+train_net General $EPOCHS $BATCH --symmetry $SYMMETRY >"$nn/General.log" 2>&1 &
+pids+=($!)
 for net in "${endgame_nets[@]}"; do
-    train_net "$net" $ENDGAME_EPOCHS $ENDGAME_BATCH | tail -1
+    train_net "$net" $ENDGAME_EPOCHS $ENDGAME_BATCH >"$nn/$net.log" 2>&1 &
+    pids+=($!)
 done
+for pid in "${pids[@]}"; do wait "$pid"; done
+for net in General "${endgame_nets[@]}"; do tail -n1 "$nn/$net.log"; done
 rm -f "$nn"/*.checkpoint
 # Save Binary takes the trained text weights over the nets in force beside the
 # tool; its copy here has no weights file, so the file holds the trained nets

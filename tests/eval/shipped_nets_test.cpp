@@ -37,26 +37,25 @@ namespace fs = std::filesystem;
 // A new shipped file changes these on purpose: its checksum (the failing check
 // prints it) and the nets it holds weights for. A checksum of 0 means that no
 // file ships yet.
-constexpr uint64_t ShippedNetsChecksum = 0xa480bfc0b504ea47ull;
+constexpr uint64_t ShippedNetsChecksum = 0x94d0c1637a15ce5bull;
 const char* const ShippedNetNames[] = {"General", "GeneralPawn", "PawnKingEndgame", "RookEndgame",
-                                       "OppositeBishopEndgame", "QueenEndgame", "KnightEndgame",
-                                       "BishopKnightEndgame", "RookBishopEndgame", "GeneralQueenEndgame",
-                                       "GeneralEndgame"};
+                                       "OppositeBishopEndgame", "BishopEndgame", "QueenEndgame", "KnightEndgame",
+                                       "BishopKnightEndgame", "RookBishopEndgame", "RookKnightEndgame",
+                                       "QueenRookEndgame", "GeneralQueenEndgame", "GeneralEndgame"};
 
 // The nets see absolute colours (the general net mirrors by White's king
 // alone), so a trained net is symmetric only as far as its training taught it
-// (each position is also trained colour-flipped). Bounds on d = eval(P) -
-// eval(flip(P)) over the sample games' positions that the nets score, in
-// centipawns, with margin over the nets our pipeline has made so far (the
-// shipped file: mean |d| 38, p99 176, max 400, correlation 0.990; a general
-// net trained without the depth-3 positions first: mean |d| 76, p99 276, max
-// 528, correlation 0.91; endgame nets alone: mean |d| 36, p99 320, max 428,
-// correlation 0.995). Both scores are
+// (each position is also trained colour-flipped, and the general net's loss
+// has a term for a position and its twin scoring alike). Bounds on d =
+// eval(P) - eval(flip(P)) over the sample games' positions that the nets
+// score, in centipawns, with margin over the shipped file (mean |d| 17.8, p99
+// 84, max 312, correlation 0.996; the same training without the twin term
+// gave mean |d| 38, p99 180, max 444, correlation 0.986). Both scores are
 // from the side to move's view: a sign slip between the net's view and the
 // side to move's turns that agreement into a correlation near -1.
-constexpr double FlipMeanAbsTolerance = 100.0;
-constexpr int FlipMaxAbsTolerance = 700;
-constexpr double FlipMinCorrelation = 0.8;
+constexpr double FlipMeanAbsTolerance = 25.0;
+constexpr int FlipMaxAbsTolerance = 450;
+constexpr double FlipMinCorrelation = 0.99;
 
 const fs::path ShippedFile = fs::path(VELKIN_SOURCE_DIR) / "eval/nets" / WeightsFileName;
 

@@ -158,22 +158,22 @@ def weights_values(trainer, directory):
     return np.concatenate([trainer.read_text_weights(os.path.join(directory, name)) for name in names])
 
 
-def compare_backends(trainer, trainer_dir, net, directory, failures):
+def compare_backends(trainer, trainer_dir, net, directory, failures, *options):
     """Full-batch runs of both paths from the same seed, long enough to move
     most weights by several units of the 1/256 rounding: their weights files
     must agree value for value within one unit."""
     written = {}
     for backend, epochs in (("start", "0"), ("numpy", "8"), ("torch", "8")):
         train(trainer_dir, "trainNet.py", net, directory, "--epochs", epochs, "--batch", "1000000", "--holdout", "0",
-              "--rate", "0.01", "--decay", "0.1", "--backend", "numpy" if backend == "start" else backend)
+              "--rate", "0.01", "--decay", "0.1", "--backend", "numpy" if backend == "start" else backend, *options)
         written[backend] = weights_values(trainer, directory)
     moved = np.mean(np.abs(written["numpy"] - written["start"]) * 256 >= 3)
     gap = np.abs(written["numpy"] - written["torch"]) * 256
     differ = np.mean(gap > 0)
-    print(f"{net}: {moved:.1%} of the values moved by 3/256 or more; torch against numpy: largest gap"
-          f" {gap.max():.0f}/256, {differ:.3%} of values differ")
-    check(moved > 0.5 and gap.max() <= 1 and differ < 0.01, f"{net}: the torch and numpy paths write the same weights",
-          failures)
+    print(f"{net} {' '.join(options)}: {moved:.1%} of the values moved by 3/256 or more; torch against numpy:"
+          f" largest gap {gap.max():.0f}/256, {differ:.3%} of values differ")
+    check(moved > 0.5 and gap.max() <= 1 and differ < 0.01,
+          f"{net} {' '.join(options)}: the torch and numpy paths write the same weights", failures)
 
 
 def check(condition, text, failures):
@@ -270,9 +270,31 @@ def main():
     check(not os.path.exists(os.path.join(second_dir, net + "Data.dat")) and np.array_equal(packed, joined),
           "a packed export trains as it did unpacked", failures)
 
+    # The twin term: on labels the net cannot fit in three epochs (random
+    # ones; each twin's is one less the label), a position and its
+    # colour-flipped twin score far more alike with it than without; a set
+    # without twins is refused.
+    noisy = random.Random(7)
+    noise_lines = [f'{fen} c9 "{noisy.random():.3f}";' for fen in fens_of(lines)]
+    _, noise_dir = export(tool, os.path.join(work, "twins"), noise_lines, "General")
+    twin_gaps = {}
+    for weight in ("0", "1"):
+        train(trainer_dir, "trainNet.py", "General", noise_dir, "--epochs", "3", "--batch", "64", "--holdout", "0",
+              "--rate", "0.002", "--backend", "numpy", "--symmetry", weight)
+        p = trainer.sigmoid(float_outputs(trainer, noise_dir, "General") * trainer.logit_factor("General"))
+        twin_gaps[weight] = float(np.mean(np.abs(p[0::2] + p[1::2] - 1.0)))
+    print(f"General: mean |p(P) + p(flip P) - 1| {twin_gaps['0']:.4f} without the twin term, {twin_gaps['1']:.4f}"
+          " with it")
+    check(twin_gaps["1"] < 0.2 * twin_gaps["0"], "--symmetry makes twins score alike", failures)
+    refused = subprocess.run([sys.executable, os.path.join(trainer_dir, "trainNet.py"), net, "--symmetry", "1"],
+                             cwd=train_dir, capture_output=True, text=True)
+    check(refused.returncode != 0 and "colour-flipped pairs" in refused.stderr,
+          "--symmetry refuses a set without colour-flipped twins", failures)
+
     if torch_available():
         compare_backends(trainer, trainer_dir, "PawnKingEndgame", train_dir, failures)
         compare_backends(trainer, trainer_dir, "General", general_dir, failures)
+        compare_backends(trainer, trainer_dir, "General", general_dir, failures, "--symmetry", "1")
         engine = engine_outputs(tool, os.path.join(work, "general"), "General", fens_of(lines))
         model = float_outputs(trainer, general_dir, "General")[0::2]
         check(len(engine) == len(model) and np.abs(engine / 256.0 - model).max() < TOLERANCE,

@@ -19,6 +19,12 @@ the workbench has; with Debian's python3-torch the same models train through
 torch_trainer, several times faster, unless --backend numpy is given.
 --data reads the exports of several folders as one set (the nets pipeline
 exports each chunk of its positions on its own).
+
+The general net sees absolute colours, so a position and its colour-flipped
+twin (exported as a pair of rows, labels L and 1 - L) score alike only as far
+as training teaches it. --symmetry W adds W x the mean square of the sum of
+the twins' logits to the loss, with each batch made of whole pairs: the labels
+alone teach the symmetry only as closely as the net fits each position.
 """
 
 import os
@@ -419,30 +425,59 @@ def split_samples(x, labels, holdout):
     return (x[:keep], labels[:keep]), (x[keep:], labels[keep:])
 
 
-def train(model, name, x, labels, epochs, batch, rate, seed, report, decay=0.0, final_rate=None):
+def check_twins(labels):
+    """A set trained with --symmetry must hold colour-flipped pairs: rows 2k
+    and 2k + 1 with labels summing to one."""
+    head = np.asarray(labels[:min(len(labels), 100000)], np.float64)
+    if len(labels) % 2 or not np.allclose(head[0::2] + head[1::2], 1.0, atol=1e-3):
+        raise ValueError("--symmetry needs an export of colour-flipped pairs (the general net's)")
+
+
+def shuffled_rows(rng, count, pairs):
+    """An epoch's order of the rows; with pairs, each pair of rows 2k, 2k + 1
+    stays together."""
+    if not pairs:
+        return rng.permutation(count)
+    first = rng.permutation(count // 2) * 2
+    return np.stack([first, first + 1], 1).reshape(-1)
+
+
+def twin_gradient(z, symmetry):
+    """The gradient with respect to the logits z of whole pairs of the twin
+    term, symmetry x the mean over pairs of (z[2k] + z[2k + 1])^2."""
+    total = z[0::2] + z[1::2]
+    return np.repeat(2.0 * symmetry * total / len(total), 2)
+
+
+def train(model, name, x, labels, epochs, batch, rate, seed, report, decay=0.0, final_rate=None, symmetry=0.0):
     """The rate falls geometrically from rate to final_rate over the run (it
     stays at rate when final_rate is not given): small late steps settle the
     weights that large early steps only bring near."""
     rng = np.random.default_rng(seed)
     optimizer = Adam(model.params, rate, decay)
     factor = logit_factor(name)
+    if symmetry:
+        batch += batch % 2
     steps = epochs * ((len(labels) + batch - 1) // batch)
     fall = (final_rate / rate) ** (1.0 / max(steps - 1, 1)) if final_rate else 1.0
     for epoch in range(epochs):
-        order = rng.permutation(len(labels))
+        order = shuffled_rows(rng, len(labels), symmetry > 0)
         for start in range(0, len(order), batch):
             optimizer.rate = rate * fall ** optimizer.step
-            rows = np.sort(order[start:start + batch])  # in file order: mapped rows read forwards
+            rows = np.sort(order[start:start + batch])  # in file order (pairs stay adjacent): mapped rows read forwards
             y, cache = model.forward(np.asarray(x[rows], np.float32))
             p = sigmoid(y * factor)
             dy = (p - labels[rows]) * factor / len(rows)
+            if symmetry:
+                dy += twin_gradient(y * factor, symmetry) * factor
             optimizer.update(model.params, model.backward(dy.astype(np.float32), cache))
         report(epoch)
 
 
 def parse_options(argv):
     options = {"epochs": int(os.environ.get("VELKIN_TRAIN_EPOCHS", "30")), "batch": 256, "rate": 0.001,
-               "seed": 1, "holdout": 0.1, "decay": 0.0, "final-rate": 0.0, "backend": "auto", "checkpoint": "", "data": ""}
+               "seed": 1, "holdout": 0.1, "decay": 0.0, "final-rate": 0.0, "backend": "auto", "checkpoint": "", "data": "",
+               "symmetry": 0.0}
     args = []
     i = 0
     while i < len(argv):
@@ -460,7 +495,8 @@ def main(argv, continue_run):
     args, options = parse_options(argv[1:])
     if len(args) != 1:
         print(f"usage: {os.path.basename(argv[0])} NET [--epochs N] [--batch N] [--rate R] [--seed S] [--holdout F]"
-              " [--decay D] [--final-rate R] [--backend auto|numpy|torch] [--checkpoint PATH] [--data DIR:DIR...]")
+              " [--decay D] [--final-rate R] [--backend auto|numpy|torch] [--checkpoint PATH] [--data DIR:DIR...]"
+              " [--symmetry W]")
         return 2
     if options["backend"] not in ("auto", "numpy", "torch"):
         raise ValueError(f"no backend {options['backend']}")
@@ -494,6 +530,8 @@ def main(argv, continue_run):
     if len(tl) == 0:
         raise ValueError(f"{name}: no training samples")
     constant = float(np.mean(tl))
+    if options["symmetry"]:
+        check_twins(tl)
 
     def error(model_outputs, x, labels):
         return float(np.mean((sigmoid(model_outputs(x) * logit_factor(name)) - labels) ** 2))
@@ -508,10 +546,11 @@ def main(argv, continue_run):
     if use_torch:
         torch_trainer.train(model, logit_factor(name), tx, tl, options["epochs"], options["batch"], options["rate"],
                             options["seed"], report, options["decay"], options["final-rate"] or None, PAWN_USED,
-                            options["checkpoint"] or None)
+                            options["checkpoint"] or None, options["symmetry"],
+                            lambda rng, count: shuffled_rows(rng, count, options["symmetry"] > 0))
     else:
         train(model, name, tx, tl, options["epochs"], options["batch"], options["rate"], options["seed"], report,
-              options["decay"], options["final-rate"] or None)
+              options["decay"], options["final-rate"] or None, options["symmetry"])
     quantized = quantized_copy(model)
     if isinstance(model, ChessModel):
         write_text_weights(files["Pawn"], quantized.layers()["Pawn"])

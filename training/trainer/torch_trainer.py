@@ -113,13 +113,15 @@ class TorchRun:
         return np.concatenate(result) if result else np.zeros(0, np.float32)
 
 
-def windows(count, rng):
+def windows(count, rng, shuffle):
     """The row ranges of each window of one epoch (random blocks, read
-    forwards) and the order of the window's rows."""
+    forwards) and the order of the window's rows, drawn by shuffle (rng,
+    count); a block holds an even number of rows, so an order that keeps
+    pairs of rows together keeps them in a window too."""
     blocks = rng.permutation((count + BLOCK_ROWS - 1) // BLOCK_ROWS)
     for at in range(0, len(blocks), WINDOW_BLOCKS):
         ranges = [(b * BLOCK_ROWS, min(count, (b + 1) * BLOCK_ROWS)) for b in np.sort(blocks[at:at + WINDOW_BLOCKS])]
-        yield ranges, rng.permutation(sum(end - start for start, end in ranges))
+        yield ranges, shuffle(rng, sum(end - start for start, end in ranges))
 
 
 def save_checkpoint(path, run, optimizer, epoch, step):
@@ -130,9 +132,12 @@ def save_checkpoint(path, run, optimizer, epoch, step):
 
 
 def train(model, factor, x, labels, epochs, batch, rate, seed, report, decay, final_rate, pawn_used,
-          checkpoint=None):
+          checkpoint=None, symmetry=0.0, shuffle=lambda rng, count: rng.permutation(count)):
     """As net_trainer.train, with report (epoch, outputs of rows); with a
-    checkpoint path, a run that finds one goes on after its epoch."""
+    checkpoint path, a run that finds one goes on after its epoch. With
+    symmetry, shuffle must keep the twins of each pair together."""
+    if symmetry:
+        batch += batch % 2
     torch.manual_seed(seed)
     run = TorchRun(model, pawn_used)
     matrices = [p for p in run.params if p.dim() == 2]
@@ -157,7 +162,7 @@ def train(model, factor, x, labels, epochs, batch, rate, seed, report, decay, fi
         epoch_rng = np.random.default_rng(rng.integers(1 << 62))  # one stream per epoch: resumed runs draw alike
         if epoch < first_epoch:
             continue
-        for ranges, order in windows(len(labels), epoch_rng):
+        for ranges, order in windows(len(labels), epoch_rng, shuffle):
             window_rows = np.concatenate([np.asarray(x[start:end]) for start, end in ranges])[order]
             window_labels = torch.cat([all_labels[start:end] for start, end in ranges])[torch.from_numpy(order)]
             parts = sparse_window(window_rows, run.segments)
@@ -165,8 +170,10 @@ def train(model, factor, x, labels, epochs, batch, rate, seed, report, decay, fi
                 last = min(first + batch, len(order))
                 for group in optimizer.param_groups:
                     group["lr"] = rate * fall ** step
-                y = run.forward(batch_inputs(parts, first, last))
-                loss = F.binary_cross_entropy_with_logits(y * factor, window_labels[first:last])
+                z = run.forward(batch_inputs(parts, first, last)) * factor
+                loss = F.binary_cross_entropy_with_logits(z, window_labels[first:last])
+                if symmetry:
+                    loss = loss + symmetry * torch.mean((z[0::2] + z[1::2]) ** 2)
                 optimizer.zero_grad(set_to_none=True)
                 loss.backward()
                 optimizer.step()
