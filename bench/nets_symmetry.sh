@@ -13,5 +13,5 @@ nets_file=$(realpath "${1:-eval/nets/NeuralNets.nwt}")
 [ -f "$nets_file" ] || { log "$nets_file is missing"; exit 1; }
 ensure_packages "${BUILD_PACKAGES[@]}"
 build_native velkin_tests
-VELKIN_NETS_FILE=$nets_file build/native/tests/velkin_tests \
+VELKIN_TEST_NETS_FILE=$nets_file build/native/tests/velkin_tests \
     --gtest_filter='ShippedNetsTest.EvaluationIsColourFlipSymmetric' 2>&1 | grep -E '^colour flip|FAILED|Expected|Which is' || true

@@ -60,9 +60,10 @@ constexpr double FlipMinCorrelation = 0.99;
 const fs::path ShippedFile = fs::path(VELKIN_SOURCE_DIR) / "eval/nets" / WeightsFileName;
 
 // The file the fixture loads: the shipped one, or a candidate named by
-// VELKIN_NETS_FILE, so bench/nets_symmetry.sh measures a new file before it ships.
+// VELKIN_TEST_NETS_FILE (its own name, so the benchmarks' VELKIN_NETS_FILE left
+// in the shell never changes what the test suite checks), for bench/nets_symmetry.sh.
 fs::path netsUnderTest() {
-    const char* candidate = std::getenv("VELKIN_NETS_FILE");
+    const char* candidate = std::getenv("VELKIN_TEST_NETS_FILE");
     return candidate && *candidate ? fs::path(candidate) : ShippedFile;
 }
 

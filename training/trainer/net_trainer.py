@@ -466,10 +466,10 @@ def train(model, name, x, labels, epochs, batch, rate, seed, report, decay=0.0, 
             optimizer.rate = rate * fall ** optimizer.step
             rows = np.sort(order[start:start + batch])  # in file order (pairs stay adjacent): mapped rows read forwards
             y, cache = model.forward(np.asarray(x[rows], np.float32))
-            p = sigmoid(y * factor)
-            dy = (p - labels[rows]) * factor / len(rows)
+            z = y * factor
+            dy = (sigmoid(z) - labels[rows]) * factor / len(rows)
             if symmetry:
-                dy += twin_gradient(y * factor, symmetry) * factor
+                dy += twin_gradient(z, symmetry) * factor
             optimizer.update(model.params, model.backward(dy.astype(np.float32), cache))
         report(epoch)
 
