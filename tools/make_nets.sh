@@ -50,8 +50,10 @@ RATE=0.0006              # falls geometrically to FINAL_RATE over each run
 FINAL_RATE=0.00003
 DECAY=0.1                # weight decay: the first layer is large
 SYMMETRY=0.2             # the general net's twin term (a position and its colour-flipped twin scoring
-                         # alike): at 0.2 it halved the colour gap for 1% more held-out error, at 1 it
-                         # took the gap to 11 centipawns for 10% more
+                         # alike): on four chunks, 0.5 took its colour gap from 17 to 11 centipawns
+                         # for 5% more held-out error, and lost a match to 0.2 by 23 Elo
+ENDGAME_SYMMETRY=0.5     # the endgame nets' twin term: it made every one of them more symmetric and
+                         # most of them more accurate
 TRAIN_HOLDOUT=0.02       # rows the trainer keeps out to report its error
 SEED=1
 MATCH_GAMES=400          # the program with the new nets against the hand-crafted evaluation
@@ -298,7 +300,7 @@ pids=()
 train_net General $EPOCHS $BATCH --symmetry $SYMMETRY >"$nn/General.log" 2>&1 &
 pids+=($!)
 for net in "${endgame_nets[@]}"; do
-    train_net "$net" $ENDGAME_EPOCHS $ENDGAME_BATCH >"$nn/$net.log" 2>&1 &
+    train_net "$net" $ENDGAME_EPOCHS $ENDGAME_BATCH --symmetry $ENDGAME_SYMMETRY >"$nn/$net.log" 2>&1 &
     pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid"; done

@@ -37,25 +37,26 @@ namespace fs = std::filesystem;
 // A new shipped file changes these on purpose: its checksum (the failing check
 // prints it) and the nets it holds weights for. A checksum of 0 means that no
 // file ships yet.
-constexpr uint64_t ShippedNetsChecksum = 0x94d0c1637a15ce5bull;
+constexpr uint64_t ShippedNetsChecksum = 0x598af4c8fcfdea09ull;
 const char* const ShippedNetNames[] = {"General", "GeneralPawn", "PawnKingEndgame", "RookEndgame",
                                        "OppositeBishopEndgame", "BishopEndgame", "QueenEndgame", "KnightEndgame",
                                        "BishopKnightEndgame", "RookBishopEndgame", "RookKnightEndgame",
                                        "QueenRookEndgame", "GeneralQueenEndgame", "GeneralEndgame"};
 
 // The nets see absolute colours (the general net mirrors by White's king
-// alone), so a trained net is symmetric only as far as its training taught it
-// (each position is also trained colour-flipped, and the general net's loss
-// has a term for a position and its twin scoring alike). Bounds on d =
-// eval(P) - eval(flip(P)) over the sample games' positions that the nets
-// score, in centipawns, with margin over the shipped file (mean |d| 17.8, p99
-// 84, max 312, correlation 0.996; the same training without the twin term
-// gave mean |d| 38, p99 180, max 444, correlation 0.986). Both scores are
-// from the side to move's view: a sign slip between the net's view and the
-// side to move's turns that agreement into a correlation near -1.
-constexpr double FlipMeanAbsTolerance = 25.0;
-constexpr int FlipMaxAbsTolerance = 450;
-constexpr double FlipMinCorrelation = 0.99;
+// alone, and an endgame net scores its White and Black perspectives in a fixed
+// order), so a trained net is symmetric only as far as its training taught it
+// (every net's loss has a term for a position and its colour-flipped twin
+// scoring alike). Bounds on d = eval(P) - eval(flip(P)) over the sample games'
+// positions that the nets score, in centipawns, with margin over the shipped
+// file (mean |d| 12.3, p99 60, max 148, correlation 0.998; with the twin
+// term on the general net alone, mean |d| 17.8, p99 84, max 312; without it,
+// mean |d| 38, p99 180, max 444, correlation 0.986). Both scores are from the side
+// to move's view: a sign slip between the net's view and the side to move's
+// turns that agreement into a correlation near -1.
+constexpr double FlipMeanAbsTolerance = 17.0;
+constexpr int FlipMaxAbsTolerance = 260;
+constexpr double FlipMinCorrelation = 0.997;
 
 const fs::path ShippedFile = fs::path(VELKIN_SOURCE_DIR) / "eval/nets" / WeightsFileName;
 

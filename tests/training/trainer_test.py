@@ -9,7 +9,9 @@ weights, that reTrainNet.py continues from the written weights, that the exports
 halves of a set (--data) train as the export of the whole set, packed
 (pack_export.py) or not, and that a
 short run of the general net writes both of its weights files in a form the
-program loads, and, when torch is there, that the torch path and the numpy
+program loads, that the twin term (--symmetry) makes a position and its
+colour-flipped twin score alike, with the twins built for an endgame net's
+export, and, when torch is there, that the torch path and the numpy
 path take the same steps: on full batches, where the order of the rows
 cannot matter, both write the same weights up to the last unit of rounding.
 
@@ -55,6 +57,13 @@ def fen_of(pieces, white_to_move):
                 empty += 1
         rows.append(text + (str(empty) if empty else ""))
     return "/".join(rows) + (" w" if white_to_move else " b") + " - - 0 1"
+
+
+def flipped_fen(fen):
+    """The colour-flipped position of a FEN without castling rights or en passant square."""
+    board, side = fen.split()[:2]
+    rows = "/".join(reversed(board.split("/"))).swapcase()
+    return f"{rows} {'b' if side == 'w' else 'w'} - - 0 1"
 
 
 def pawn_attacks(square, white):
@@ -286,10 +295,32 @@ def main():
     print(f"General: mean |p(P) + p(flip P) - 1| {twin_gaps['0']:.4f} without the twin term, {twin_gaps['1']:.4f}"
           " with it")
     check(twin_gaps["1"] < 0.2 * twin_gaps["0"], "--symmetry makes twins score alike", failures)
-    refused = subprocess.run([sys.executable, os.path.join(trainer_dir, "trainNet.py"), net, "--symmetry", "1"],
-                             cwd=train_dir, capture_output=True, text=True)
-    check(refused.returncode != 0 and "colour-flipped pairs" in refused.stderr,
-          "--symmetry refuses a set without colour-flipped twins", failures)
+
+    # An endgame net's export holds no twins: --symmetry builds each by
+    # swapping the row's two perspectives. The built rows are the program's
+    # rows of the colour-flipped positions, and read through the program on
+    # those positions, the twins then score far more alike.
+    ending_fens = fens_of(train_lines)[:800]
+    ending_noise = [f'{fen} c9 "{noisy.random():.3f}";' for fen in ending_fens]
+    ending_root = os.path.join(work, "ending-twins")
+    _, ending_dir = export(tool, ending_root, ending_noise, net)
+    _, flipped_dir = export(tool, os.path.join(work, "ending-flipped"),
+                            [f'{flipped_fen(fen)} c9 "0.5";' for fen in ending_fens], net)
+    rows = np.asarray(trainer.read_samples(os.path.join(ending_dir, net))[2])
+    twins = np.asarray(trainer.TwinnedRows(rows))
+    check(np.array_equal(twins[0::2], rows)
+          and np.array_equal(twins[1::2], np.asarray(trainer.read_samples(os.path.join(flipped_dir, net))[2])),
+          "an endgame net's built twins are the rows of the colour-flipped positions", failures)
+    ending_gaps = {}
+    for weight in ("0", "1"):
+        train(trainer_dir, "trainNet.py", net, ending_dir, "--epochs", "3", "--batch", "64", "--holdout", "0",
+              "--rate", "0.002", "--backend", "numpy", "--symmetry", weight)
+        p = trainer.sigmoid(engine_outputs(tool, ending_root, net, ending_fens) / 256.0 * factor)
+        q = trainer.sigmoid(engine_outputs(tool, ending_root, net, [flipped_fen(f) for f in ending_fens]) / 256.0 * factor)
+        ending_gaps[weight] = float(np.mean(np.abs(p + q - 1.0)))
+    print(f"{net}: mean |p(P) + p(flip P) - 1| {ending_gaps['0']:.4f} without the twin term, {ending_gaps['1']:.4f}"
+          " with built twins")
+    check(ending_gaps["1"] < 0.2 * ending_gaps["0"], "--symmetry builds an endgame net's twins", failures)
 
     if torch_available():
         compare_backends(trainer, trainer_dir, "PawnKingEndgame", train_dir, failures)

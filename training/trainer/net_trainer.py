@@ -25,6 +25,10 @@ twin (exported as a pair of rows, labels L and 1 - L) score alike only as far
 as training teaches it. --symmetry W adds W x the mean square of the sum of
 the twins' logits to the loss, with each batch made of whole pairs: the labels
 alone teach the symmetry only as closely as the net fits each position.
+The two-sided endgame nets' exports hold no twins, but their twin needs no
+export: each perspective sees its own pieces as "own" from its own side of the
+board, so a colour flip only swaps the row's two halves. --symmetry builds
+those twins as the rows are read.
 """
 
 import os
@@ -169,6 +173,46 @@ class Rows:
     def __array__(self, dtype=None):
         rows = np.concatenate([np.asarray(p) for p in self.parts]) if self.parts else np.zeros(self.shape, np.uint8)
         return rows.astype(dtype) if dtype else rows
+
+
+class TwinnedRows:
+    """A two-sided net's rows with the colour-flipped twin of each after it
+    (rows 2k and 2k + 1 of the view are row k and its halves swapped), read
+    when used, as the rows it stands on are."""
+
+    def __init__(self, rows, first=0, last=None):
+        self.rows, self.first = rows, first
+        self.shape = ((2 * len(rows) if last is None else last) - first, rows.shape[1])
+
+    def __len__(self):
+        return self.shape[0]
+
+    def twins_of(self, numbers):
+        """The view's rows of the given positions of the whole twinned sequence."""
+        numbers = np.asarray(numbers, np.int64)
+        rows = np.asarray(self.rows[numbers // 2], np.uint8)
+        half = self.shape[1] // 2
+        flip = numbers % 2 == 1
+        rows[flip] = np.concatenate([rows[flip, half:], rows[flip, :half]], 1)
+        return rows
+
+    def __getitem__(self, key):
+        if isinstance(key, slice):
+            start, stop, _ = key.indices(len(self))
+            return TwinnedRows(self.rows, self.first + start, self.first + max(start, stop))
+        return self.twins_of(np.asarray(key) + self.first)
+
+    def __array__(self, dtype=None):
+        base = self.first // 2
+        rows = np.asarray(self.rows[base:(self.first + len(self) + 1) // 2], np.uint8)
+        half = self.shape[1] // 2
+        both = np.stack([rows, np.concatenate([rows[:, half:], rows[:, :half]], 1)], 1).reshape(-1, self.shape[1])
+        both = both[self.first - 2 * base:self.first - 2 * base + len(self)]
+        return both.astype(dtype) if dtype else both
+
+
+def twinned_labels(labels):
+    return np.stack([labels, 1.0 - labels], 1).reshape(-1).astype(np.float32)
 
 
 def read_sample_dirs(name, directories):
@@ -425,12 +469,21 @@ def split_samples(x, labels, holdout):
     return (x[:keep], labels[:keep]), (x[keep:], labels[keep:])
 
 
-def check_twins(labels):
-    """A set trained with --symmetry must hold colour-flipped pairs: rows 2k
-    and 2k + 1 with labels summing to one."""
+def holds_twins(labels):
+    """Whether the set is made of colour-flipped pairs: rows 2k and 2k + 1
+    with labels summing to one (an export of a net marked to mirror them)."""
     head = np.asarray(labels[:min(len(labels), 100000)], np.float64)
-    if len(labels) % 2 or not np.allclose(head[0::2] + head[1::2], 1.0, atol=1e-3):
-        raise ValueError("--symmetry needs an export of colour-flipped pairs (the general net's)")
+    return len(labels) % 2 == 0 and np.allclose(head[0::2] + head[1::2], 1.0, atol=1e-3)
+
+
+def with_twins(model, x, labels):
+    """The set that --symmetry trains on: as it is when it holds its twins; a
+    two-sided net's rows with a twin built after each; otherwise refused."""
+    if holds_twins(labels):
+        return x, labels
+    if isinstance(model, SymModel):
+        return TwinnedRows(x), twinned_labels(labels)
+    raise ValueError("--symmetry needs an export of colour-flipped pairs (the general net's)")
 
 
 def shuffled_rows(rng, count, pairs):
@@ -526,12 +579,12 @@ def main(argv, continue_run):
                 loaded[key].append((values[at:at + w.size].reshape(w.shape), values[at + w.size:at + w.size + b.size]))
                 at += w.size + b.size
         model.set_layers(loaded)
+    if options["symmetry"]:
+        x, labels = with_twins(model, x, labels)
     (tx, tl), (vx, vl) = split_samples(x, labels, options["holdout"])
     if len(tl) == 0:
         raise ValueError(f"{name}: no training samples")
     constant = float(np.mean(tl))
-    if options["symmetry"]:
-        check_twins(tl)
 
     def error(model_outputs, x, labels):
         return float(np.mean((sigmoid(model_outputs(x) * logit_factor(name)) - labels) ** 2))
