@@ -203,12 +203,8 @@ class TwinnedRows:
         return self.twins_of(np.asarray(key) + self.first)
 
     def __array__(self, dtype=None):
-        base = self.first // 2
-        rows = np.asarray(self.rows[base:(self.first + len(self) + 1) // 2], np.uint8)
-        half = self.shape[1] // 2
-        both = np.stack([rows, np.concatenate([rows[:, half:], rows[:, :half]], 1)], 1).reshape(-1, self.shape[1])
-        both = both[self.first - 2 * base:self.first - 2 * base + len(self)]
-        return both.astype(dtype) if dtype else both
+        rows = self.twins_of(np.arange(self.first, self.first + len(self)))
+        return rows.astype(dtype) if dtype else rows
 
 
 def twinned_labels(labels):
