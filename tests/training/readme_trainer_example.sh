@@ -2,7 +2,8 @@
 # The README's example of a training run without the interface, run as it is
 # written there, from the repository's folder, with DIR an absolute folder
 # three levels below WORKDIR: export, a short run of our trainer, and the
-# net's outputs under the weights it wrote.
+# net's outputs under the weights it wrote; its weights file goes to WORKDIR,
+# not into the repository.
 # Usage: readme_trainer_example.sh REPOSITORY VELKIN_TOOL WORKDIR
 set -eu
 repository=$1 tool=$2 work=$3
@@ -21,7 +22,7 @@ printf '%s\n' "r7/5k2/8/3p4/3P4/8/4K3/R7 w - - 0 1" "8/8/1k6/pr6/8/P7/1K6/R7 w -
 # The sh block of the section, with its placeholders filled in.
 example=$(sed -n '/^### Training the networks/,/^### /p' "$repository/README.md" | sed -n '/^```sh$/,/^```$/p' |
     sed -e '/^```/d' -e "s|build/native/velkin-tool|$tool|" -e "s|DIR|$work/one/two/DIR|g" \
-        -e "s|scored.epd|$work/scored.epd|" -e "s|fens.txt|$work/fens.txt|")
+        -e "s|scored.epd|$work/scored.epd|" -e "s|fens.txt|$work/fens.txt|" -e "s|OUT.nwt|$work/OUT.nwt|")
 [ -n "$example" ] || { echo "no example in the README's section" >&2; exit 1; }
 printf '%s\n' "$example"
 cd "$repository"
