@@ -123,6 +123,13 @@ ChessBaseNet* registeredNet(const std::string& name) {
     return nullptr;
 }
 
+// The lines of a scored position file that were left out, on standard error.
+void reportSkippedLines(const SkippedLines& skipped) {
+    if (!skipped.lines.empty())
+        std::fprintf(stderr, "lines that are not positions skipped: %s\n", describeSkippedLines({skipped}).c_str());
+    for (const std::string& sentence : describeSkippedLabels({skipped})) std::fprintf(stderr, "%s\n", sentence.c_str());
+}
+
 // ---------------------------------------------------------------- position sets
 
 struct ToolOptions {
@@ -330,8 +337,9 @@ int filterEpdCommand(int argc, char** argv) {
     return trainingLogText().find("Saved ") == std::string::npos ? 1 : 0;
 }
 
-// Lines that are not positions are left out and located; a file that gives no
-// position at all leaves the earlier export as it was.
+// Lines that are not positions or have no label from 0 to 1 are left out and
+// located; a file that gives no position at all leaves the earlier export as
+// it was.
 int exportTrainingCommand(int argc, char** argv) {
     if (argc < 5) return 2;
     std::vector<ChessBaseNet*> nets;
@@ -346,9 +354,7 @@ int exportTrainingCommand(int argc, char** argv) {
     int64_t lines = countTextFile(epd).lines;
     allocatePositionList(positions, int(std::min<int64_t>(lines, INT32_MAX)));
     positions.count = positions.cursor = 0;
-    SkippedLines skipped = loadEpdPositions(positions, epd);
-    if (!skipped.lines.empty())
-        std::fprintf(stderr, "lines that are not positions skipped: %s\n", describeSkippedLines({skipped}).c_str());
+    reportSkippedLines(loadEpdPositions(positions, epd, LabelNeed::Required));
     if (positions.count == 0) {
         std::fprintf(stderr, "no positions in %s\n", epd.c_str());
         return 1;
@@ -443,7 +449,7 @@ int labelErrorCommand(int argc, char** argv) {
     PositionList list{};
     allocatePositionList(list, 1 << 22);
     list.count = list.cursor = 0;
-    loadEpdFile(list, argv[2]);
+    reportSkippedLines(loadEpdPositions(list, argv[2], LabelNeed::Required));
     Searcher searcher;
     if (!searcher.ready() || list.count == 0) return 1;
     // Each net is judged on its own positions: those it is the first of all

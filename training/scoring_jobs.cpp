@@ -32,8 +32,9 @@ bool namesPositions(const std::string& path) {
 }
 
 // Each input that is there is read; lines of a position file that are not
-// positions are dropped before any job searches them or the writer prints
-// them, and the log says where they are.
+// positions, or whose label is there but no score from 0 to 1, are dropped
+// before any job searches them or the writer prints them, and the log says
+// where they are. A position without a label is still to be scored.
 void loadInputs(PositionList& list, const PositionSetSettings& settings) {
     std::vector<SkippedLines> skipped;
     for (const std::string& name : settings.inputFiles) {
@@ -46,11 +47,9 @@ void loadInputs(PositionList& list, const PositionSetSettings& settings) {
         if (namesGames(path))
             loadPgnTrainingPositions(&list, path, settings.pgnParam, settings.pgnFlag != 0,
                                      settings.flag != 0);
-        if (namesPositions(path)) skipped.push_back(loadEpdPositions(list, path));
+        if (namesPositions(path)) skipped.push_back(loadEpdPositions(list, path, LabelNeed::Optional));
     }
-    bool anySkipped = false;
-    for (const SkippedLines& file : skipped) anySkipped |= !file.lines.empty();
-    if (anySkipped) logAppend("Lines that are not positions skipped: " + describeSkippedLines(skipped) + "\r\n");
+    logSkippedLines(skipped);
 }
 
 // The message when no input gave a position names the kind of the first input.
