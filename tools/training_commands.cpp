@@ -203,20 +203,12 @@ PositionSetSettings setFromArguments() {
     return set;
 }
 
-std::vector<std::string> inputPaths(const PositionSetSettings& set) {
-    std::vector<std::string> paths;
-    for (const std::string& name : set.inputFiles) paths.push_back(set.inputDir + name);
-    return paths;
-}
-
 // A built-in set may miss some of its inputs (the lists name a developer's
 // collection); one that has none of them has nothing to be made from.
 bool someInputIsThere(const PositionSetSettings& set) {
-    for (const std::string& path : inputPaths(set))
-        if (isReadableFile(path)) return true;
-    std::fprintf(stderr, "no input of %s is there:", set.outputName.c_str());
-    for (const std::string& path : inputPaths(set)) std::fprintf(stderr, " %s", path.c_str());
-    std::fprintf(stderr, "\n");
+    std::string missing = missingInputsText(set);
+    if (missing.empty()) return true;
+    std::fprintf(stderr, "%s\n", missing.c_str());
     return false;
 }
 
@@ -299,7 +291,7 @@ int makeSetCommand(int argc, char** argv) {
     if (!readOptions(argc, argv, 2, set, tool) || tool.positional.size() < 2) return 2;
     set.outputName = tool.positional[0];
     set.inputFiles.assign(tool.positional.begin() + 1, tool.positional.end());
-    if (!inputsAreReadable(inputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
+    if (!inputsAreReadable(positionSetInputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
     return runSet(set, tool);
 }
 
@@ -314,7 +306,7 @@ int scoreEpdCommand(int argc, char** argv) {
     if (!readOptions(argc, argv, 6, set, tool) || !tool.positional.empty()) return 2;
     set.inputFiles = {argv[2]};
     set.outputName = argv[3];
-    if (!inputsAreReadable(inputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
+    if (!inputsAreReadable(positionSetInputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
     return runSet(set, tool);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 #include "chess/fen.h"
@@ -114,6 +115,14 @@ bool writeScoredSet(PositionList& list, platform::FileWrite& file) {
     return file.commit();
 }
 
+// The workbench's own folder of sets is made when it is not there yet, as
+// the other commands make theirs; a path the caller gave is taken as it is.
+void makeOutputFolder(const PositionSetSettings& settings) {
+    if (settings.outputDir.empty()) return;
+    std::error_code ignored;  // a folder that cannot be made shows as an output that cannot be written
+    std::filesystem::create_directories(settings.outputDir, ignored);
+}
+
 }  // namespace
 
 int scoringJobCount(unsigned reportedThreads) {
@@ -174,6 +183,7 @@ int32_t positionsNeeded(const PositionSetSettings& settings) {
 
 void scorePositionSet(PositionSetSettings& settings, int threads) {
     std::string path = settings.outputDir + settings.outputName;
+    makeOutputFolder(settings);
     // Opened before the scoring, which may take hours: an output that cannot
     // be written is known at once.
     platform::FileWrite output(path, platform::WriteKind::Replace, platform::WriteContent::Text);

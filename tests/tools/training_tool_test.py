@@ -223,6 +223,14 @@ def score_epd_names_games_with_an_unplayable_move(tool, work, games, c):
             "score-epd counts the games", result)
 
 
+def position_set_makes_the_folder_of_its_set(tool, work, games, c):
+    pgn = os.path.join(work, "Training", "pgn", "CCRL-4040.pgn")
+    write(pgn, BAD_MOVE_GAMES)
+    result = run(tool, ["position-set", "velkin-ccrl", "--threads", "1"], cwd=work)
+    c.check(result.returncode == 0, "a set without its folder: exit 0", result)
+    c.check(os.path.isfile(os.path.join(work, "Training", "epd", "velkin-ccrl.epd")), "the set is written", result)
+
+
 CASES = {
     "SaveBinaryKeepsTheFileWhenRootIsMissing": save_binary_keeps_the_file_when_root_is_missing,
     "SaveBinaryWritesNoFileWithoutNets": save_binary_writes_no_file_without_nets,
@@ -234,6 +242,7 @@ CASES = {
     "PositionSetWithoutInputsIsAnError": position_set_without_inputs_is_an_error,
     "ExportTrainingAndLabelErrorSkipBadLabels": export_training_and_label_error_skip_bad_labels,
     "ScoreEpdNamesGamesWithAnUnplayableMove": score_epd_names_games_with_an_unplayable_move,
+    "PositionSetMakesTheFolderOfItsSet": position_set_makes_the_folder_of_its_set,
 }
 
 
