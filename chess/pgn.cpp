@@ -3,6 +3,7 @@
 // movetext that does not apply stops the game instead of playing on out of step.
 #include "chess/pgn.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -409,6 +410,13 @@ int skipToToken(GameRecord& record, const char* text, int p, int length) {
 
 void reportUnplayableMove(const char* token) { postStatusMessage(std::string("Illegal move in PGN: ") + token); }
 
+// Numbers beyond this are not move numbers of a game and are not read on.
+constexpr int MaxShownMoveNumber = 1000000;
+
+std::string numberedMoveText(int moveNumber, Color mover, const char* token) {
+    return std::to_string(moveNumber) + (mover == Black ? "... " : ". ") + token;
+}
+
 }  // namespace
 
 int skipPgnAnnotation(GameRecord& record, const char* text, int p, int length) {
@@ -430,12 +438,13 @@ int readMoveToken(GameRecord& record, char* token, const char* text, int p, int 
     return p;
 }
 
-bool parseMovetext(GameRecord& record, const char* text, Position& pos) {
+bool parseMovetext(GameRecord& record, const char* text, Position& pos, std::string* unplayed) {
     if (!text) return true;
     size_t fullLength = std::strlen(text);
     int length = fullLength > size_t(INT_MAX) ? INT_MAX : int(fullLength);
     int p = skipPgnAnnotation(record, text, -1, length);
     char token[PgnTokenSize];
+    int moveNumber = 0;
     while (p < length) {
         if (startsZeroCastling(text, p, length)) {
             // A move without a move number before it is not read, as any other.
@@ -446,7 +455,11 @@ bool parseMovetext(GameRecord& record, const char* text, Position& pos) {
             p = skipPgnAnnotation(record, text, p, length);
             continue;
         }
-        while (p < length && isDigit(text[p])) p = skipPgnAnnotation(record, text, p, length);
+        moveNumber = 0;
+        while (p < length && isDigit(text[p])) {
+            moveNumber = std::min(moveNumber * 10 + (text[p] - '0'), MaxShownMoveNumber);
+            p = skipPgnAnnotation(record, text, p, length);
+        }
         while (p < length && text[p] == '.') p = skipPgnAnnotation(record, text, p, length);
         int tokens = pos.us() == Black ? 1 : 2;
         for (int i = 0; i < tokens && p < length; i++) {
@@ -460,6 +473,7 @@ bool parseMovetext(GameRecord& record, const char* text, Position& pos) {
             bool applied = isNullMoveToken(token) ? applyNullMove(record, pos) : applyTextMove(token, pos, true, record);
             if (!applied) {
                 reportUnplayableMove(token);
+                if (unplayed) *unplayed = numberedMoveText(moveNumber, pos.us(), token);
                 return false;
             }
         }

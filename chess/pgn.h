@@ -70,8 +70,10 @@ GameResult pgnResultCode(const PgnHeader& header);
 bool pgnGameIsChess960(const PgnHeader& header, const Position& start);
 
 // Plays the movetext into the position and the record. Stops at the first move
-// that does not apply, says so in the graphical mode and returns false.
-bool parseMovetext(GameRecord& record, const char* text, Position& pos);
+// that does not apply, says so in the graphical mode and returns false; that
+// move is given in unplayed with its number ("5. Kxe8", "5... Kxe8") when a
+// place is given.
+bool parseMovetext(GameRecord& record, const char* text, Position& pos, std::string* unplayed = nullptr);
 // Steps one character forward and over any NAG, variation, bracket block or
 // comment starting there; a comment goes to the last recorded move.
 int skipPgnAnnotation(GameRecord& record, const char* text, int p, int length);

@@ -67,7 +67,10 @@ void loadEpdFile(PositionList& list, const char* path) {
         copyText(record.text, line);
         list.count++;
         parseGameResult(record.text, &record.result, nullptr);
-        parseFen(record.position, record.text, std::strlen(record.text), currentCastling);
+        // A list that is filled again must not keep an earlier load's position
+        // under a line that is not one.
+        if (!parseFen(record.position, record.text, std::strlen(record.text), currentCastling))
+            record.position = Position{};
     }
     std::fclose(file);
 }

@@ -123,6 +123,13 @@ ChessBaseNet* registeredNet(const std::string& name) {
     return nullptr;
 }
 
+// The lines of a scored position file that were left out, on standard error.
+void reportSkippedLines(const SkippedLines& skipped) {
+    if (!skipped.lines.empty())
+        std::fprintf(stderr, "lines that are not positions skipped: %s\n", describeSkippedLines({skipped}).c_str());
+    for (const std::string& sentence : describeSkippedLabels({skipped})) std::fprintf(stderr, "%s\n", sentence.c_str());
+}
+
 // ---------------------------------------------------------------- position sets
 
 struct ToolOptions {
@@ -196,20 +203,12 @@ PositionSetSettings setFromArguments() {
     return set;
 }
 
-std::vector<std::string> inputPaths(const PositionSetSettings& set) {
-    std::vector<std::string> paths;
-    for (const std::string& name : set.inputFiles) paths.push_back(set.inputDir + name);
-    return paths;
-}
-
 // A built-in set may miss some of its inputs (the lists name a developer's
 // collection); one that has none of them has nothing to be made from.
 bool someInputIsThere(const PositionSetSettings& set) {
-    for (const std::string& path : inputPaths(set))
-        if (isReadableFile(path)) return true;
-    std::fprintf(stderr, "no input of %s is there:", set.outputName.c_str());
-    for (const std::string& path : inputPaths(set)) std::fprintf(stderr, " %s", path.c_str());
-    std::fprintf(stderr, "\n");
+    std::string missing = missingInputsText(set);
+    if (missing.empty()) return true;
+    std::fprintf(stderr, "%s\n", missing.c_str());
     return false;
 }
 
@@ -292,7 +291,7 @@ int makeSetCommand(int argc, char** argv) {
     if (!readOptions(argc, argv, 2, set, tool) || tool.positional.size() < 2) return 2;
     set.outputName = tool.positional[0];
     set.inputFiles.assign(tool.positional.begin() + 1, tool.positional.end());
-    if (!inputsAreReadable(inputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
+    if (!inputsAreReadable(positionSetInputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
     return runSet(set, tool);
 }
 
@@ -307,7 +306,7 @@ int scoreEpdCommand(int argc, char** argv) {
     if (!readOptions(argc, argv, 6, set, tool) || !tool.positional.empty()) return 2;
     set.inputFiles = {argv[2]};
     set.outputName = argv[3];
-    if (!inputsAreReadable(inputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
+    if (!inputsAreReadable(positionSetInputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
     return runSet(set, tool);
 }
 
@@ -330,8 +329,9 @@ int filterEpdCommand(int argc, char** argv) {
     return trainingLogText().find("Saved ") == std::string::npos ? 1 : 0;
 }
 
-// Lines that are not positions are left out and located; a file that gives no
-// position at all leaves the earlier export as it was.
+// Lines that are not positions or have no label from 0 to 1 are left out and
+// located; a file that gives no position at all leaves the earlier export as
+// it was.
 int exportTrainingCommand(int argc, char** argv) {
     if (argc < 5) return 2;
     std::vector<ChessBaseNet*> nets;
@@ -346,9 +346,7 @@ int exportTrainingCommand(int argc, char** argv) {
     int64_t lines = countTextFile(epd).lines;
     allocatePositionList(positions, int(std::min<int64_t>(lines, INT32_MAX)));
     positions.count = positions.cursor = 0;
-    SkippedLines skipped = loadEpdPositions(positions, epd);
-    if (!skipped.lines.empty())
-        std::fprintf(stderr, "lines that are not positions skipped: %s\n", describeSkippedLines({skipped}).c_str());
+    reportSkippedLines(loadEpdPositions(positions, epd, LabelNeed::Required));
     if (positions.count == 0) {
         std::fprintf(stderr, "no positions in %s\n", epd.c_str());
         return 1;
@@ -443,7 +441,7 @@ int labelErrorCommand(int argc, char** argv) {
     PositionList list{};
     allocatePositionList(list, 1 << 22);
     list.count = list.cursor = 0;
-    loadEpdFile(list, argv[2]);
+    reportSkippedLines(loadEpdPositions(list, argv[2], LabelNeed::Required));
     Searcher searcher;
     if (!searcher.ready() || list.count == 0) return 1;
     // Each net is judged on its own positions: those it is the first of all

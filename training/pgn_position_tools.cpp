@@ -1,6 +1,8 @@
 // The three PGN readers of the workbench. Each reads the games of one file in
 // turn with the PGN reader, replays them on a position of its own and appends
 // records to the caller's list; none of them reports a file it cannot open.
+// The two that replay moves log each game that stops at a move that cannot
+// be played, and how many did.
 #include "training/pgn_position_tools.h"
 
 #include <algorithm>
@@ -39,6 +41,8 @@ constexpr int MaxPickAttempts = 100;
 // does not give near copies of one position.
 constexpr int MinPickDistance = 5;
 constexpr int GamesPerProgressLine = 128;
+// Games with a move that cannot be played named one by one in the log, per file.
+constexpr int GamesCutShortListed = 20;
 
 struct FileCloser {
     void operator()(std::FILE* f) const {
@@ -51,14 +55,18 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // tag line of the game after it, which is handed on to that game's header.
 struct PgnGameReader {
     FileHandle file;
+    std::string path;
     std::vector<char> movetext;
     std::string carriedTagLine;
     PgnHeader header{};
+    int gameNumber = 0;  // of the game last read, from 1
+    int gamesCutShort = 0;
 };
 
 bool openGames(PgnGameReader& reader, const std::string& path) {
     reader.file.reset(std::fopen(path.c_str(), "r"));
     if (!reader.file) return false;
+    reader.path = path;
     reader.movetext.assign(MovetextBufferSize, 0);
     return true;
 }
@@ -70,7 +78,26 @@ bool readNextGame(PgnGameReader& reader) {
     readPgnTagLine(reader.header, reader.carriedTagLine.c_str());
     std::string last = pgnCarriedLine(reader.movetext.data());
     reader.carriedTagLine = isPgnTagLine(last.c_str()) ? last : std::string();
+    reader.gameNumber++;
     return true;
+}
+
+// A game read up to a move that cannot be played gives only the positions
+// before it; the log says which game and move, so that the file can be mended.
+void noteGameCutShort(PgnGameReader& reader, const std::string& move) {
+    if (++reader.gamesCutShort > GamesCutShortListed) return;
+    logAppend("Cannot play move " + move + " of game " + std::to_string(reader.gameNumber) + " in " + reader.path +
+              "; the game is read up to it\r\n");
+}
+
+void reportGamesCutShort(const PgnGameReader& reader) {
+    int count = reader.gamesCutShort;
+    if (count == 0) return;
+    logAppend(std::to_string(count) + (count == 1 ? " game" : " games") + " of " + reader.path +
+              " read up to a move that cannot be played" +
+              (count > GamesCutShortListed ? " (the first " + std::to_string(GamesCutShortListed) + " are listed)" : "") +
+              "\r\n");
+    logShow();
 }
 
 bool hasRoom(const PositionList* list) { return list && list->records && list->count < list->capacity; }
@@ -93,11 +120,12 @@ bool setUpGameStart(const PgnHeader& header, Position& pos) {
 
 // Plays the movetext into the record (moves as text, comments with their
 // moves) and leaves pos at the start position.
-bool readGameIntoRecord(const PgnGameReader& reader, GameRecord& record, Position& pos) {
+bool readGameIntoRecord(PgnGameReader& reader, GameRecord& record, Position& pos) {
     if (!setUpGameStart(reader.header, pos)) return false;
     clearRecord(record);
     record.startPosition = pos;
-    parseMovetext(record, reader.movetext.data(), pos);
+    std::string unplayed;
+    if (!parseMovetext(record, reader.movetext.data(), pos, &unplayed)) noteGameCutShort(reader, unplayed);
     pos = record.startPosition;
     return true;
 }
@@ -322,6 +350,7 @@ int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBase
         addFirstQuietPosition(scan, *record, pos);
     }
     reader.file.reset();
+    reportGamesCutShort(reader);
     thread.reset();
     newGame(1, nullptr);
     char text[64];
@@ -348,5 +377,6 @@ int32_t loadPgnTrainingPositions(PositionList* list, const std::string& path, in
         addPickedPositions(list, *record, picks, plies, result, resultBlend);
         if (++games % GamesPerProgressLine == 0) showGamesLoaded(games);
     }
+    reportGamesCutShort(reader);
     return games;
 }

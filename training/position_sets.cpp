@@ -2,6 +2,9 @@
 // of the developers' own collection; which of them exist is up to the machine.
 #include "training/position_sets.h"
 
+#include <string>
+#include <vector>
+
 #include "training/file_tools.h"
 #include "training/scoring_jobs.h"
 
@@ -74,6 +77,21 @@ std::vector<PositionSetSettings> standardPositionSets() {
         standardSet("velkin-standard5.epd", 1, 3, 0, 0.1f, {"posGen.pgn", "posGen2.pgn"}),
         standardSet("velkin-ccrl.epd", 0, 2, 10, 0, {"CCRL-4040.pgn", "CCRL-404FRC.pgn"}),
     };
+}
+
+std::vector<std::string> positionSetInputPaths(const PositionSetSettings& set) {
+    std::vector<std::string> paths;
+    for (const std::string& name : set.inputFiles) paths.push_back(set.inputDir + name);
+    return paths;
+}
+
+std::string missingInputsText(const PositionSetSettings& set) {
+    std::vector<std::string> paths = positionSetInputPaths(set);
+    for (const std::string& path : paths)
+        if (isReadableFile(path)) return {};
+    std::string text = "no input of " + set.outputName + " is there:";
+    for (const std::string& path : paths) text += " " + path;
+    return text;
 }
 
 bool positionSetNeedsGenerating(const PositionSetSettings& set) {

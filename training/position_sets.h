@@ -31,5 +31,10 @@ std::vector<PositionSetSettings> standardPositionSets();
 // Whether the set must be generated: forced, or an existing input is newer
 // than the output (a missing output counts as older than any input).
 bool positionSetNeedsGenerating(const PositionSetSettings& set);
+// The inputs' paths: inputDir followed by each name.
+std::vector<std::string> positionSetInputPaths(const PositionSetSettings& set);
+// "no input of NAME is there: PATH PATH ..." when none of the set's inputs is
+// a file that can be read; empty when one is.
+std::string missingInputsText(const PositionSetSettings& set);
 // Scores every set that needs it, one after another.
 void generatePositionSets(std::vector<PositionSetSettings> sets);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 #include "chess/fen.h"
@@ -32,8 +33,9 @@ bool namesPositions(const std::string& path) {
 }
 
 // Each input that is there is read; lines of a position file that are not
-// positions are dropped before any job searches them or the writer prints
-// them, and the log says where they are.
+// positions, or whose label is there but no score from 0 to 1, are dropped
+// before any job searches them or the writer prints them, and the log says
+// where they are. A position without a label is still to be scored.
 void loadInputs(PositionList& list, const PositionSetSettings& settings) {
     std::vector<SkippedLines> skipped;
     for (const std::string& name : settings.inputFiles) {
@@ -46,11 +48,9 @@ void loadInputs(PositionList& list, const PositionSetSettings& settings) {
         if (namesGames(path))
             loadPgnTrainingPositions(&list, path, settings.pgnParam, settings.pgnFlag != 0,
                                      settings.flag != 0);
-        if (namesPositions(path)) skipped.push_back(loadEpdPositions(list, path));
+        if (namesPositions(path)) skipped.push_back(loadEpdPositions(list, path, LabelNeed::Optional));
     }
-    bool anySkipped = false;
-    for (const SkippedLines& file : skipped) anySkipped |= !file.lines.empty();
-    if (anySkipped) logAppend("Lines that are not positions skipped: " + describeSkippedLines(skipped) + "\r\n");
+    logSkippedLines(skipped);
 }
 
 // The message when no input gave a position names the kind of the first input.
@@ -115,6 +115,14 @@ bool writeScoredSet(PositionList& list, platform::FileWrite& file) {
     return file.commit();
 }
 
+// The workbench's own folder of sets is made when it is not there yet, as
+// the other commands make theirs; a path the caller gave is taken as it is.
+void makeOutputFolder(const PositionSetSettings& settings) {
+    if (settings.outputDir.empty()) return;
+    std::error_code ignored;  // a folder that cannot be made shows as an output that cannot be written
+    std::filesystem::create_directories(settings.outputDir, ignored);
+}
+
 }  // namespace
 
 int scoringJobCount(unsigned reportedThreads) {
@@ -175,6 +183,7 @@ int32_t positionsNeeded(const PositionSetSettings& settings) {
 
 void scorePositionSet(PositionSetSettings& settings, int threads) {
     std::string path = settings.outputDir + settings.outputName;
+    makeOutputFolder(settings);
     // Opened before the scoring, which may take hours: an output that cannot
     // be written is known at once.
     platform::FileWrite output(path, platform::WriteKind::Replace, platform::WriteContent::Text);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "chess/pgn.h"
 #include "platform/file_write.h"
@@ -58,16 +59,47 @@ bool isReadPosition(const PositionRecord& record) {
 
 constexpr size_t LineNumbersShown = 10;
 
+// "N (a.epd: lines 1, 3; b.epd: line 7)" for the lines that linesOf gives of
+// each file (null for none).
+template <class LinesOf>
+std::string describeLines(const std::vector<SkippedLines>& files, LinesOf linesOf) {
+    size_t total = 0;
+    std::string where;
+    for (const SkippedLines& file : files) {
+        const std::vector<int64_t>* found = linesOf(file);
+        if (!found || found->empty()) continue;
+        const std::vector<int64_t>& lines = *found;
+        total += lines.size();
+        where += (where.empty() ? "" : "; ") + file.path + (lines.size() > 1 ? ": lines " : ": line ");
+        for (size_t k = 0; k < lines.size() && k < LineNumbersShown; k++)
+            where += (k ? ", " : "") + std::to_string(lines[k]);
+        if (lines.size() > LineNumbersShown) where += ", ...";
+    }
+    return std::to_string(total) + " (" + where + ")";
+}
+
+constexpr std::pair<LabelFault, const char*> LabelFaultKinds[] = {
+    {LabelFault::Missing, "Lines without a label"},
+    {LabelFault::NotANumber, "Lines whose label is not a number"},
+    {LabelFault::OutOfRange, "Lines whose label is outside 0 to 1"},
+};
+
 }  // namespace
 
-SkippedLines loadEpdPositions(PositionList& list, const std::string& path) {
-    SkippedLines skipped{path, {}};
+SkippedLines loadEpdPositions(PositionList& list, const std::string& path, LabelNeed labels) {
+    SkippedLines skipped{path, {}, {}};
     int32_t first = list.count;
     loadEpdFile(list, path.c_str());
     int32_t kept = first;
     for (int32_t i = first; i < list.count; i++) {
+        int64_t line = int64_t(i - first) + 1;  // one record a line
         if (!isReadPosition(list.records[i])) {
-            skipped.lines.push_back(int64_t(i - first) + 1);  // one record a line
+            skipped.lines.push_back(line);
+            continue;
+        }
+        LabelFault fault = labelFault(list.records[i].text, labels);
+        if (fault != LabelFault::None) {
+            skipped.labelFaults[fault].push_back(line);
             continue;
         }
         if (kept != i) list.records[kept] = list.records[i];
@@ -78,17 +110,29 @@ SkippedLines loadEpdPositions(PositionList& list, const std::string& path) {
 }
 
 std::string describeSkippedLines(const std::vector<SkippedLines>& files) {
-    size_t total = 0;
-    std::string where;
-    for (const SkippedLines& file : files) {
-        if (file.lines.empty()) continue;
-        total += file.lines.size();
-        where += (where.empty() ? "" : "; ") + file.path + (file.lines.size() > 1 ? ": lines " : ": line ");
-        for (size_t k = 0; k < file.lines.size() && k < LineNumbersShown; k++)
-            where += (k ? ", " : "") + std::to_string(file.lines[k]);
-        if (file.lines.size() > LineNumbersShown) where += ", ...";
+    return describeLines(files, [](const SkippedLines& file) { return &file.lines; });
+}
+
+std::vector<std::string> describeSkippedLabels(const std::vector<SkippedLines>& files) {
+    std::vector<std::string> sentences;
+    for (auto [fault, kind] : LabelFaultKinds) {
+        auto linesOfFault = [fault](const SkippedLines& file) -> const std::vector<int64_t>* {
+            auto found = file.labelFaults.find(fault);
+            return found == file.labelFaults.end() ? nullptr : &found->second;
+        };
+        bool any = false;
+        for (const SkippedLines& file : files) any |= linesOfFault(file) != nullptr;
+        if (!any) continue;
+        sentences.push_back(std::string(kind) + " skipped: " + describeLines(files, linesOfFault));
     }
-    return std::to_string(total) + " (" + where + ")";
+    return sentences;
+}
+
+void logSkippedLines(const std::vector<SkippedLines>& files) {
+    bool anyNotPositions = false;
+    for (const SkippedLines& file : files) anyNotPositions |= !file.lines.empty();
+    if (anyNotPositions) logAppend("Lines that are not positions skipped: " + describeSkippedLines(files) + "\r\n");
+    for (const std::string& sentence : describeSkippedLabels(files)) logAppend(sentence + "\r\n");
 }
 
 void loadTrainingPositions(const std::vector<std::string>& names) {
@@ -99,14 +143,16 @@ void loadTrainingPositions(const std::vector<std::string>& names) {
         logOutOfMemory(needed);
         return;
     }
+    std::vector<SkippedLines> skipped;
     for (const std::string& name : names) {
         logShow("Loading Positions from " + name + "...");
         int before = trainingPositions.count;
-        loadEpdFile(trainingPositions, (TrainingEpdDir + name).c_str());
+        skipped.push_back(loadEpdPositions(trainingPositions, TrainingEpdDir + name, LabelNeed::Required));
         logAppend("Loaded Positions ");
         logAppend(int64_t(trainingPositions.count - before));
         logAppend(" from " + quoted(name) + "\r\n");
     }
+    logSkippedLines(skipped);
     logAppend("Loaded ");
     logAppend(int64_t(trainingPositions.count));
     logAppend(" positions.\r\n");

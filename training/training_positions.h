@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "chess/position_list.h"
+#include "training/epd_labels.h"
 
 class ChessBaseNet;
 
@@ -17,21 +19,30 @@ constexpr int MaxTrainingPositions = 43000000;
 // Refilled by every loadTrainingPositions call; read by the training-data export.
 extern PositionList trainingPositions;
 
-// The lines of one position file that are not positions, numbered from 1.
+// The lines of one position file that were left out, numbered from 1: those
+// that are not positions, and positions whose label is at fault.
 struct SkippedLines {
     std::string path;
     std::vector<int64_t> lines;
+    std::map<LabelFault, std::vector<int64_t>> labelFaults;
 };
 // Reads the position file onto the end of the list like loadEpdFile and drops
-// its lines that are not positions, which it answers.
-SkippedLines loadEpdPositions(PositionList& list, const std::string& path);
+// its lines that are not positions or whose label is at fault, which it
+// answers.
+SkippedLines loadEpdPositions(PositionList& list, const std::string& path, LabelNeed labels);
 // "N (a.epd: lines 1, 3; b.epd: line 7)": how many lines were skipped and
 // where, with at most the first ten line numbers of a file.
 std::string describeSkippedLines(const std::vector<SkippedLines>& files);
+// One sentence for each kind of label fault found, as
+// "Lines whose label is outside 0 to 1 skipped: 2 (a.epd: lines 4, 9)".
+std::vector<std::string> describeSkippedLabels(const std::vector<SkippedLines>& files);
+// Logs where lines were skipped: those that are not positions, then the labels.
+void logSkippedLines(const std::vector<SkippedLines>& files);
 
 // Reads the files (names relative to "Training/epd/") into trainingPositions,
 // dropping what an earlier call loaded; labels and result codes come from the
-// lines' result texts.
+// lines' result texts. Lines that are not positions or have no label from 0
+// to 1 are left out and located in the log.
 void loadTrainingPositions(const std::vector<std::string>& names);
 
 // Writes the positions of the games that the net accepts to outPath, one

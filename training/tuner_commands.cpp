@@ -150,9 +150,22 @@ void showWeights(const std::vector<ChessBaseNet*>& nets) {
     packingRoundTrip(buffer);
 }
 
+// The built-in lists name a developer's game collection: a set none of whose
+// games is there is named with the files looked for, so that an import that
+// made nothing says why.
+static void logSetsWithoutInputs(const std::vector<PositionSetSettings>& sets) {
+    for (const PositionSetSettings& set : sets) {
+        std::string missing = missingInputsText(set);
+        if (!missing.empty()) logAppend("Import Base PGN: " + missing + "\r\n");
+    }
+}
+
 void importBasePgn() {
-    generatePositionSets(standardPositionSets());
-    generatePositionSets(endgamePositionSets());
+    std::vector<PositionSetSettings> standard = standardPositionSets(), endgame = endgamePositionSets();
+    logSetsWithoutInputs(standard);
+    logSetsWithoutInputs(endgame);
+    generatePositionSets(standard);
+    generatePositionSets(endgame);
     logAppend("Import Base PGNs done.");
     logEndLine(2);
 }

@@ -120,6 +120,23 @@ TEST(PositionList, FileLongerThanTheListFillsItOnly) {
     EXPECT_EQ(list.count, 200);
 }
 
+// The training list is loaded again and again: a line that is not a position
+// must not pass for the position an earlier load left in its record.
+TEST(PositionList, ReloadedListKeepsNoEarlierPositionUnderALineThatIsNone) {
+    initChessOnce();
+    std::string positions = tempPath("positions.epd"), junk = tempPath("junk.epd");
+    writeFile(positions, "8/8/8/8/8/8/8/K6k w - -;\n");
+    writeFile(junk, "not a position\n");
+    PositionList list = makeList(10);
+    loadEpdFile(list, positions.c_str());
+    ASSERT_NE(list.records[0].position.occupied, 0u);
+    list.count = 0;
+    loadEpdFile(list, junk.c_str());
+    ASSERT_EQ(list.count, 1);
+    EXPECT_EQ(list.records[0].position.occupied, 0u);
+    EXPECT_EQ(list.records[0].position.castling, nullptr);
+}
+
 TEST(PositionList, MissingFileAddsNothing) {
     PositionList list = makeList(10);
     loadEpdFile(list, tempPath("no_such_file.epd").c_str());

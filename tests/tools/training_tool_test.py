@@ -171,6 +171,66 @@ def position_set_without_inputs_is_an_error(tool, work, games, c):
     c.check("no input is newer" not in result.stdout, "not taken for an up-to-date set", result)
 
 
+def export_training_and_label_error_skip_bad_labels(tool, work, games, c):
+    fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"
+    good = os.path.join(work, "good.epd")
+    write(good, "\n".join(EPD_LINES) + "\n")
+    scored = os.path.join(work, "scored.epd")
+    write(scored, "\n".join(EPD_LINES + [fen + ' c9 "abc";', fen + ";", fen + ' "1.7";']) + "\n")
+    located = ["Lines whose label is not a number skipped: 1 (%s: line 4)" % scored,
+               "Lines without a label skipped: 1 (%s: line 5)" % scored,
+               "Lines whose label is outside 0 to 1 skipped: 1 (%s: line 6)" % scored]
+
+    def labels(root):
+        return read_bytes(os.path.join(root, "Training", "NN", "GeneralLabels.dat"))
+
+    for name, path in (("good", good), ("scored", scored)):
+        result = run(tool, ["export-training", os.path.join(work, name), path, "General"])
+        c.check(result.returncode == 0, "export-training of %s: exit 0" % name, result)
+    result = run(tool, ["export-training", os.path.join(work, "again"), scored, "General"])
+    for line in located:
+        c.check(line in result.stderr, "export-training locates: " + line, result)
+    c.check(labels(os.path.join(work, "scored")) == labels(os.path.join(work, "good")),
+            "export-training exports the good lines only")
+
+    good_error = run(tool, ["label-error", good])
+    result = run(tool, ["label-error", scored])
+    c.check(result.returncode == 0, "label-error: exit 0", result)
+    for line in located:
+        c.check(line in result.stderr, "label-error locates: " + line, result)
+    c.check(result.stdout == good_error.stdout, "label-error judges the good lines only", result)
+
+
+# Game 2 of 3 stops at a king's move that cannot be made: its positions before
+# it are kept as they were, and the output names the file, the game and the move.
+BAD_MOVE_GAMES = "".join(
+    '[Event "x"]\n[Round "%d"]\n[Result "1-0"]\n\n%s 1-0\n\n' % (n + 1, moves) for n, moves in enumerate([
+        "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. c3 Nf6 5. d4 exd4 6. cxd4 Bb4+",
+        "1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. Kxe8 O-O 6. Nf3 h6",
+        "1. c4 e5 2. Nc3 Nf6 3. Nf3 Nc6 4. g3 d5 5. cxd5 Nxd5 6. Bg2 Nb6",
+    ]))
+
+
+def score_epd_names_games_with_an_unplayable_move(tool, work, games, c):
+    pgn = os.path.join(work, "games.pgn")
+    write(pgn, BAD_MOVE_GAMES)
+    out = os.path.join(work, "out.epd")
+    result = run(tool, ["score-epd", pgn, out, "1", "1"])
+    c.check(result.returncode == 0, "score-epd: exit 0", result)
+    c.check("Cannot play move 5. Kxe8 of game 2 in %s; the game is read up to it" % pgn in result.stderr,
+            "score-epd names the file, the game and the move", result)
+    c.check("1 game of %s read up to a move that cannot be played" % pgn in result.stderr,
+            "score-epd counts the games", result)
+
+
+def position_set_makes_the_folder_of_its_set(tool, work, games, c):
+    pgn = os.path.join(work, "Training", "pgn", "CCRL-4040.pgn")
+    write(pgn, BAD_MOVE_GAMES)
+    result = run(tool, ["position-set", "velkin-ccrl", "--threads", "1"], cwd=work)
+    c.check(result.returncode == 0, "a set without its folder: exit 0", result)
+    c.check(os.path.isfile(os.path.join(work, "Training", "epd", "velkin-ccrl.epd")), "the set is written", result)
+
+
 CASES = {
     "SaveBinaryKeepsTheFileWhenRootIsMissing": save_binary_keeps_the_file_when_root_is_missing,
     "SaveBinaryWritesNoFileWithoutNets": save_binary_writes_no_file_without_nets,
@@ -180,6 +240,9 @@ CASES = {
         export_training_keeps_the_export_for_missing_empty_or_pgn_input,
     "MakeSetChecksInputsTablesAndOutputFirst": make_set_checks_inputs_tables_and_output_first,
     "PositionSetWithoutInputsIsAnError": position_set_without_inputs_is_an_error,
+    "ExportTrainingAndLabelErrorSkipBadLabels": export_training_and_label_error_skip_bad_labels,
+    "ScoreEpdNamesGamesWithAnUnplayableMove": score_epd_names_games_with_an_unplayable_move,
+    "PositionSetMakesTheFolderOfItsSet": position_set_makes_the_folder_of_its_set,
 }
 
 

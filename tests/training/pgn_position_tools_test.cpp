@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -325,6 +326,61 @@ TEST_F(PgnToolsTest, UnusableGamesAreNotCounted) {
             << c.name;
         EXPECT_EQ(list.count, 0) << c.name;
     }
+}
+
+// ---------------------------------------------------------------- games with a move that cannot be played
+
+// Games 2 and 4 stop at a move that cannot be played (White's and Black's):
+// both readers keep what they kept, and the log names the file, each game and
+// its move, and counts them.
+TEST_F(PgnToolsTest, GamesWithAMoveThatCannotBePlayedAreNamedAndCounted) {
+    const char* games[] = {
+        "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. c3 Nf6 5. d4 exd4 6. cxd4 Bb4+",
+        "1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. Kxe8 O-O 6. Nf3 h6",
+        "1. c4 e5 2. Nc3 Nf6 3. Nf3 Nc6 4. g3 d5 5. cxd5 Nxd5 6. Bg2 Nb6",
+        "1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 6. Be2 Kxe1",
+    };
+    std::string text;
+    for (const char* moves : games) text += pgnGame({"", "A", "B", "1-0", "", "", ""}, moves);
+    std::string path = file("cut.pgn", text);
+    const std::string expected = "Cannot play move 5. Kxe8 of game 2 in " + path + "; the game is read up to it\r\n" +
+                                 "Cannot play move 6... Kxe1 of game 4 in " + path + "; the game is read up to it\r\n" +
+                                 "2 games of " + path + " read up to a move that cannot be played\r\n";
+    // Every game still gives what the moves before its cut give.
+    const struct {
+        const char* reader;
+        std::function<int32_t(PositionList&)> read;
+        int32_t answer;  // games used, positions added
+    } cases[] = {
+        {"training picks", [&](PositionList& list) { return loadPgnTrainingPositions(&list, path, 4, false, false); },
+         4},
+        {"net positions",
+         [&](PositionList& list) { return pgnToPositionList(&list, path, positionNets[GeneralNetIndex]); }, 4},
+    };
+    for (const auto& c : cases) {
+        logClear();
+        PositionList list = emptyList(100);
+        list.count = 0;
+        EXPECT_EQ(c.read(list), c.answer) << c.reader;
+        EXPECT_EQ(trainingLogText(), expected) << c.reader;
+    }
+}
+
+// A damaged base must not bury the log under one line per game.
+TEST_F(PgnToolsTest, GamesWithAMoveThatCannotBePlayedAreListedUpToTwenty) {
+    std::string text;
+    for (int n = 0; n < 21; n++) text += pgnGame({"", "A", "B", "1-0", "", "", ""}, "1. Kxe8");
+    std::string path = file("cut.pgn", text);
+    logClear();
+    PositionList list = emptyList(10);
+    list.count = 0;
+    loadPgnTrainingPositions(&list, path, 1, false, false);
+    const std::string& log = trainingLogText();
+    EXPECT_NE(log.find("of game 20 in"), std::string::npos) << log;
+    EXPECT_EQ(log.find("of game 21 in"), std::string::npos) << log;
+    EXPECT_NE(log.find("21 games of " + path + " read up to a move that cannot be played (the first 20 are listed)\r\n"),
+              std::string::npos)
+        << log;
 }
 
 // ---------------------------------------------------------------- positions of a net

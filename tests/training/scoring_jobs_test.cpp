@@ -318,11 +318,31 @@ TEST_F(ScoringJobs, LinesThatAreNotPositionsAreDroppedAndLocated) {
         << trainingLogText();
 }
 
+// A position still to be scored needs no label, but one that is there must be
+// a score from 0 to 1: a made-up label would be blended into the new one.
+TEST_F(ScoringJobs, BadLabelsAreDroppedAndLocatedWhereNoneIsNeeded) {
+    set.qsearchOnly = 1;
+    const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+    std::vector<ScoredLine> lines =
+        score(fen + ";\n" + fen + " c9 \"abc\";\n" + fen + " \"1.7\";\n" + fen + " c9 \"1-0\";\n", 1);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FLOAT_EQ(lines[0].label, 0.5f);
+    EXPECT_FLOAT_EQ(lines[1].label, 1.0f);
+    const std::string& log = trainingLogText();
+    EXPECT_NE(log.find("Lines whose label is not a number skipped: 1 (" + set.inputDir + "in.epd: line 2)\r\n"
+                       "Lines whose label is outside 0 to 1 skipped: 1 (" + set.inputDir + "in.epd: line 3)\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("without a label"), std::string::npos) << log;
+}
+
 // The output is tried before anything is loaded or scored, which could take
 // hours only to find that nothing can be saved.
 TEST_F(ScoringJobs, UnwritableOutputIsReportedBeforeAnyScoring) {
     set.qsearchOnly = 1;
-    set.outputDir = (dir / "missing").string() + "/";
+    // No folder can be made below a file.
+    writeText(dir / "file", "");
+    set.outputDir = (dir / "file" / "missing").string() + "/";
     writeText(dir / "in.epd", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1;\n");
     std::string shown;
     logClear();
@@ -332,7 +352,7 @@ TEST_F(ScoringJobs, UnwritableOutputIsReportedBeforeAnyScoring) {
     EXPECT_EQ(trainingLogText(), "Cannot write " + set.outputDir + "out.epd; out.epd is not scored\r\n");
     EXPECT_EQ(shown.find("Loading"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("positions"), std::string::npos) << shown;
-    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_FALSE(fs::exists(dir / "file" / "missing"));
 }
 
 // Each input that is not there is named with its path, and the last line

@@ -45,20 +45,46 @@ TEST_F(TrainingPositionsTest, LoadReplacesEarlierPositionsAndLogsEachFile) {
         << trainingLogText();
 }
 
+// A line without a label would train the net towards a made-up draw.
 TEST_F(TrainingPositionsTest, LabelsAndResultCodesComeFromTheLines) {
     file("Training/epd/results.epd", std::string(StartFen) + " c9 \"1-0\";\n" + StartFen + " c9 \"0-1\";\n" +
                                          StartFen + " c9 \"1/2-1/2\";\n" + StartFen + " \"0.820\";\n" + StartFen +
                                          "\n");
     loadTrainingPositions({"results.epd"});
-    ASSERT_EQ(trainingPositions.count, 5);
+    ASSERT_EQ(trainingPositions.count, 4);
     const struct {
         float label;
         GameResult code;
-    } expected[] = {{1.0f, WhiteWins}, {0.0f, BlackWins}, {0.5f, Draw}, {0.82f, Running}, {0.5f, Running}};
-    for (int i = 0; i < 5; i++) {
+    } expected[] = {{1.0f, WhiteWins}, {0.0f, BlackWins}, {0.5f, Draw}, {0.82f, Running}};
+    for (int i = 0; i < 4; i++) {
         EXPECT_FLOAT_EQ(trainingPositions.records[i].result, expected[i].label) << i;
         EXPECT_EQ(trainingPositions.records[i].resultCode, expected[i].code) << i;
     }
+    EXPECT_TRUE(contains(trainingLogText(), "Lines without a label skipped: 1 (Training/epd/results.epd: line 5)\r\n"))
+        << trainingLogText();
+}
+
+// Lines that are not positions and labels that are not scores from 0 to 1
+// are left out of the training and located by file and line.
+TEST_F(TrainingPositionsTest, BadLinesAreSkippedAndLocated) {
+    const std::string fen = StartFen;
+    file("Training/epd/a.epd", fen + " \"0.700\";\n" + fen + " c9 \"abc\";\n" + fen + ";\n" + fen + " \"1.7\";\n" +
+                                   "not a position\n" + fen + " c9 \"0-1\";\n");
+    file("Training/epd/b.epd", fen + " \"-0.5\";\n" + fen + " \"0.250\";\n");
+    loadTrainingPositions({"a.epd", "b.epd"});
+    ASSERT_EQ(trainingPositions.count, 3);
+    const float labels[] = {0.7f, 0.0f, 0.25f};
+    for (int i = 0; i < 3; i++) EXPECT_FLOAT_EQ(trainingPositions.records[i].result, labels[i]) << i;
+    const std::string& log = trainingLogText();
+    EXPECT_TRUE(contains(log, "Loaded Positions 2 from \"a.epd\"\r\n"
+                              "Loaded Positions 1 from \"b.epd\"\r\n"
+                              "Lines that are not positions skipped: 1 (Training/epd/a.epd: line 5)\r\n"
+                              "Lines without a label skipped: 1 (Training/epd/a.epd: line 3)\r\n"
+                              "Lines whose label is not a number skipped: 1 (Training/epd/a.epd: line 2)\r\n"
+                              "Lines whose label is outside 0 to 1 skipped: 2 (Training/epd/a.epd: line 4; "
+                              "Training/epd/b.epd: line 1)\r\n"
+                              "Loaded 3 positions.\r\n"))
+        << log;
 }
 
 TEST_F(TrainingPositionsTest, FilterWritesOnePositionALineAndLogsTheRunningCount) {

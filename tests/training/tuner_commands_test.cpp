@@ -14,6 +14,7 @@
 #include "tests/eval/net_random_weights.h"
 #include "tests/eval/net_test_support.h"
 #include "training/file_tools.h"
+#include "training/position_sets.h"
 #include "training/training_log.h"
 #include "training_test_support.h"
 
@@ -75,6 +76,38 @@ TEST_F(TunerCommandsTest, SharpFilterThatCannotWriteSaysSo) {
     EXPECT_NE(log.find("Cannot write openingBook/sharpGeneral.epd; 1 positions are not saved\r\n"), std::string::npos)
         << log;
     EXPECT_EQ(log.find("Saved "), std::string::npos) << log;
+}
+
+// Three short decisive games, enough for a few picks each.
+const char* const ShortGames =
+    "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. c3 Nf6 5. d4 exd4 6. cxd4 Bb4+ 1-0\n\n"
+    "[Event \"x\"]\n[Result \"0-1\"]\n\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O 6. Nf3 h6 0-1\n\n"
+    "[Event \"x\"]\n[Result \"1-0\"]\n\n1. c4 e5 2. Nc3 Nf6 3. Nf3 Nc6 4. g3 d5 5. cxd5 Nxd5 6. Bg2 Nb6 1-0\n\n";
+
+// A fresh folder has its games but no "Training/epd/" yet.
+TEST_F(TunerCommandsTest, ImportBasePgnMakesTheFolderOfItsSets) {
+    fs::create_directories("Training/pgn");
+    std::ofstream("Training/pgn/CCRL-4040.pgn") << ShortGames;
+    importBasePgn();
+    const std::string& log = trainingLogText();
+    EXPECT_TRUE(fs::is_regular_file("Training/epd/velkin-ccrl.epd")) << log;
+    EXPECT_NE(log.find("positions to Training/epd/velkin-ccrl.epd\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Cannot write"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no input of velkin-ccrl.epd"), std::string::npos) << log;
+}
+
+// An import that finds none of a set's games says which files it looked for.
+TEST_F(TunerCommandsTest, ImportBasePgnWithoutGamesNamesTheFilesItLookedFor) {
+    importBasePgn();
+    const std::string& log = trainingLogText();
+    for (const char* line : {"Import Base PGN: no input of velkin-fcp.epd is there: Training/pgn/fcp-tourney-2020.pgn\r\n",
+                             "Import Base PGN: no input of velkin-allEndgames.epd is there: "
+                             "Training/pgn/AllEndgames.pgn Training/pgn/AllEndgames2.pgn\r\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    size_t sets = 0;
+    for (size_t at = log.find("no input of "); at != std::string::npos; at = log.find("no input of ", at + 1)) sets++;
+    EXPECT_EQ(sets, standardPositionSets().size() + endgamePositionSets().size());
+    EXPECT_EQ(log.substr(log.size() - 24), "Import Base PGNs done.\r\n");
 }
 
 }  // namespace
