@@ -99,6 +99,7 @@ int64_t decodeEntry(WorkBuffers& work, size_t packedSize, uint8_t* destination, 
 int64_t loadBitbaseArchive(const std::string& path, uint8_t* destination, size_t capacity, std::string* problem) {
     std::string ignored;
     std::string& fault = problem ? *problem : ignored;
+    fault.clear();
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         fault = platform::checkDataFile(path).problem;
