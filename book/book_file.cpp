@@ -2,6 +2,7 @@
 // and the "info string" lines of the protocols.
 #include "book/book_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "chess/program_directory.h"
 #include "common/run_mode.h"
+#include "platform/data_file_check.h"
 #include "platform/file_write.h"
 
 namespace {
@@ -51,11 +53,30 @@ bool passesFilter(const BookEntry& entry, int minGames, float minPercent) {
     return games >= minGames && moverScorePercent(entry) >= minPercent;
 }
 
+// The message of a load, followed by what was wrong with a file that is there
+// but could not be read whole: one status message, so that neither hides the other.
+void postLoadMessage(const std::string& message, const std::string& problem) {
+    postStatusMessage(problem.empty() ? message : message + "\n" + problem);
+}
+
+void printProblemLine(const std::string& problem) {
+    if (!problem.empty()) printInfoLine(problem);
+}
+
 // Until the interface has its message box, the graphical mode shows the
 // failure as the status message; the protocol modes never wait for a person.
-void reportLoadFailure(const std::string& path) {
-    postStatusMessage("Error Loading Opening Book.\n" + path);
+void reportLoadFailure(const std::string& path, const std::string& problem) {
+    postLoadMessage("Error Loading Opening Book.\n" + path, problem);
     printInfoLine("Error Loading Book : " + path);
+    printProblemLine(problem);
+}
+
+// After the records were read: a read that failed, or bytes left over that do
+// not make a whole record (they are not loaded).
+std::string readProblem(const std::string& path, std::FILE* file, uint64_t size) {
+    if (std::ferror(file)) return platform::unreadableFileText(path, errno);
+    if (size % BookRecordSize == 0) return {};
+    return platform::damagedFileText(path, std::to_string(size % BookRecordSize) + " bytes after the last whole record");
 }
 
 void reportSaveFailure(const std::string& path) {
@@ -84,9 +105,11 @@ bool isLoadableBookValue(int16_t value) { return value != NoScore && value < Sta
 bool loadBook(const std::string& fileName) {
     if (!openingBook) createOpeningBook();
     std::string path = bookFilePath(fileName);
+    platform::DataFileCheck check = platform::checkDataFile(path);
+    openingBook->loadProblem = check.problem;
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        reportLoadFailure(path);
+        reportLoadFailure(path, check.problem);
         return false;
     }
     // A truncated last record fails the read and is left out.
@@ -98,10 +121,12 @@ bool loadBook(const std::string& fileName) {
         if (addBookEntry(*openingBook, readKey(record), value, FromFileMover, true)) loaded++;
         else refused++;
     }
+    if (check.problem.empty()) openingBook->loadProblem = readProblem(path, file.get(), check.size);
     // The graphical mode has shown "Book Full!"; an interface must hear it too.
     if (refused > 0) printInfoLine("Book Full! " + std::to_string(refused) + " positions not loaded.");
-    postStatusMessage(std::to_string(loaded) + " Positions Loaded");
+    postLoadMessage(std::to_string(loaded) + " Positions Loaded", openingBook->loadProblem);
     printInfoLine(std::to_string(loaded) + " opening positions loaded.");
+    printProblemLine(openingBook->loadProblem);
     return true;
 }
 

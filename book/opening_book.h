@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "chess/position.h"
 
@@ -39,6 +40,9 @@ struct OpeningBook {
     std::unique_ptr<BookEntry[]> overflow;
     int32_t overflowUsed = 0;
     int32_t positionCount = 0;
+    // What the last load into the table found wrong with a file that is there
+    // but could not be read whole; empty when it read whole or was missing.
+    std::string loadProblem;
 
     OpeningBook();
     OpeningBook(const OpeningBook&) = delete;

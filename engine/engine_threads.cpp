@@ -304,6 +304,12 @@ void answerWithdrawnRequest(EngineState& e, const Position& position) {
     writeProtocolText(line);
 }
 
+// A data file that is there but could not be read whole is named right after
+// the count line it explains.
+void writeProblemLine(const std::string& problem) {
+    if (!problem.empty()) writeProtocolText("info string " + problem + "\n");
+}
+
 void freeSearchData(ThreadSlot& slot) {
     delete slot.searchThread;
     slot.searchThread = nullptr;
@@ -345,8 +351,8 @@ bool engineWorksOn(EngineState& e, SearchMode mode) {
 
 void initEngine(EngineState& e, int32_t hashMB, int32_t threads) {
     initZobristKeys();
-    e.bitbasesLoaded = loadEndgameBitbases(programDirectory());
-    e.netsLoaded = initNeuralNets(&e.devNetsLoaded);
+    e.bitbasesLoaded = loadEndgameBitbases(programDirectory(), &e.bitbasesFileProblem);
+    e.netsLoaded = initNeuralNets(&e.devNetsLoaded, &e.netsFileProblem);
     initBoardTables();
     initEvalParams();
     initReductionTables();
@@ -354,8 +360,10 @@ void initEngine(EngineState& e, int32_t hashMB, int32_t threads) {
     char line[128];
     std::snprintf(line, sizeof line, "info string %d bitbases loaded.\n", e.bitbasesLoaded);
     writeProtocolText(line);
+    writeProblemLine(e.bitbasesFileProblem);
     std::snprintf(line, sizeof line, "info string %d neural nets loaded.\n", e.netsLoaded);
     writeProtocolText(line);
+    writeProblemLine(e.netsFileProblem);
     if (tablebaseMaxPieces > 0) {
         std::snprintf(line, sizeof line, "info string %d-man syzygy tablebases loaded.\n", tablebaseMaxPieces);
         writeProtocolText(line);

@@ -97,6 +97,11 @@ void appendStatusLine(std::string& text, const char* format, int value) {
     text += line;
 }
 
+// A data file that is there but could not be read whole, under its count.
+void appendProblemLine(std::string& text, const std::string& problem) {
+    if (!problem.empty()) text += problem + "\n";
+}
+
 }  // namespace
 
 bool searchInfoShown() {
@@ -220,9 +225,12 @@ std::string greetingText() {
     appendStatusLine(text, "Threads : %d\n", engine.threadCount);
     appendStatusLine(text, "Hash : %d MB\n", int(engine.tt.sizeBytes >> 20));
     appendStatusLine(text, "Opening : %d positions\n", openingBook ? openingBook->positionCount : 0);
+    if (openingBook) appendProblemLine(text, openingBook->loadProblem);
     appendStatusLine(text, "Neural Nets : %d loaded\n", engine.netsLoaded);
     if (engine.devNetsLoaded > 0) appendStatusLine(text, "(Dev Nets : %d)\n", engine.devNetsLoaded);
+    appendProblemLine(text, engine.netsFileProblem);
     appendStatusLine(text, "Bitbases : %d loaded\n", engine.bitbasesLoaded);
+    appendProblemLine(text, engine.bitbasesFileProblem);
     if (tablebaseMaxPieces > 0) appendStatusLine(text, "TableBases : %d-man\n", tablebaseMaxPieces);
     return text;
 }

@@ -115,6 +115,10 @@ struct EngineState {
     int32_t bitbasesLoaded;
     int32_t netsLoaded;
     int32_t devNetsLoaded;
+    // What was wrong with a data file that was there at start-up but could not
+    // be read whole; empty when it read whole or was missing.
+    std::string bitbasesFileProblem;
+    std::string netsFileProblem;
     int32_t contemptMid;
     int32_t contemptEnd;
     int32_t threadCount;

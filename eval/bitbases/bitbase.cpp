@@ -8,6 +8,7 @@
 #include <new>
 
 #include "eval/bitbases/bitbase_archive.h"
+#include "platform/data_file_check.h"
 
 Bitbase endgameBitbases[BitbaseCount];
 
@@ -74,11 +75,20 @@ bool testBitbaseBit(const Bitbase& bitbase, uint64_t index, int& score, int bonu
     return true;
 }
 
-int loadEndgameBitbases(const std::string& directory) {
+int loadEndgameBitbases(const std::string& directory, std::string* problem) {
+    std::string ignored;
+    std::string& fault = problem ? *problem : ignored;
+    fault.clear();
     for (Bitbase& bitbase : endgameBitbases) bitbase = Bitbase{};
+    const std::string path = directory + "/" + BitbaseFileName;
     std::unique_ptr<uint8_t[]> decoded(new (std::nothrow) uint8_t[BitbaseDecodeBufferSize]);
-    if (!decoded) return 0;
-    int64_t length = loadBitbaseArchive(directory + "/" + BitbaseFileName, decoded.get(), BitbaseDecodeBufferSize);
+    if (!decoded) {
+        if (platform::checkDataFile(path).state != platform::DataFileState::Missing)
+            fault = path + " cannot be decoded: not enough memory";
+        return 0;
+    }
+    int64_t length = loadBitbaseArchive(path, decoded.get(), BitbaseDecodeBufferSize, &fault);
+    if (length == 0) fault = platform::damagedFileText(path, "it holds no bitbase entry");
     if (length < 1) return 0;
 
     BitBuffer cursor = makeBitBuffer(decoded.get(), uint32_t(length));
@@ -88,5 +98,10 @@ int loadEndgameBitbases(const std::string& directory) {
         if (!readBitbase(bitbase, cursor)) break;
         count++;
     }
+    if (count < BitbaseCount)
+        fault = platform::damagedFileText(path, "bitbase " + std::to_string(count + 1) + " of " +
+                                                    std::to_string(BitbaseCount) + " is cut short or damaged; " +
+                                                    std::to_string(count) + " of " + std::to_string(BitbaseCount) +
+                                                    " bitbases read");
     return count;
 }

@@ -38,8 +38,10 @@ struct Bitbase {
 extern Bitbase endgameBitbases[BitbaseCount];
 
 // Loads directory + "/EndgameBitbases.egb"; answers how many bitbases were read
-// (9, or 0 when the file is missing or damaged).
-int loadEndgameBitbases(const std::string& directory);
+// (9, or 0 when the file is missing or damaged). problem (when given) receives
+// a sentence naming the file and the fault when the file is there but could not
+// be read whole, and is empty otherwise.
+int loadEndgameBitbases(const std::string& directory, std::string* problem = nullptr);
 // Reads one record at the cursor; a damaged record leaves the bitbase empty.
 bool readBitbase(Bitbase& bitbase, BitBuffer& cursor);
 // The bit at index, or -1 when the bitbase is empty or the index lies outside it.

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "eval/bitbases/bitbase_decoder.h"
+#include "platform/data_file_check.h"
 
 namespace {
 
@@ -59,6 +60,13 @@ bool isBitbaseEntryName(const char* name, int length) {
     return true;
 }
 
+// A file that ends inside an entry, or an entry header out of range.
+std::string entryFault(const std::string& path, int entry, HeaderRead read) {
+    const std::string where = "entry " + std::to_string(entry);
+    return platform::damagedFileText(path, read == HeaderRead::EndOfFile ? "cut short inside " + where
+                                                                          : "the header of " + where + " is out of range");
+}
+
 struct WorkBuffers {
     std::unique_ptr<uint8_t[]> first;
     std::unique_ptr<uint8_t[]> second;
@@ -88,27 +96,50 @@ int64_t decodeEntry(WorkBuffers& work, size_t packedSize, uint8_t* destination, 
 
 }  // namespace
 
-int64_t loadBitbaseArchive(const std::string& path, uint8_t* destination, size_t capacity) {
+int64_t loadBitbaseArchive(const std::string& path, uint8_t* destination, size_t capacity, std::string* problem) {
+    std::string ignored;
+    std::string& fault = problem ? *problem : ignored;
+    fault.clear();
     std::ifstream file(path, std::ios::binary);
-    if (!file) return -1;
+    if (!file) {
+        fault = platform::checkDataFile(path).problem;
+        return -1;
+    }
     EntryHeader header;
-    if (readEntryHeader(file, header) != HeaderRead::Ok) return -1;
+    HeaderRead firstRead = readEntryHeader(file, header);
+    if (firstRead != HeaderRead::Ok) {
+        // A directory in the file's place or an empty file ends here too.
+        fault = platform::checkDataFile(path).problem;
+        if (fault.empty()) fault = entryFault(path, 1, firstRead);
+        return -1;
+    }
     WorkBuffers work;
-    if (!work.allocate()) return -1;
+    if (!work.allocate()) {
+        fault = path + " cannot be decoded: not enough memory";
+        return -1;
+    }
 
     int64_t total = 0;
     char name[ArchiveMaxNameLength + 1];
-    for (;;) {
+    for (int entry = 1;; entry++) {
         std::memset(name, 0, sizeof name);
-        if (!readExactly(file, name, header.nameLength)) return -1;
-        if (!readExactly(file, work.first.get(), header.packedSize)) return -1;
+        if (!readExactly(file, name, header.nameLength) || !readExactly(file, work.first.get(), header.packedSize)) {
+            fault = entryFault(path, entry, HeaderRead::EndOfFile);
+            return -1;
+        }
         EntryHeader next;
         HeaderRead nextRead = readEntryHeader(file, next);
-        if (nextRead == HeaderRead::Damaged) return -1;
+        if (nextRead == HeaderRead::Damaged) {
+            fault = entryFault(path, entry + 1, nextRead);
+            return -1;
+        }
 
         if (header.packedSize != 0 && isBitbaseEntryName(name, header.nameLength)) {
             int64_t n = decodeEntry(work, size_t(header.packedSize), destination + total, capacity - size_t(total));
-            if (n < 0) return -1;
+            if (n < 0) {
+                fault = platform::damagedFileText(path, "entry " + std::to_string(entry) + " does not decode");
+                return -1;
+            }
             total += n;
         }
         if (nextRead == HeaderRead::EndOfFile) break;

@@ -20,5 +20,8 @@ constexpr size_t ArchiveWorkBufferSize = 1300000;
 // Decodes every entry named like the bitbase file (any case) into destination,
 // one after the other. Answers the bytes decoded (0 when no entry matches), or
 // -1 when the file cannot be opened, a header is out of range, the data is cut
-// short or damaged, or the result does not fit.
-int64_t loadBitbaseArchive(const std::string& path, uint8_t* destination, size_t capacity);
+// short or damaged, or the result does not fit. On -1 for a file that is there,
+// problem (when given) receives a sentence naming the file and the fault;
+// otherwise it is left empty.
+int64_t loadBitbaseArchive(const std::string& path, uint8_t* destination, size_t capacity,
+                           std::string* problem = nullptr);

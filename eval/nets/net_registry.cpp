@@ -74,10 +74,10 @@ std::vector<NeuralNetBase*> allRegisteredNets() {
     return nets;
 }
 
-int loadWeightsFile(const std::string& path) {
+int loadWeightsFile(const std::string& path, std::string* problem) {
     std::vector<NeuralNetBase*> nets = allRegisteredNets();
     std::vector<bool> results;
-    if (readWeightsFile(path, nets, &results) < 0) return -1;
+    if (readWeightsFile(path, nets, &results, problem) < 0) return -1;
     int count = 0;
     for (size_t i = 0; i < nets.size(); i++) {
         bool ok = i < results.size() && results[i];
@@ -108,11 +108,13 @@ int countLoadedNets() {
     return count;
 }
 
-int initNeuralNets(int* devNetsLoaded) { return initNeuralNetsIn(programDirectory(), devNetsLoaded); }
+int initNeuralNets(int* devNetsLoaded, std::string* weightsFileProblem) {
+    return initNeuralNetsIn(programDirectory(), devNetsLoaded, weightsFileProblem);
+}
 
-int initNeuralNetsIn(const std::string& directory, int* devNetsLoaded) {
+int initNeuralNetsIn(const std::string& directory, int* devNetsLoaded, std::string* weightsFileProblem) {
     buildNeuralNets();
-    loadWeightsFile(directory + "/" + WeightsFileName);
+    loadWeightsFile(directory + "/" + WeightsFileName, weightsFileProblem);
     int fromText = loadAllTextWeightsFrom(directory);
     if (devNetsLoaded) *devNetsLoaded = fromText;
     return countLoadedNets();

@@ -27,7 +27,8 @@ std::vector<NeuralNetBase*> allRegisteredNets();
 // Reads one record per net from the weights file at `path` and sets each net's
 // loaded flag to its result; when the file does not open every flag stays as it was.
 // Returns the number of records that loaded, -1 when the file does not open.
-int loadWeightsFile(const std::string& path);
+// problem: as readWeightsFile gives it.
+int loadWeightsFile(const std::string& path, std::string* problem = nullptr);
 // loadTextWeights on every position net, then the pawn net; returns the successes.
 int loadAllTextWeights();
 // The same with each net's text weights looked up under `directory` instead of
@@ -38,10 +39,12 @@ int countLoadedNets();
 
 // Start-up: build, read "NeuralNets.nwt" from the program directory, then each
 // net's text weights. Returns the number of loaded nets; *devNetsLoaded receives
-// the number whose text weights loaded.
-int initNeuralNets(int* devNetsLoaded);
+// the number whose text weights loaded; *weightsFileProblem (when given) says
+// what was wrong with a weights file that is there but could not be read whole,
+// and is empty otherwise.
+int initNeuralNets(int* devNetsLoaded, std::string* weightsFileProblem = nullptr);
 // The start-up with the weights file and the text weights taken from `directory`.
-int initNeuralNetsIn(const std::string& directory, int* devNetsLoaded);
+int initNeuralNetsIn(const std::string& directory, int* devNetsLoaded, std::string* weightsFileProblem = nullptr);
 
 // The engine's start-up line: "info string %d neural nets loaded." on standard output.
 void printNeuralNetsLoaded(int netsLoaded);

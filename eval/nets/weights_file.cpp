@@ -1,7 +1,10 @@
 // The bit-packed weights file: packed layers, net blobs, records and the whole file.
 #include "eval/nets/weights_file.h"
 
+#include <cerrno>
+
 #include "eval/nets/neural_net_base.h"
+#include "platform/data_file_check.h"
 #include "platform/file_write.h"
 
 namespace {
@@ -45,6 +48,35 @@ uint32_t maxAbsoluteValue(const NetLayer& layer) {
         if (a > maxAbs) maxAbs = a;
     }
     return maxAbs;
+}
+
+// The first record that did not load tells what is wrong with the file.
+struct FirstFailedRecord {
+    int index = -1;
+    bool atEnd = false;  // it ran into the end of the file
+    int readError = 0;   // the system's error code when reading failed
+};
+
+FirstFailedRecord firstFailedRecord(std::FILE* file, int index) {
+    FirstFailedRecord failed;
+    failed.index = index;
+    failed.readError = std::ferror(file) ? errno : 0;
+    failed.atEnd = std::feof(file) != 0;
+    return failed;
+}
+
+// Empty when every record loaded.
+std::string describeFailedRecord(const std::string& path, const std::vector<NeuralNetBase*>& nets,
+                                 const FirstFailedRecord& failed, int loaded) {
+    if (failed.index < 0) return {};
+    if (failed.readError) return platform::unreadableFileText(path, failed.readError);
+    const std::string total = std::to_string(nets.size());
+    if (failed.atEnd)
+        return platform::damagedFileText(path, "cut short after " + std::to_string(failed.index) + " of " + total + " nets");
+    const std::string& name = nets[size_t(failed.index)]->name;
+    return platform::damagedFileText(path, "record " + std::to_string(failed.index + 1) + " of " + total +
+                                               (name.empty() ? "" : " (" + name + ")") + " does not fit its net; " +
+                                               std::to_string(loaded) + " of " + total + " nets read");
 }
 
 bool writeAll(std::FILE* file, const void* data, size_t size) {
@@ -122,17 +154,25 @@ bool readWeightsRecord(LayerStack& stack, std::FILE* file) {
     return readWeightsBlob(stack, buffer);
 }
 
-int readWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>& nets, std::vector<bool>* results) {
+int readWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>& nets, std::vector<bool>* results,
+                    std::string* problem) {
+    platform::DataFileCheck check = platform::checkDataFile(path);
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return -1;
+    if (!file) {
+        if (problem) *problem = check.problem;
+        return -1;
+    }
     int count = 0;
+    FirstFailedRecord failed;
     if (results) results->assign(nets.size(), false);
     for (size_t i = 0; i < nets.size(); i++) {
         bool ok = nets[i]->serializeRecord(file, SerializeRead);
         count += ok;
         if (results) (*results)[i] = ok;
+        if (!ok && failed.index < 0) failed = firstFailedRecord(file, int(i));
     }
     std::fclose(file);
+    if (problem) *problem = !check.problem.empty() ? check.problem : describeFailedRecord(path, nets, failed, count);
     return count;
 }
 

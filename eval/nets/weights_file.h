@@ -36,9 +36,11 @@ bool readWeightsRecord(LayerStack& stack, std::FILE* file);
 
 // Reads one record per net, in the given order, from `path`. Each net's result is
 // stored in results (when given). Returns the number read, or -1 when the file
-// does not open.
+// does not open. When the file is there but not every record could be read,
+// problem (when given) receives a sentence that names the file and the fault;
+// otherwise it is left empty.
 int readWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>& nets,
-                    std::vector<bool>* results = nullptr);
+                    std::vector<bool>* results = nullptr, std::string* problem = nullptr);
 // Writes one record per net to a temporary file beside `path`, then renames it
 // over `path`; on any failure the old file is left whole and the result is false.
 bool saveWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>& nets);

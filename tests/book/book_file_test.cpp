@@ -48,8 +48,51 @@ TEST_F(BookFiles, TruncatedLastRecordIsLeftOut) {
     EXPECT_EQ(findBookEntry(book(), 11)->value, 1);
     EXPECT_EQ(findBookEntry(book(), 12)->value, -1);
     EXPECT_EQ(findBookEntry(book(), 13), nullptr);
-    EXPECT_EQ(printed, "info string 2 opening positions loaded.\n");
-    EXPECT_EQ(status(), "2 Positions Loaded");
+    const std::string problem = path + " is damaged: 5 bytes after the last whole record";
+    EXPECT_EQ(printed, "info string 2 opening positions loaded.\ninfo string " + problem + "\n");
+    EXPECT_EQ(status(), "2 Positions Loaded\n" + problem);
+}
+
+// A file that is there but not read whole is named, with its fault, right
+// after the count; the table keeps the fault for the interface's greeting
+// until the next load.
+TEST_F(BookFiles, FileThatIsThereButNotReadWholeIsNamedInEveryMode) {
+    std::string path = tempPath("damaged.obk");
+    struct Case {
+        const char* what;
+        bool directory;
+        std::string bytes;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"empty", false, "", path + " is empty"},
+        {"a directory", true, "", path + " is a directory"},
+        {"a record and a half", false, record(11, 1) + "abcde", path + " is damaged: 5 bytes after the last whole record"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path);
+        if (c.directory)
+            fs::create_directory(path);
+        else
+            writeBytes(path, c.bytes);
+        for (RunMode mode : {Gui, WinBoard, Uci}) {
+            runMode = mode;
+            createOpeningBook();
+            clearStatus();
+            std::string printed;
+            ASSERT_TRUE(loadQuietly(path, &printed)) << c.what;
+            const std::string count = std::to_string(book().positionCount);
+            EXPECT_EQ(printed, "info string " + count + " opening positions loaded.\ninfo string " + c.problem + "\n")
+                << c.what << " " << mode;
+            EXPECT_EQ(status(), mode == Gui ? count + " Positions Loaded\n" + c.problem : "") << c.what << " " << mode;
+            EXPECT_EQ(book().loadProblem, c.problem) << c.what;
+        }
+    }
+    fs::remove_all(path);
+    writeBytes(path, record(11, 1));
+    ASSERT_TRUE(loadQuietly(path));
+    EXPECT_EQ(book().loadProblem, "") << "a later load of a whole file";
+    fs::remove(path);
 }
 
 TEST_F(BookFiles, OnlySetValuesAreLoaded) {

@@ -229,4 +229,48 @@ TEST(BitbaseArchive, CorruptedPackedBytesNeverOverrunABuffer) {
     }
 }
 
+// A file that is there but refused is named with its fault; a missing one is not.
+TEST(BitbaseArchive, NamesTheFaultOfARefusedFile) {
+    ScratchDirectory dir;
+    const std::string path = dir.file(BitbaseFileName);
+    ByteVector whole = join({entry(2, "notes", {9, 9}), buildBitbaseArchive(runnyBytes(3000, 13))});
+    ByteVector block = encodeBwtBlock(encodeRunLength(randomBytes(64, 14)));
+    block.resize(10);  // a block cut short inside its text
+    ByteVector badBlock = entry(1, BitbaseFileName, packBlock(block));
+    struct Case {
+        const char* what;
+        bool directory;
+        ByteVector file;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"empty", false, {}, path + " is empty"},
+        {"a directory", true, {}, path + " is a directory"},
+        {"shorter than a header", false, {1, 0, 5}, path + " is damaged: cut short inside entry 1"},
+        {"cut inside the second entry", false, ByteVector(whole.begin(), whole.end() - 1),
+         path + " is damaged: cut short inside entry 2"},
+        {"first header out of range", false, withField(whole, 0, 0, 7, 1),
+         path + " is damaged: the header of entry 1 is out of range"},
+        {"second header out of range", false, withField(whole, 15, 2, 513, 2),
+         path + " is damaged: the header of entry 2 is out of range"},
+        {"packed bytes that do not decode", false, badBlock, path + " is damaged: entry 1 does not decode"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path);
+        if (c.directory)
+            std::filesystem::create_directory(path);
+        else
+            ASSERT_TRUE(writeFileBytes(path, c.file));
+        ByteVector decoded(BitbaseDecodeBufferSize);
+        std::string problem;
+        EXPECT_EQ(loadBitbaseArchive(path, decoded.data(), decoded.size(), &problem), -1) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+    }
+    std::filesystem::remove_all(path);
+    std::string problem;
+    ByteVector decoded(100);
+    EXPECT_EQ(loadBitbaseArchive(path, decoded.data(), decoded.size(), &problem), -1);
+    EXPECT_EQ(problem, "") << "a missing file";
+}
+
 }  // namespace

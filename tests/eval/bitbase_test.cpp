@@ -156,4 +156,39 @@ TEST(BitbaseLoading, StopsAtTheFirstDamagedRecord) {
     for (int r = 0; r < BitbaseCount; r++) EXPECT_EQ(endgameBitbases[r].empty(), r >= 4) << r;
 }
 
+// A file that is there but not read whole is named with its fault; a missing
+// file, or one read whole, is not.
+TEST(BitbaseLoading, NamesAFileThatIsThereButNotReadWhole) {
+    BitbasesCleared cleared;
+    ScratchDirectory dir;
+    const std::string path = dir.file(BitbaseFileName);
+    ByteVector whole = buildBitbaseArchive(nineRecords());
+    ByteVector otherEntry;
+    appendArchiveEntry(otherEntry, 1, "other", {1, 2, 3});
+    struct Case {
+        const char* what;
+        bool present;
+        ByteVector file;
+        int loaded;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"missing", false, {}, 0, ""},
+        {"whole", true, whole, 9, ""},
+        {"empty", true, {}, 0, path + " is empty"},
+        {"cut short", true, ByteVector(whole.begin(), whole.end() - 5), 0,
+         path + " is damaged: cut short inside entry 1"},
+        {"no bitbase entry", true, otherEntry, 0, path + " is damaged: it holds no bitbase entry"},
+        {"fifth record damaged", true, buildBitbaseArchive(nineRecords(4)), 4,
+         path + " is damaged: bitbase 5 of 9 is cut short or damaged; 4 of 9 bitbases read"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(path);
+        if (c.present) ASSERT_TRUE(writeFileBytes(path, c.file));
+        std::string problem = "left over";
+        EXPECT_EQ(loadEndgameBitbases(dir.path(), &problem), c.loaded) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+    }
+}
+
 }  // namespace

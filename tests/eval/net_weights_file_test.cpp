@@ -260,6 +260,68 @@ TEST(NetWeightsFile, MissingFileAndShortFile) {
     for (size_t i = 1; i < results.size(); i++) EXPECT_FALSE(results[i]) << i;
 }
 
+// A file that is there but not read whole is named with its first fault; a
+// missing file, or one read whole, is not.
+TEST(NetWeightsFile, NamesAFileThatIsThereButNotReadWhole) {
+    TempDir dir;
+    std::vector<std::unique_ptr<StackNet>> nets;
+    for (const char* name : {"First", "Second", "Third"}) {
+        nets.push_back(std::make_unique<StackNet>(SmallShape));
+        nets.back()->setupTopology();
+        nets.back()->name = name;
+        fillRandomWeights(nets.back()->layers, 0x5EED0015, 500);
+    }
+    const std::string path = dir.file(WeightsFileName);
+    ASSERT_TRUE(saveWeightsFile(path, pointersOf(nets)));
+    const std::vector<uint8_t> whole = readFileBytes(path);
+    const size_t record = whole.size() / 3;
+    struct Case {
+        const char* what;
+        bool directory;
+        std::vector<uint8_t> bytes;
+        int read;
+        std::string problem;
+    };
+    auto damaged = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> bytes = whole;
+        putU32(bytes, at, value);
+        return bytes;
+    };
+    const Case cases[] = {
+        {"whole", false, whole, 3, ""},
+        {"five bytes cut", false, std::vector<uint8_t>(whole.begin(), whole.end() - 5), 2,
+         path + " is damaged: cut short after 2 of 3 nets"},
+        {"cut after the first record", false, std::vector<uint8_t>(whole.begin(), whole.begin() + record), 1,
+         path + " is damaged: cut short after 1 of 3 nets"},
+        {"empty", false, {}, 0, path + " is empty"},
+        {"a directory", true, {}, 0, path + " is a directory"},
+        {"second record's layer count", false, damaged(record + 4, 7), 2,
+         path + " is damaged: record 2 of 3 (Second) does not fit its net; 2 of 3 nets read"},
+        {"first byte count above the limit", false, damaged(0, MaxRecordBytes + 1), 0,
+         path + " is damaged: record 1 of 3 (First) does not fit its net; 0 of 3 nets read"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(path);
+        if (c.directory)
+            fs::create_directory(path);
+        else
+            writeFileBytes(path, c.bytes);
+        std::vector<std::unique_ptr<StackNet>> read;
+        for (int i = 0; i < 3; i++) {
+            read.push_back(std::make_unique<StackNet>(SmallShape));
+            read.back()->setupTopology();
+            read.back()->name = nets[size_t(i)]->name;
+        }
+        std::string problem = "left over";
+        EXPECT_EQ(readWeightsFile(path, pointersOf(read), nullptr, &problem), c.read) << c.what;
+        EXPECT_EQ(problem, c.problem) << c.what;
+    }
+    fs::remove_all(path);
+    std::string problem;
+    EXPECT_EQ(readWeightsFile(path, pointersOf(nets), nullptr, &problem), -1);
+    EXPECT_EQ(problem, "") << "a missing file";
+}
+
 TEST(NetWeightsFile, FailedSaveKeepsTheOldFile) {
     TempDir dir;
     StackNet small(SmallShape);

@@ -2,6 +2,7 @@
 // move-number texts, and the greeting of a new game.
 #include <gtest/gtest.h>
 
+#include "book/opening_book.h"
 #include "engine/new_game.h"
 #include "gui/resource_ids.h"
 #include "gui/side_panel.h"
@@ -132,4 +133,24 @@ TEST_F(GuiSidePanel, NewGameResetsThePanelAndGreets) {
     EXPECT_NE(status.find("\nHash : "), std::string::npos);
     EXPECT_NE(status.find("\nOpening : "), std::string::npos);
     EXPECT_NE(status.find("\nBitbases : "), std::string::npos);
+}
+
+// A data file that was there at start-up but not read whole is named in the
+// greeting, each right under the count it explains.
+TEST_F(GuiSidePanel, GreetingNamesTheDataFilesThatWereNotReadWhole) {
+    if (!openingBook) createOpeningBook();
+    const std::string netsBefore = engine.netsFileProblem, bitbasesBefore = engine.bitbasesFileProblem;
+    const std::string bookBefore = openingBook->loadProblem;
+    engine.netsFileProblem = "/p/NeuralNets.nwt is damaged: cut short after 13 of 14 nets";
+    engine.bitbasesFileProblem = "/p/EndgameBitbases.egb is empty";
+    openingBook->loadProblem = "/p/TestBook.obk is a directory";
+    const std::string text = greetingText();
+    engine.netsFileProblem = netsBefore;
+    engine.bitbasesFileProblem = bitbasesBefore;
+    openingBook->loadProblem = bookBefore;
+    for (const char* expected : {" positions\n/p/TestBook.obk is a directory\nNeural Nets : ",
+                                 " loaded\n/p/NeuralNets.nwt is damaged: cut short after 13 of 14 nets\nBitbases : ",
+                                 " loaded\n/p/EndgameBitbases.egb is empty\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    EXPECT_EQ(greetingText().find("/p/"), std::string::npos) << "whole or missing files are not named";
 }

@@ -1347,6 +1347,39 @@ void checkExit(Program& p) {
           std::to_string(wb.size()) + " and " + std::to_string(gui.size()) + " bytes");
 }
 
+// Started beside an empty weights file, the program names the file right under
+// the nets' count in the first game's greeting.
+void checkDamagedDataFileGreeting(const std::string& exe) {
+    const size_t slash = exe.find_last_of("\\/");
+    const std::string directory = exe.substr(0, slash) + "\\damaged-data";
+    const std::string copy = directory + exe.substr(slash);
+    CreateDirectoryA(directory.c_str(), nullptr);
+    HANDLE nets = CreateFileA((directory + "\\NeuralNets.nwt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool made = nets != INVALID_HANDLE_VALUE && CopyFileA(exe.c_str(), copy.c_str(), FALSE);
+    if (nets != INVALID_HANDLE_VALUE) CloseHandle(nets);
+    Program p;
+    if (!made || !startProgram(p, copy)) {
+        check(false, "started beside an empty NeuralNets.nwt", made ? "no main window" : "no copy of the program");
+    } else {
+        std::string status = statusText(p);
+        status.erase(std::remove(status.begin(), status.end(), '\r'), status.end());
+        const std::string count = "Neural Nets : 0 loaded\n";
+        size_t at = status.find(count);
+        size_t end = at == std::string::npos ? at : status.find('\n', at + count.size());
+        std::string next = end == std::string::npos ? "" : status.substr(at + count.size(), end - at - count.size());
+        const std::string named = "damaged-data/NeuralNets.nwt is empty";
+        check(next.size() >= named.size() && next.compare(next.size() - named.size(), named.size(), named) == 0,
+              "the greeting names an empty NeuralNets.nwt under the nets' count", "\"" + oneLine(status) + "\"");
+        PostMessageA(p.main, WM_COMMAND, 24, 0);
+    }
+    if (p.process.hProcess) {
+        if (WaitForSingleObject(p.process.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(p.process.hProcess, 1);
+        CloseHandle(p.process.hProcess);
+        CloseHandle(p.process.hThread);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The settings dialogs, the book editor and board set-up
 
@@ -1652,6 +1685,7 @@ int main(int argc, char** argv) {
         checkExit(p);
         checkDialogSettingsInFiles(p);
     }
+    checkDamagedDataFileGreeting(exe);
     if (p.process.hProcess) {
         if (WaitForSingleObject(p.process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(p.process.hProcess, 1);
         CloseHandle(p.process.hProcess);
