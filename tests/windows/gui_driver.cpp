@@ -1174,7 +1174,7 @@ void checkClipboard(const Program& p) {
 // position's message, also once a message's hold of a few seconds is over.
 void checkPasteWhileThinking(const Program& p) {
     command(p, 42);
-    command(p, 152);  // Max Depth 100: the search lasts until its time is up
+    command(p, 151);  // Max Depth 100: the search lasts until its time is up
     bool put = putOnClipboard("r1bq1rk1/pp1nbpp1/2p1pn1p/3p4/2PP3P/2N1PN2/PPQ1BPP1/R1B1K2R w KQ - 0 9");
     command(p, 40051);
     command(p, 40);
