@@ -38,13 +38,13 @@ protected:
     }
 
     // What the search does when it has filled its snapshot: one of the game on
-    // the board, with Black's best move when Black is to move.
+    // the board, whose best move is a knight's move of the side to move.
     static void postSearchInfo() {
         SearchInfo info{};
         info.rootPosition = currentPosition;
         info.depth = 9;
         info.score = 12;
-        info.bestMove = parseCoordinateMove(currentPosition.sideToMove == White ? "e2e4" : "g8f6");
+        info.bestMove = parseCoordinateMove(currentPosition.sideToMove == White ? "g1f3" : "g8f6");
         std::lock_guard<std::mutex> lock(statusMutex);
         searchInfoSnapshot = info;
         statusState = StatusSearchInfo;
