@@ -19,3 +19,6 @@ extern uint32_t statusState;
 
 // Shows the text in the graphical mode; the protocol modes stay silent.
 void postStatusMessage(const std::string& text);
+// How many messages the calling thread has posted so far: the interface tells
+// by it the messages of its own commands from those of the engine's threads.
+uint32_t statusMessagesPostedHere();

@@ -24,6 +24,7 @@
 #include "gui/score_text.h"
 #include "gui/side_panel.h"
 #include "gui/resource_ids.h"
+#include "gui/status_hold.h"
 #include "search/search_output.h"
 
 std::deque<Move> bestMoveQueue;
@@ -69,30 +70,43 @@ bool popSearchReport(QueuedReport& out) {
     return true;
 }
 
+void writeStatusControl(const std::string& text) {
+    if (!interfaceVisible()) return;
+    guiHost()->setControlText(statusWindow(), IDC_STATUS_TEXT, text.c_str());
+}
+
+// Under statusMutex: the waiting message, which is then shown.
+bool takeStatusText(std::string& text) {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    if (statusState != StatusNewMessage) return false;
+    text = statusText;
+    statusState = StatusShown;
+    return true;
+}
+
 void showStatusMessage() {
-    bool haveInfo = false, haveText = false;
+    bool haveInfo = false;
     SearchInfo info;
     std::string text;
+    // A snapshot that waits while the user's message is held stays waiting:
+    // the newest one is shown when the hold ends.
+    bool infoMayShow = snapshotMayShow();
     {
         std::lock_guard<std::mutex> lock(statusMutex);
         // Shown once, like a message: a later tick must not draw the same
         // snapshot over what the user asked for since.
-        if (statusState == StatusSearchInfo) {
+        if (statusState == StatusSearchInfo && infoMayShow) {
             info = searchInfoSnapshot;
             statusState = StatusShown;
             haveInfo = true;
         }
     }
     if (haveInfo) showSearchInfoPanel(info);
-    {
-        std::lock_guard<std::mutex> lock(statusMutex);
-        if (statusState == StatusNewMessage) {
-            text = statusText;
-            statusState = StatusShown;
-            haveText = true;
-        }
+    if (takeStatusText(text)) {
+        // Another's message has replaced the user's: nothing is left to hold.
+        endStatusHold();
+        writeStatusControl(text);
     }
-    if (haveText) showStatus(text);
 }
 
 void continueSelfPlay() {
@@ -199,8 +213,18 @@ void pollEngineResults() {
 }
 
 void showStatus(const std::string& text) {
-    if (!interfaceVisible()) return;
-    guiHost()->setControlText(statusWindow(), IDC_STATUS_TEXT, text.c_str());
+    writeStatusControl(text);
+    holdStatusMessage();
+}
+
+void showPostedMessage() {
+    std::string text;
+    if (takeStatusText(text)) showStatus(text);
+}
+
+void forgetPendingStatus() {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    statusState = StatusShown;
 }
 
 std::string searchInfoText(const SearchInfo& info) {

@@ -22,8 +22,14 @@ constexpr int AnalysisTextSize = 4096;
 
 void pollEngineResults();
 // The interface's own messages, at once: graphical mode only, into the set-up
-// panel's status control while it is open, else the side panel's.
+// panel's status control while it is open, else the side panel's. The search's
+// snapshots leave such a message in place for a while (gui/status_hold.h).
 void showStatus(const std::string& text);
+// Shows the message waiting in statusText at once, as the interface's own.
+void showPostedMessage();
+// Whatever waits for the status control (the search's snapshot or a message)
+// is dropped: the game it was about has just been replaced.
+void forgetPendingStatus();
 void showSearchInfoPanel(const SearchInfo& info);
 void showSearchReport(const SearchReport& report, bool lastOne);
 

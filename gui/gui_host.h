@@ -142,6 +142,9 @@ public:
     virtual void beep(uint32_t type) = 0;
     virtual void startTimer(int id, int milliseconds) = 0;
     virtual void killTimer(int id) = 0;
+    // Milliseconds of a steady clock, for what the interface times itself
+    // (the monotonic clock of the platform unless a host has its own).
+    virtual uint64_t timeMs();
     // Opens the PAWN dialog modally and answers the piece chosen (Queen,
     // Rook, Bishop or Knight); it cannot be closed without a choice.
     virtual PieceType askPromotion() = 0;

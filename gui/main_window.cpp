@@ -20,6 +20,8 @@
 #include "gui/mouse_entry.h"
 #include "gui/resource_ids.h"
 #include "gui/search_switch_menu.h"
+#include "gui/status_hold.h"
+#include "platform/platform.h"
 #include "search/engine_state.h"
 
 MainWindowState mainWindowState;
@@ -51,6 +53,8 @@ void paintBands(GuiHost& h) {
 }
 
 }  // namespace
+
+uint64_t GuiHost::timeMs() { return uint64_t(platform::monotonicMs()); }
 
 void setGuiHost(GuiHost* newHost) { host = newHost; }
 GuiHost* guiHost() { return host; }
@@ -108,6 +112,7 @@ void onPaint() {
 }
 
 void onLeftButtonDown(int x, int y) {
+    UserAction action;
     if (mainWindowState.setupMode)
         setupLeftButtonDown(x, y);
     else
@@ -124,6 +129,7 @@ void onMouseMove(int x, int y, bool leftHeld, bool rightHeld) {
     if (mainWindowState.setupMode) setupMouseMove(x, y, leftHeld, rightHeld);
 }
 void onRightButtonDown(int x, int y) {
+    UserAction action;
     if (mainWindowState.setupMode) setupRightButtonDown(x, y);
 }
 

@@ -21,6 +21,7 @@
 #include "gui/main_window.h"
 #include "gui/move_list.h"
 #include "gui/resource_ids.h"
+#include "gui/status_hold.h"
 #include "search/search_output.h"
 #include "search/search_switches.h"
 #include "search/transposition_table.h"
@@ -141,6 +142,7 @@ void setPanelMode(int mode) {
 }
 
 void onPanelCommand(int id) {
+    UserAction action;
     int ply = currentPosition.ply;
     switch (id) {
     case IDC_GO_END: goToPly(10000, true); break;
@@ -239,6 +241,7 @@ void resetGameInfo(uint8_t redraw) {
     boardView.selectedSquare = NoSquareSelected;
     restartGameClock();
     forgetAnalysis();
+    forgetPendingStatus();
     updatePlayerNames();
     if (mainWindowState.setupMode) closeSetupPanel();
     if (!redraw) return;

@@ -131,6 +131,8 @@ TEST_F(GuiEngineResults, AMessageShownAfterASearchStaysOverTheNextTicks) {
         {"the B key", [] { onKeyDown('B', false); }},
     };
     for (const Case& c : cases) {
+        // Past the hold of the message before.
+        host.clockMs += StatusHoldMs;
         postSearchInfo();
         onTimer();
         ASSERT_EQ(host.panelText(IDC_STATUS_TEXT).rfind("Eval: ", 0), 0u) << "the search's information is shown";

@@ -1,7 +1,8 @@
 // A host that records what the interface asks of the windows: drawing calls,
 // control texts, list boxes, menus with their check marks, boxes, beeps,
 // timers, posted commands and the order of the child windows on the screen.
-// The promotion dialog answers a preset piece.
+// The promotion dialog answers a preset piece; the clock moves only when a
+// test moves it.
 #pragma once
 
 #include <functional>
@@ -145,6 +146,9 @@ public:
     void beep(uint32_t type) override { beeps.push_back(type); }
     void startTimer(int id, int ms) override { timers[id] = ms; }
     void killTimer(int id) override { timers.erase(id); }
+    // The interface's clock stands still until a test moves it on.
+    uint64_t clockMs = 0;
+    uint64_t timeMs() override { return clockMs; }
     PieceType askPromotion() override {
         promotionAsked++;
         return promotionAnswer;

@@ -25,6 +25,7 @@
 #include "gui/main_window.h"
 #include "gui/move_list.h"
 #include "gui/panel_mode.h"
+#include "gui/status_hold.h"
 #include "search/search_reports.h"
 #include "search/search_switches.h"
 #include "tests/chess/test_setup.h"
@@ -80,6 +81,7 @@ public:
         setGuiHost(&host);
         boardView = BoardView{};
         mainWindowState = MainWindowState{};
+        statusHold = StatusHold{};
         clockDisplay = ClockDisplay{};
         moveListState = MoveListState{};
         panelMode = PanelPlay;

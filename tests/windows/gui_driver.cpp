@@ -1169,6 +1169,30 @@ void checkClipboard(const Program& p) {
           "Paste Position takes the FEN on the clipboard", "status \"" + oneLine(status) + "\", copied back \"" + copied + "\"");
 }
 
+// Paste Position while the engine thinks on its move: the stopped search's
+// information about the old position must not come back over the pasted
+// position's message, also once a message's hold of a few seconds is over.
+void checkPasteWhileThinking(const Program& p) {
+    command(p, 42);
+    command(p, 151);  // Max Depth 100: the search lasts until its time is up
+    bool put = putOnClipboard("r1bq1rk1/pp1nbpp1/2p1pn1p/3p4/2PP3P/2N1PN2/PPQ1BPP1/R1B1K2R w KQ - 0 9");
+    command(p, 40051);
+    command(p, 40);
+    std::string status;
+    bool thinking = waitFor([&] { return (status = statusText(p)).rfind("Eval: ", 0) == 0; }, 20000);
+    put = putOnClipboard("8/8/4k3/8/2K5/8/1P6/8 b - - 0 1") && put;
+    command(p, 40051);
+    Sleep(3500);
+    status = statusText(p);
+    command(p, 40058);
+    std::string copied = clipboardText();
+    check(put && thinking && status == "Position Pasted." && copied.rfind("8/8/4k3/8/2K5/8/1P6/8 b - -", 0) == 0,
+          "Paste Position while the engine thinks: \"Position Pasted.\" stays, not the stopped search's information",
+          std::string(thinking ? "" : "no search information before the paste; ") + "status \"" + oneLine(status) +
+              "\", copied back \"" + copied + "\"");
+    command(p, 42);
+}
+
 // The File menu's open dialog, its file name typed in and Open pressed.
 bool chooseInFileDialog(const Program& p, int menuId, const std::string& path) {
     PostMessageA(p.main, WM_COMMAND, static_cast<WPARAM>(menuId), 0);
@@ -1681,6 +1705,7 @@ int main(int argc, char** argv) {
         checkTunerDialog(p);
         checkAnalysisWindow(p, analysisScreenshot);
         checkClipboard(p);
+        checkPasteWhileThinking(p);
         if (!samplePgn.empty()) checkLoadPgn(p, samplePgn);
         checkExit(p);
         checkDialogSettingsInFiles(p);
