@@ -4,6 +4,7 @@
 // generation when an input is newer than the output.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,5 +32,7 @@ std::vector<PositionSetSettings> standardPositionSets();
 // Whether the set must be generated: forced, or an existing input is newer
 // than the output (a missing output counts as older than any input).
 bool positionSetNeedsGenerating(const PositionSetSettings& set);
-// Scores every set that needs it, one after another.
-void generatePositionSets(std::vector<PositionSetSettings> sets);
+// Scores every set that needs it, one after another; a raised stop ends the
+// work between positions and leaves the set being scored unwritten. Answers
+// false when the stop left a set that needed it unwritten.
+bool generatePositionSets(std::vector<PositionSetSettings> sets, const std::atomic<bool>* stop = nullptr);

@@ -15,6 +15,7 @@
 #include "training/file_tools.h"
 #include "training/pgn_position_tools.h"
 #include "training/position_sets.h"
+#include "training/scoring_jobs.h"
 #include "training/trainer_runs.h"
 #include "training/training_positions.h"
 #include "training/training_log.h"
@@ -150,10 +151,10 @@ void showWeights(const std::vector<ChessBaseNet*>& nets) {
     packingRoundTrip(buffer);
 }
 
-void importBasePgn() {
-    generatePositionSets(standardPositionSets());
-    generatePositionSets(endgamePositionSets());
-    logAppend("Import Base PGNs done.");
+void importBasePgn(const std::atomic<bool>* stop) {
+    bool whole =
+        generatePositionSets(standardPositionSets(), stop) && generatePositionSets(endgamePositionSets(), stop);
+    logAppend(whole ? "Import Base PGNs done." : "Import Base PGNs stopped.");
     logEndLine(2);
 }
 
