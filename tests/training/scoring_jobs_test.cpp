@@ -363,15 +363,18 @@ TEST_F(ScoringJobs, NothingLoadedWritesNothingAndNamesTheMissingInputs) {
     }
 }
 
-// Records of the start position whose result no label can have, so that a
-// scored one shows.
-void fillWithUnlabelledStarts(PositionList& list, int records) {
+// A job's work: records of the start position whose result no label can
+// have, so that a scored one shows, to be scored at the depth.
+void prepareUnlabelledStarts(PositionList& list, int records, int32_t depth) {
+    initSearchOnce();
     allocatePositionList(list, records);
     for (int i = 0; i < records; i++) appendPositionText(list, StartFen, 0);
     for (int i = 0; i < records; i++) {
         parseFen(list.records[i].position, StartFen, currentCastling);
         list.records[i].result = 2.0f;
     }
+    setScoringSettings(PositionSetSettings{});
+    scoringSettings.depth = depth;
 }
 
 // A raised stop (the program ends) gives the set up wherever it finds it:
@@ -397,12 +400,9 @@ TEST_F(ScoringJobs, ARaisedStopWritesNothingAndKeepsTheEarlierSet) {
 // The stop reaches a running job between its positions and its search at
 // the next node, however deep the search was asked to go.
 TEST(ScoringJobStop, AJobSeesTheStopBetweenPositionsAndItsSearchAtOnce) {
-    initSearchOnce();
     constexpr int Records = 50;
     PositionList list{};
-    fillWithUnlabelledStarts(list, Records);
-    setScoringSettings(PositionSetSettings{});
-    scoringSettings.depth = 8;
+    prepareUnlabelledStarts(list, Records, 8);
     std::atomic<bool> stop{true};
     ScorePositionJob job;
     job.setRange(0, Records, &list);
@@ -475,12 +475,9 @@ TEST(ScoringJobFailures, RunningJobIsStoppedWhenFreed) {
 
     // A real scoring job too: its search record outlives its thread.
     // Far more work than the test waits for; the job stops after its current position.
-    initSearchOnce();
     constexpr int Records = 5000;
     PositionList list{};
-    fillWithUnlabelledStarts(list, Records);
-    setScoringSettings(PositionSetSettings{});
-    scoringSettings.depth = 3;
+    prepareUnlabelledStarts(list, Records, 3);
     auto job = std::make_unique<ScorePositionJob>();
     job->setRange(0, Records, &list);
     ASSERT_TRUE(job->launch());

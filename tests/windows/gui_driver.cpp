@@ -1671,11 +1671,19 @@ void makeAnHourOld(const std::string& path) {
     CloseHandle(file);
 }
 
+// How the user leaves the program: the message that File, Exit or the close
+// box sends to the main window.
+struct WayOut {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+};
+
 // Import Base PGN scoring games for far longer than the check waits, then
-// File, Exit: the program must end within seconds, leaving the earlier set
-// whole and no unfinished one beside it. Runs the program a second time in
-// its folder, after the first run has ended.
-void checkExitDuringImport(const std::string& exe, const std::string& samplePgn) {
+// the way out: the program must end within seconds, leaving the earlier set
+// whole and no unfinished one beside it. Runs the program again in its
+// folder, after the first run has ended.
+void checkExitDuringImport(const std::string& exe, const std::string& samplePgn, const WayOut& way) {
     std::string folder = exe.substr(0, exe.find_last_of("\\/"));
     std::string games, sample;
     if (FILE* in = std::fopen(samplePgn.c_str(), "rb")) {
@@ -1699,7 +1707,7 @@ void checkExitDuringImport(const std::string& exe, const std::string& samplePgn)
     HWND tuner = openTuner(p);
     bool scoring = tuner && pressTunerButton(tuner, 1076) && logShows(tuner, "Score positions");
     DWORD exitAt = GetTickCount();
-    PostMessageA(p.main, WM_COMMAND, 24, 0);
+    PostMessageA(p.main, way.message, way.wParam, 0);
     bool gone = WaitForSingleObject(p.process.hProcess, 10000) == WAIT_OBJECT_0;
     DWORD took = GetTickCount() - exitAt;
     if (!gone) TerminateProcess(p.process.hProcess, 1);
@@ -1709,7 +1717,8 @@ void checkExitDuringImport(const std::string& exe, const std::string& samplePgn)
     std::string shown = readFile(output);
     std::vector<std::string> names = folderNames(epdFolder);
     check(scoring && gone && shown == earlier && names == before,
-          "File, Exit while Import Base PGN scores ends the program within seconds and keeps the earlier set whole",
+          std::string(way.name) +
+              " while Import Base PGN scores ends the program within seconds and keeps the earlier set whole",
           std::string(scoring ? "" : "the scoring never showed; ") + "ended " +
               (gone ? "after " + std::to_string(took) + " ms" : "not within 10 s") + ", " +
               std::to_string(names.size()) + " files in Training\\epd (" + std::to_string(before.size()) +
@@ -1765,7 +1774,9 @@ int main(int argc, char** argv) {
         if (!samplePgn.empty()) checkLoadPgn(p, samplePgn);
         checkExit(p);
         checkDialogSettingsInFiles(p);
-        if (!samplePgn.empty()) checkExitDuringImport(exe, samplePgn);
+        if (!samplePgn.empty())
+            for (const WayOut& way : {WayOut{"File, Exit", WM_COMMAND, 24}, WayOut{"The close box", WM_CLOSE, 0}})
+                checkExitDuringImport(exe, samplePgn, way);
     }
     if (p.process.hProcess) {
         if (WaitForSingleObject(p.process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(p.process.hProcess, 1);
