@@ -1618,6 +1618,8 @@ bool pressOnKeyboard(WORD key) {
 // Escape typed in the set-up panel closes it with the focus inside; the
 // next S typed on the keyboard must open set-up again without a click.
 void checkKeysAfterSetupEscape(const Program& p) {
+    // The keyboard serves the foreground window, as the one a person types at;
+    // made so before the panel opens, so that no activation moves the focus.
     if (GetForegroundWindow() != p.main) SetForegroundWindow(p.main);
     HWND panel = openSetupPanel(p);
     if (!panel) return check(false, "BOARDSET opened by the S key before Escape on the keyboard");
@@ -1625,12 +1627,14 @@ void checkKeysAfterSetupEscape(const Program& p) {
     bool inside = waitFor([&] { return IsChild(panel, programFocus(p)); }, 5000);
     pressOnKeyboard(VK_ESCAPE);
     bool closed = waitFor([&] { return !IsWindow(panel); }, 5000);
+    HWND focus = programFocus(p);
     pressOnKeyboard('S');
     HWND again = nullptr;
     bool reopened = waitFor([&] { return (again = setupPanel(p)) != nullptr; }, 5000);
     check(inside && closed && reopened, "S typed on the keyboard after Escape closed the set-up panel opens it again",
           std::string(inside ? "" : "the focus never reached the panel; ") + (closed ? "" : "Escape did not close it; ") +
-              "focus on " + (programFocus(p) ? className(programFocus(p)) : std::string("no window")));
+              "after Escape the focus is on " +
+                  (focus == p.main ? std::string("the main window") : focus ? className(focus) : "no window"));
     if (again) pressAndWaitClosed(again, 1038);
 }
 
