@@ -129,6 +129,9 @@ void closeAnalysisWindow() {
     if (host) {
         host->invalidateMain();
         host->checkMenuItem(IDM_ANALYSIS_WINDOW, false);
+        // Its Close button or Escape may have held the focus, which the
+        // closed window would leave nowhere.
+        host->focusMainWindow();
     }
 }
 

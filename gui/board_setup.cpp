@@ -47,11 +47,17 @@ void focusMain() {
 }
 
 // Ends set-up and closes the panel; the callers decide what the board shows.
+// The panel may hold the keyboard focus as it goes (Escape, Done and Cancel
+// are typed or pressed there), and a closed window leaves the keys nowhere:
+// the main window takes them back, so that S and the other keys work at once.
 void leaveSetup() {
     mainWindowState.setupMode = false;
     mainWindowState.setupOpen = false;
     setupPanelControls = nullptr;
-    if (GuiHost* host = guiHost()) host->closeChildDialog(GuiWindow::SetupPanel);
+    if (GuiHost* host = guiHost()) {
+        host->closeChildDialog(GuiWindow::SetupPanel);
+        host->focusMainWindow();
+    }
 }
 
 // The accepted position starts a new game, as a pasted position does.

@@ -118,6 +118,8 @@ bool TunerDialogLogic::onCommand(DialogControls& dialog, int id, int notificatio
     if (id == DialogIdCancel) {
         dialog.end(DialogIdCancel);
         onWindowGone();
+        // The keys typed next belong to the board again, not to no window.
+        if (GuiHost* host = guiHost()) host->focusMainWindow();
         return true;
     }
     // A running Auto Learn takes the values at its next match run.

@@ -66,6 +66,7 @@ int reSearchType(int nodeType) { return nodeType != PvNode ? AllNode : PvNode; }
 // The first iteration may stop too, once line 0 holds a searched move to play:
 // on a short clock it can take longer than the whole move may.
 bool searchMustStop(SearchThread& t) {
+    if (t.ownerStop && t.ownerStop->load(std::memory_order_relaxed)) return true;
     if (!t.isMainThread) return engine.searching == 0;
     if (!t.timedSearch) return false;
     bool firstIteration = depthOf(t) <= 1;

@@ -105,6 +105,10 @@ struct SearchThread {
     uint8_t isMainThread{};
     uint8_t timedSearch{1};
     uint8_t useTT{1};
+    // Raised by the searcher's owner when its work is given up: the search
+    // ends at its next node whatever its depth or clock. None for the
+    // engine's own threads, which the engine's stop signal ends.
+    const std::atomic<bool>* ownerStop{nullptr};
     // Whether a position net was loaded when the search was prepared (its
     // material cache is emptied then too). Without one, every ply's network
     // is "none" and the move step skips the choice.

@@ -225,7 +225,8 @@ std::vector<std::string> listMatchEpdFiles(AutoMatchSettings& settings) {
     return sets;
 }
 
-void importMatchPgn(const std::string& gamesPath, const std::string& setName, bool force) {
+void importMatchPgn(const std::string& gamesPath, const std::string& setName, bool force,
+                    const std::atomic<bool>* stop) {
     PositionSetSettings set;
     set.inputFiles = {gamesPath};
     set.outputName = setName;
@@ -240,15 +241,16 @@ void importMatchPgn(const std::string& gamesPath, const std::string& setName, bo
     set.qsearchOnly = 0;
     set.flag = 0;
     set.depth = 4;
-    generatePositionSets({set});
+    generatePositionSets({set}, stop);
 }
 
 void importMatches(AutoMatchSettings& settings, bool force) {
     logClear();
     std::vector<std::string> files = existingMatchFiles(settings);
-    for (size_t i = 0; i < files.size(); i++) importMatchPgn(files[i], matchEpdFileName(settings, int32_t(i)), force);
+    for (size_t i = 0; i < files.size(); i++)
+        importMatchPgn(files[i], matchEpdFileName(settings, int32_t(i)), force, &settings.programEnds);
     if (fileExists(combinedPgnFileName(settings)))
-        importMatchPgn(combinedPgnFileName(settings), combinedEpdName(settings), force);
+        importMatchPgn(combinedPgnFileName(settings), combinedEpdName(settings), force, &settings.programEnds);
     logShow("Imported " + std::to_string(files.size()) + " matches.");
 }
 
@@ -256,7 +258,7 @@ void combineMatchFiles(AutoMatchSettings& settings) {
     logClear();
     int32_t combined = concatenateFiles(existingMatchFiles(settings), combinedPgnFileName(settings));
     if (fileExists(combinedPgnFileName(settings)))
-        importMatchPgn(combinedPgnFileName(settings), combinedEpdName(settings), false);
+        importMatchPgn(combinedPgnFileName(settings), combinedEpdName(settings), false, &settings.programEnds);
     else
         logAppend("Could not find file " + combinedPgnFileName(settings) + "\r\n");
     logShow("Combined " + std::to_string(combined) + " files.");

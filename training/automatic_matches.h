@@ -4,6 +4,7 @@
 // Auto Learn loop of match, import and tuning.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,7 +54,9 @@ void showMatchResults(AutoMatchSettings& settings);
 int32_t countMatchFiles(AutoMatchSettings& settings);
 std::vector<std::string> listMatchEpdFiles(AutoMatchSettings& settings);
 
-void importMatchPgn(const std::string& gamesPath, const std::string& setName, bool force);
+// A raised stop leaves the set unwritten (see generatePositionSets).
+void importMatchPgn(const std::string& gamesPath, const std::string& setName, bool force,
+                    const std::atomic<bool>* stop = nullptr);
 void importMatches(AutoMatchSettings& settings, bool force);
 void combineMatchFiles(AutoMatchSettings& settings);
 

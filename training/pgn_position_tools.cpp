@@ -360,14 +360,14 @@ int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBase
 }
 
 int32_t loadPgnTrainingPositions(PositionList* list, const std::string& path, int32_t picksPerGame,
-                                 bool commentFilter, bool resultBlend) {
+                                 bool commentFilter, bool resultBlend, const std::atomic<bool>* stop) {
     int wanted = std::max(picksPerGame, 1);
     PgnGameReader reader;
     if (!openGames(reader, path)) return 0;
     auto record = std::make_unique<GameRecord>();
     Position pos{};
     int games = 0;
-    while (readNextGame(reader)) {
+    while (!(stop && *stop) && readNextGame(reader)) {
         if (!readGameIntoRecord(reader, *record, pos)) continue;
         int plies = usedPlies(*record);
         if (!gameIsUsable(reader.header, plies)) continue;

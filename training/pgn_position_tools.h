@@ -4,6 +4,7 @@
 // positions of finished games labelled with their results.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +43,7 @@ int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBase
 // Adds up to picksPerGame random positions of every finished game, labelled
 // with its result (blended towards a draw far from the end with resultBlend);
 // commentFilter keeps only plies whose engine score agrees with the result.
-// Answers the number of games used.
+// Answers the number of games used. A raised stop ends the reading between
+// games.
 int32_t loadPgnTrainingPositions(PositionList* list, const std::string& path, int32_t picksPerGame,
-                                 bool commentFilter, bool resultBlend);
+                                 bool commentFilter, bool resultBlend, const std::atomic<bool>* stop = nullptr);

@@ -102,7 +102,8 @@ bool positionSetNeedsGenerating(const PositionSetSettings& set) {
     return false;
 }
 
-void generatePositionSets(std::vector<PositionSetSettings> sets) {
+bool generatePositionSets(std::vector<PositionSetSettings> sets, const std::atomic<bool>* stop) {
     for (PositionSetSettings& set : sets)
-        if (positionSetNeedsGenerating(set)) scorePositionSet(set);
+        if (positionSetNeedsGenerating(set) && (stopRaised(stop) || !scorePositionSet(set, 0, stop))) return false;
+    return true;
 }

@@ -4,6 +4,7 @@
 // generation when an input is newer than the output.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,5 +37,7 @@ std::vector<std::string> positionSetInputPaths(const PositionSetSettings& set);
 // "no input of NAME is there: PATH PATH ..." when none of the set's inputs is
 // a file that can be read; empty when one is.
 std::string missingInputsText(const PositionSetSettings& set);
-// Scores every set that needs it, one after another.
-void generatePositionSets(std::vector<PositionSetSettings> sets);
+// Scores every set that needs it, one after another; a raised stop ends the
+// work between positions and leaves the set being scored unwritten. Answers
+// false when the stop left a set that needed it unwritten.
+bool generatePositionSets(std::vector<PositionSetSettings> sets, const std::atomic<bool>* stop = nullptr);

@@ -124,9 +124,11 @@ void ScorePositionJob::setRange(int32_t first, int32_t last, PositionList* list)
 }
 
 bool ScorePositionJob::launch() {
+    searchThread->ownerStop = scoringStop;
     return startThread([this] { scorePositionRange(*this); });
 }
 
 void scorePositionRange(ScorePositionJob& job) {
-    for (int32_t i = job.start; i < job.end && !job.stopRequested; i++) scoreRecord(job, job.data->records[i]);
+    for (int32_t i = job.start; i < job.end && !job.stopRequested && !stopRaised(job.scoringStop); i++)
+        scoreRecord(job, job.data->records[i]);
 }

@@ -36,9 +36,10 @@ bool namesPositions(const std::string& path) {
 // positions, or whose label is there but no score from 0 to 1, are dropped
 // before any job searches them or the writer prints them, and the log says
 // where they are. A position without a label is still to be scored.
-void loadInputs(PositionList& list, const PositionSetSettings& settings) {
+void loadInputs(PositionList& list, const PositionSetSettings& settings, const std::atomic<bool>* stop) {
     std::vector<SkippedLines> skipped;
     for (const std::string& name : settings.inputFiles) {
+        if (stopRaised(stop)) return;
         std::string path = settings.inputDir + name;
         logShow("Loading " + path);
         if ((namesGames(path) || namesPositions(path)) && !isReadableFile(path)) {
@@ -47,7 +48,7 @@ void loadInputs(PositionList& list, const PositionSetSettings& settings) {
         }
         if (namesGames(path))
             loadPgnTrainingPositions(&list, path, settings.pgnParam, settings.pgnFlag != 0,
-                                     settings.flag != 0);
+                                     settings.flag != 0, stop);
         if (namesPositions(path)) skipped.push_back(loadEpdPositions(list, path, LabelNeed::Optional));
     }
     logSkippedLines(skipped);
@@ -73,7 +74,7 @@ void showProgress(const PositionSetSettings& settings, int32_t next, int32_t cou
 
 // One batch on its jobs; false (logged) when a job could not be made or
 // started, or ended by an exception.
-bool scoreBatch(PositionList& list, int32_t begin, int32_t end, int jobCount) {
+bool scoreBatch(PositionList& list, int32_t begin, int32_t end, int jobCount, const std::atomic<bool>* stop) {
     JobList jobs;
     bool ok = true;
     try {
@@ -81,6 +82,7 @@ bool scoreBatch(PositionList& list, int32_t begin, int32_t end, int jobCount) {
             auto job = std::make_unique<ScorePositionJob>();
             RecordRange range = jobRange(begin, end, jobCount, k);
             job->setRange(range.start, range.end, &list);
+            job->scoringStop = stop;
             ok = launchJob(jobs, std::move(job));
         }
     } catch (const std::exception& e) {
@@ -95,14 +97,16 @@ bool scoreBatch(PositionList& list, int32_t begin, int32_t end, int jobCount) {
     return ok;
 }
 
-bool scoreList(PositionList& list, const PositionSetSettings& settings, int jobCount) {
-    for (int32_t next = 0; next < list.count;) {
+// False also when stopped: the labels of a stopped batch are unfinished.
+bool scoreList(PositionList& list, const PositionSetSettings& settings, int jobCount,
+               const std::atomic<bool>* stop) {
+    for (int32_t next = 0; next < list.count && !stopRaised(stop);) {
         showProgress(settings, next, list.count);
         int32_t begin = next;
         next = std::min(list.count, next + ScoringBatchSize);
-        if (!scoreBatch(list, begin, next, jobCount)) return false;
+        if (!scoreBatch(list, begin, next, jobCount, stop)) return false;
     }
-    return true;
+    return !stopRaised(stop);
 }
 
 bool writeScoredSet(PositionList& list, platform::FileWrite& file) {
@@ -181,7 +185,7 @@ int32_t positionsNeeded(const PositionSetSettings& settings) {
     return int32_t(total);
 }
 
-void scorePositionSet(PositionSetSettings& settings, int threads) {
+bool scorePositionSet(PositionSetSettings& settings, int threads, const std::atomic<bool>* stop) {
     std::string path = settings.outputDir + settings.outputName;
     makeOutputFolder(settings);
     // Opened before the scoring, which may take hours: an output that cannot
@@ -190,7 +194,7 @@ void scorePositionSet(PositionSetSettings& settings, int threads) {
     if (!output.isOpen()) {
         logAppend("Cannot write " + path + "; " + settings.outputName + " is not scored\r\n");
         logShow();
-        return;
+        return true;
     }
     PositionList list{};
     int32_t needed = positionsNeeded(settings);
@@ -199,9 +203,9 @@ void scorePositionSet(PositionSetSettings& settings, int threads) {
         logAppend("Not enough memory for " + std::to_string(needed) + " positions; " + settings.outputName +
                   " is not scored\r\n");
         logShow();
-        return;
+        return true;
     }
-    loadInputs(list, settings);
+    loadInputs(list, settings, stop);
 
     bool scored;
     {
@@ -209,17 +213,22 @@ void scorePositionSet(PositionSetSettings& settings, int threads) {
         setScoringSettings(settings);
         int jobCount = threads > 0 ? std::min(threads, MaxScoringJobs)
                                    : scoringJobCount(std::thread::hardware_concurrency());
-        scored = scoreList(list, settings, jobCount);
+        scored = scoreList(list, settings, jobCount, stop);
+    }
+    if (stopRaised(stop)) {
+        logAppend("Scoring stopped; " + settings.outputName + " is not written\r\n");
+        logShow();
+        return false;
     }
     if (!scored) {
         logAppend(settings.outputName + " is not written\r\n");
         logShow();
-        return;
+        return true;
     }
     if (list.count < 1) {
         logAppend(nothingLoadedLine(settings));
         logShow();
-        return;
+        return true;
     }
 
     chess960 = settings.fixCastling;
@@ -229,4 +238,5 @@ void scorePositionSet(PositionSetSettings& settings, int threads) {
     else
         logAppend("Cannot write " + path + "; " + std::to_string(list.count) + " positions are not saved\r\n");
     logShow();
+    return true;
 }

@@ -32,6 +32,10 @@ struct JobBase {
     std::thread thread;
     PositionList* data = nullptr;
     std::atomic<bool> stopRequested{false};
+    // The stop of the whole scoring, none when it cannot be stopped from
+    // outside: raised, the thread ends between positions and its search at
+    // its next node.
+    const std::atomic<bool>* scoringStop = nullptr;
     // Why the thread ended early (written by the thread, read after the join).
     std::string failure;
 
@@ -89,8 +93,14 @@ void setScoringSettings(const PositionSetSettings& settings);
 // capped at the working list's capacity.
 int32_t positionsNeeded(const PositionSetSettings& settings);
 
+// Whether the stop (none: never) has been raised.
+inline bool stopRaised(const std::atomic<bool>* stop) { return stop && stop->load(); }
+
 // Loads, labels and writes the set; threads 0 uses the hardware's count.
-void scorePositionSet(PositionSetSettings& settings, int threads = 0);
+// When the stop is raised the loading and the scoring end between positions
+// and nothing is written: an earlier output stays as it was, and the answer
+// is false. Every other end answers true, also one that wrote nothing.
+bool scorePositionSet(PositionSetSettings& settings, int threads = 0, const std::atomic<bool>* stop = nullptr);
 // A job's thread body.
 void scorePositionRange(ScorePositionJob& job);
 // Win probability of White in 0..1. The table is the one the search uses.

@@ -56,7 +56,7 @@ void dispatchTrainingCommand(TrainingController& controller, TrainingCommand com
     case TrainingCommand::FilterSharpEpd: filterSharpEpd(copyCommandInputs(settings).nets); break;
     case TrainingCommand::SaveBinary: saveBinaryWeights(); break;
     case TrainingCommand::ShowWeights: showWeights(copyCommandInputs(settings).nets); break;
-    case TrainingCommand::ImportBasePgn: importBasePgn(); break;
+    case TrainingCommand::ImportBasePgn: importBasePgn(&settings.programEnds); break;
     case TrainingCommand::Stop: break;
     }
 }
@@ -153,6 +153,7 @@ void startTrainingCommand(TrainingController& controller, TrainingCommand comman
             return;
         }
         controller.workerTakesQueue = true;
+        controller.settings.programEnds = false;
     }
     // The last worker has let go of the queue, so it is ending without
     // another command: this join does not wait for one.
@@ -164,6 +165,7 @@ void stopTrainingWorker(TrainingController& controller) {
     dropQueuedCommands(controller);
     if (!controller.worker.joinable()) return;
     controller.settings.stopRequested = true;
+    controller.settings.programEnds = true;
     controller.worker.join();
 }
 

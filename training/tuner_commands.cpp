@@ -15,6 +15,7 @@
 #include "training/file_tools.h"
 #include "training/pgn_position_tools.h"
 #include "training/position_sets.h"
+#include "training/scoring_jobs.h"
 #include "training/trainer_runs.h"
 #include "training/training_positions.h"
 #include "training/training_log.h"
@@ -160,13 +161,12 @@ static void logSetsWithoutInputs(const std::vector<PositionSetSettings>& sets) {
     }
 }
 
-void importBasePgn() {
+void importBasePgn(const std::atomic<bool>* stop) {
     std::vector<PositionSetSettings> standard = standardPositionSets(), endgame = endgamePositionSets();
     logSetsWithoutInputs(standard);
     logSetsWithoutInputs(endgame);
-    generatePositionSets(standard);
-    generatePositionSets(endgame);
-    logAppend("Import Base PGNs done.");
+    bool whole = generatePositionSets(standard, stop) && generatePositionSets(endgame, stop);
+    logAppend(whole ? "Import Base PGNs done." : "Import Base PGNs stopped.");
     logEndLine(2);
 }
 

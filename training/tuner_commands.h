@@ -4,6 +4,7 @@
 // on the workbench's worker and reports through the training log.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,8 +38,9 @@ int32_t writeBinaryWeights(const std::string& path);
 // Describes the nets in the log, then passes every net's weights through
 // their packed form and back.
 void showWeights(const std::vector<ChessBaseNet*>& nets);
-// Brings the built-in standard and endgame position sets up to date.
-void importBasePgn();
+// Brings the built-in standard and endgame position sets up to date; a
+// raised stop ends it between positions, the set then scored left unwritten.
+void importBasePgn(const std::atomic<bool>* stop = nullptr);
 // Trains the nets on the EPD sets and on the match sets that exist.
 void tuneWeights(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles,
                  const std::vector<std::string>& matchEpdFiles, bool continueRun);

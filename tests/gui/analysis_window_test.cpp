@@ -35,6 +35,7 @@ public:
     void press(int id) {
         FakeDialog dialog;
         ASSERT_TRUE(host.childOpen[GuiWindow::Analysis]);
+        host.keysReachMain = false;  // the pressed button has the focus
         host.childLogic[GuiWindow::Analysis]->onCommand(dialog, id, 0);
     }
 };
@@ -109,6 +110,16 @@ TEST_F(GuiAnalysis, OpeningAndClosingAtTheNaturalBoardSizeResizeTheWindow) {
 
 // A new child window goes below its siblings, where the side panel's foot
 // and an open set-up panel would cover the strip: it is raised each time it opens.
+// The window closed from inside (Escape, Enter, Close) held the focus.
+TEST_F(GuiAnalysis, ClosingItGivesTheKeysBackToTheMainWindow) {
+    for (int id : {DialogIdCancel, DialogIdOk, IDC_ANALYSIS_CLOSE}) {
+        openAnalysisWindow(true);
+        press(id);
+        EXPECT_FALSE(mainWindowState.analysisOpen) << id;
+        EXPECT_TRUE(host.keysReachMain) << id;
+    }
+}
+
 TEST_F(GuiAnalysis, TheStripOpensAboveItsSiblingsEachTime) {
     mainWindowState.panelExists = true;
     onMenuCommand(IDM_ANALYSIS_WINDOW);

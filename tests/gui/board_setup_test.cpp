@@ -282,6 +282,27 @@ TEST_F(BoardSetup, CancelRestoresTheGame) {
     EXPECT_EQ(currentGame.plyCount, 2);
 }
 
+// Escape (the dialog's cancel command), Cancel and Done are typed or pressed
+// in the panel, which holds the focus as it closes: the keys go back to the
+// main window, so that S opens set-up again without a click on the board.
+TEST_F(BoardSetup, EveryWayOfClosingGivesTheKeysBackToTheMainWindow) {
+    struct Case {
+        const char* what;
+        int id;
+    };
+    const Case cases[] = {{"Escape", DialogIdCancel}, {"Cancel", IDC_SETUP_CANCEL}, {"Done", IDC_SETUP_DONE}};
+    for (const Case& c : cases) {
+        onKeyDown('S', false);
+        ASSERT_TRUE(panelOpen()) << c.what;
+        press(c.id);
+        EXPECT_FALSE(panelOpen()) << c.what;
+        EXPECT_TRUE(host.keysReachMain) << c.what;
+        onKeyDown('S', false);
+        EXPECT_TRUE(panelOpen()) << c.what << ", then S";
+        press(IDC_SETUP_CANCEL);
+    }
+}
+
 TEST_F(BoardSetup, CancelKeepsTheCastlingRecordOfAChess960Game) {
     onMenuCommand(IDM_NEW_CHESS960);
     const CastlingInfo before = currentCastling;

@@ -55,6 +55,9 @@ public:
     std::vector<std::pair<int, int>> resizes;
     std::vector<int> invalidated;
     int focusCount = 0;
+    // Whether typed keys reach the main window: a press in a child dialog
+    // takes the focus there, and a dialog closed with it leaves it nowhere.
+    bool keysReachMain = true;
     PieceType promotionAnswer = Queen;
     int promotionAsked = 0;
 
@@ -118,7 +121,10 @@ public:
     void moveWindow(GuiWindow w, const GuiRect& r) override { windowRects[w] = r; }
     void moveControl(GuiWindow w, int id, const GuiRect& r) override { controlRects[{w, id}] = r; }
     void resizeMainWindow(int width, int height) override { resizes.push_back({width, height}); }
-    void focusMainWindow() override { focusCount++; }
+    void focusMainWindow() override {
+        focusCount++;
+        keysReachMain = true;
+    }
     void postCommand(int id) override { posted.push_back(id); }
     void postDestroy() override { destroyPosted++; }
 
@@ -213,7 +219,11 @@ public:
     // Whether the window is open and no sibling lies above it.
     bool onTop(GuiWindow w) const { return !siblingOrder.empty() && siblingOrder.front() == w; }
     // Presses a button of an open child dialog.
-    bool pressChild(GuiWindow w, int id) { return childOpen[w] && childDialogs[w].press(*childLogic[w], id); }
+    bool pressChild(GuiWindow w, int id) {
+        if (!childOpen[w]) return false;
+        keysReachMain = false;
+        return childDialogs[w].press(*childLogic[w], id);
+    }
 
     // The tuner dialog: each opening gets a fresh FakeDialog whose combo
     // boxes sort as the real ones do.

@@ -215,8 +215,10 @@ TEST_F(GuiTest, NKeyOpensOneTunerDialogAndAgainAfterItsClose) {
     EXPECT_EQ(host.tunerOpenings, 1);
 
     host.tunerDialog.listSelect(IDC_TUNER_OPENINGS, 0);
+    host.keysReachMain = false;  // the keys were typed in the tuner
     EXPECT_TRUE(host.tunerDialog.press(*host.tunerLogic, DialogIdCancel));
     EXPECT_TRUE(host.tunerDialog.ended);
+    EXPECT_TRUE(host.keysReachMain) << "its close gives the keys back to the main window";
     EXPECT_FALSE(host.tunerLogic->isOpen());
     onKeyDown('N', false);
     EXPECT_EQ(host.tunerOpenings, 2);

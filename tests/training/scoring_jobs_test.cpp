@@ -383,6 +383,60 @@ TEST_F(ScoringJobs, NothingLoadedWritesNothingAndNamesTheMissingInputs) {
     }
 }
 
+// A job's work: records of the start position whose result no label can
+// have, so that a scored one shows, to be scored at the depth.
+void prepareUnlabelledStarts(PositionList& list, int records, int32_t depth) {
+    initSearchOnce();
+    allocatePositionList(list, records);
+    for (int i = 0; i < records; i++) appendPositionText(list, StartFen, 0);
+    for (int i = 0; i < records; i++) {
+        parseFen(list.records[i].position, StartFen, currentCastling);
+        list.records[i].result = 2.0f;
+    }
+    setScoringSettings(PositionSetSettings{});
+    scoringSettings.depth = depth;
+}
+
+// A raised stop (the program ends) gives the set up wherever it finds it:
+// nothing is written, an earlier set stays whole, and the log says so. Not
+// raised, the same stop changes nothing.
+TEST_F(ScoringJobs, ARaisedStopWritesNothingAndKeepsTheEarlierSet) {
+    set.depth = 4;
+    writeText(dir / "in.epd", randomGamePositions(20, 3));
+    writeText(dir / "out.epd", "earlier\n");
+    std::atomic<bool> stop{true};
+    logClear();
+    EXPECT_FALSE(scorePositionSet(set, 2, &stop));
+    EXPECT_EQ(readText(dir / "out.epd"), "earlier\n");
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName((dir / "out.epd").string())));
+    EXPECT_NE(trainingLogText().find("Scoring stopped; out.epd is not written\r\n"), std::string::npos)
+        << trainingLogText();
+
+    stop = false;
+    EXPECT_TRUE(scorePositionSet(set, 2, &stop));
+    EXPECT_EQ(readLines(dir / "out.epd").size(), 20u);
+}
+
+// The stop reaches a running job between its positions and its search at
+// the next node, however deep the search was asked to go.
+TEST(ScoringJobStop, AJobSeesTheStopBetweenPositionsAndItsSearchAtOnce) {
+    constexpr int Records = 50;
+    PositionList list{};
+    prepareUnlabelledStarts(list, Records, 8);
+    std::atomic<bool> stop{true};
+    ScorePositionJob job;
+    job.setRange(0, Records, &list);
+    job.scoringStop = &stop;
+    ASSERT_TRUE(job.launch());
+    job.thread.join();
+    for (int i = 0; i < Records; i++) EXPECT_EQ(list.records[i].result, 2.0f) << i;
+
+    Position start{};
+    parseFen(start, StartFen, currentCastling);
+    winProbability(12, start, *job.searchThread, job.table);
+    EXPECT_LT(job.searchThread->nodes, 100u) << "the search ended at once";
+}
+
 // Jobs standing in for scoring jobs: one whose thread cannot be made, one that
 // throws, one that runs until it is asked to stop.
 struct TestJob : JobBase {
@@ -441,17 +495,9 @@ TEST(ScoringJobFailures, RunningJobIsStoppedWhenFreed) {
 
     // A real scoring job too: its search record outlives its thread.
     // Far more work than the test waits for; the job stops after its current position.
-    initSearchOnce();
     constexpr int Records = 5000;
     PositionList list{};
-    allocatePositionList(list, Records);
-    for (int i = 0; i < Records; i++) appendPositionText(list, StartFen, 0);
-    for (int i = 0; i < Records; i++) {
-        parseFen(list.records[i].position, StartFen, currentCastling);
-        list.records[i].result = 2.0f;  // no label looks like this
-    }
-    setScoringSettings(PositionSetSettings{});
-    scoringSettings.depth = 3;
+    prepareUnlabelledStarts(list, Records, 3);
     auto job = std::make_unique<ScorePositionJob>();
     job->setRange(0, Records, &list);
     ASSERT_TRUE(job->launch());

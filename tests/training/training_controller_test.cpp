@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +255,35 @@ TEST_F(TrainingControllerTest, ImportBasePgnEndsWithItsLine) {
     const std::string& log = trainingLogText();
     ASSERT_GE(log.size(), done.size());
     EXPECT_EQ(log.substr(log.size() - done.size()), done);
+}
+
+// Exit during Import Base PGN, whose scoring would take minutes: the loading
+// and the scoring give up between positions, the set being made is not
+// written and its earlier file stays whole. The next worker starts afresh.
+TEST_F(TrainingControllerTest, ConcurrentEndOfTheProgramStopsImportBasePgnUnwritten) {
+    fs::create_directories("Training/pgn");
+    fs::create_directories("Training/epd");
+    const std::string input = "Training/pgn/AllEndgames.pgn", output = "Training/epd/velkin-allEndgames.epd";
+    fs::copy_file(std::string(VELKIN_TESTDATA) + "/games/sf-eth.pgn", input);
+    std::ofstream(output) << "earlier\n";
+    fs::last_write_time(output, fs::last_write_time(input) - std::chrono::hours(1));
+    logClear();
+    HeldLogDisplay display(&controller.settings.stopRequested);
+    startTrainingCommand(controller, TrainingCommand::ImportBasePgn, "General");
+    display.waitUntilHeld();
+    ASSERT_NE(display.shownTexts().back().find("Loading " + input), std::string::npos);
+
+    stopTrainingWorker(controller);
+    EXPECT_EQ(read(output), "earlier\n");
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName(output)));
+    const std::string& log = trainingLogText();
+    EXPECT_NE(log.find("Scoring stopped; velkin-allEndgames.epd is not written\r\n"), std::string::npos) << log;
+    const std::string stopped = "Import Base PGNs stopped.\r\n";
+    ASSERT_GE(log.size(), stopped.size());
+    EXPECT_EQ(log.substr(log.size() - stopped.size()), stopped);
+
+    startTrainingCommand(controller, TrainingCommand::ShowResults, "General");
+    EXPECT_FALSE(controller.settings.programEnds);
 }
 
 TEST_F(TrainingControllerTest, AnExceptionEndsTheCommandWithALogLine) {

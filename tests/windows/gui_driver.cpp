@@ -1661,6 +1661,132 @@ void checkBoardSetup(const Program& p, const std::string& screenshot) {
     if (!closed) pressButton(panel, 1038);
 }
 
+// A key pressed on the keyboard, not posted to a window of the driver's
+// choosing: it reaches whichever window of the program has the focus, or none.
+bool pressOnKeyboard(WORD key) {
+    INPUT inputs[2] = {};
+    inputs[0].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = key;
+    inputs[1] = inputs[0];
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInput(2, inputs, sizeof(INPUT)) == 2;
+}
+
+// Escape typed in the set-up panel closes it with the focus inside; the
+// next S typed on the keyboard must open set-up again without a click.
+void checkKeysAfterSetupEscape(const Program& p) {
+    // The keyboard serves the foreground window, as the one a person types at;
+    // made so before the panel opens, so that no activation moves the focus.
+    if (GetForegroundWindow() != p.main) SetForegroundWindow(p.main);
+    HWND panel = openSetupPanel(p);
+    if (!panel) return check(false, "BOARDSET opened by the S key before Escape on the keyboard");
+    typeKey(GetDlgItem(panel, 1031), VK_TAB);
+    bool inside = waitFor([&] { return IsChild(panel, programFocus(p)); }, 5000);
+    pressOnKeyboard(VK_ESCAPE);
+    bool closed = waitFor([&] { return !IsWindow(panel); }, 5000);
+    HWND focus = programFocus(p);
+    pressOnKeyboard('S');
+    HWND again = nullptr;
+    bool reopened = waitFor([&] { return (again = setupPanel(p)) != nullptr; }, 5000);
+    check(inside && closed && reopened, "S typed on the keyboard after Escape closed the set-up panel opens it again",
+          std::string(inside ? "" : "the focus never reached the panel; ") + (closed ? "" : "Escape did not close it; ") +
+              "after Escape the focus is on " +
+                  (focus == p.main ? std::string("the main window") : focus ? className(focus) : "no window"));
+    if (again) pressAndWaitClosed(again, 1038);
+}
+
+// ---------------------------------------------------------------------------
+// Exit while the tuner imports games
+
+bool writeWholeFile(const std::string& path, const std::string& bytes) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
+}
+
+// The names in a folder besides "." and "..".
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// An hour older than now, so that the games beside it count as newer.
+void makeAnHourOld(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time{{now.dwLowDateTime, now.dwHighDateTime}};
+    time.QuadPart -= 36000000000ULL;  // one hour in 100 ns steps
+    FILETIME old{time.LowPart, time.HighPart};
+    SetFileTime(file, nullptr, nullptr, &old);
+    CloseHandle(file);
+}
+
+// How the user leaves the program: the message that File, Exit or the close
+// box sends to the main window.
+struct WayOut {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+};
+
+// Import Base PGN scoring games for far longer than the check waits, then
+// the way out: the program must end within seconds, leaving the earlier set
+// whole and no unfinished one beside it. Runs the program again in its
+// folder, after the first run has ended.
+void checkExitDuringImport(const std::string& exe, const std::string& samplePgn, const WayOut& way) {
+    std::string folder = exe.substr(0, exe.find_last_of("\\/"));
+    std::string games, sample;
+    if (FILE* in = std::fopen(samplePgn.c_str(), "rb")) {
+        char buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) sample.append(buffer, n);
+        std::fclose(in);
+    }
+    for (int copy = 0; copy < 16; copy++) games += sample + "\n";
+    const std::string earlier = "8/8/8/8/8/8/8/K6k w - - 0 1 \"0.500\";\n";
+    const std::string epdFolder = folder + "\\Training\\epd", output = epdFolder + "\\velkin-allEndgames.epd";
+    CreateDirectoryA((folder + "\\Training").c_str(), nullptr);
+    CreateDirectoryA((folder + "\\Training\\pgn").c_str(), nullptr);
+    CreateDirectoryA(epdFolder.c_str(), nullptr);
+    bool prepared = !sample.empty() && writeWholeFile(output, earlier) &&
+                    writeWholeFile(folder + "\\Training\\pgn\\AllEndgames.pgn", games);
+    makeAnHourOld(output);
+    std::vector<std::string> before = folderNames(epdFolder);
+    Program p;
+    if (!prepared || !startProgram(p, exe)) return check(false, "Exit during Import Base PGN", "not prepared");
+    HWND tuner = openTuner(p);
+    bool scoring = tuner && pressTunerButton(tuner, 1076) && logShows(tuner, "Score positions");
+    DWORD exitAt = GetTickCount();
+    PostMessageA(p.main, way.message, way.wParam, 0);
+    bool gone = WaitForSingleObject(p.process.hProcess, 10000) == WAIT_OBJECT_0;
+    DWORD took = GetTickCount() - exitAt;
+    if (!gone) TerminateProcess(p.process.hProcess, 1);
+    WaitForSingleObject(p.process.hProcess, 10000);
+    CloseHandle(p.process.hProcess);
+    CloseHandle(p.process.hThread);
+    std::string shown = readFile(output);
+    std::vector<std::string> names = folderNames(epdFolder);
+    check(scoring && gone && shown == earlier && names == before,
+          std::string(way.name) +
+              " while Import Base PGN scores ends the program within seconds and keeps the earlier set whole",
+          std::string(scoring ? "" : "the scoring never showed; ") + "ended " +
+              (gone ? "after " + std::to_string(took) + " ms" : "not within 10 s") + ", " +
+              std::to_string(names.size()) + " files in Training\\epd (" + std::to_string(before.size()) +
+              " before), the set " +
+              (shown == earlier ? "as it was" : "changed"));
+}
+
 // What the dialogs changed reaches the settings files written at the exit.
 void checkDialogSettingsInFiles(const Program& p) {
     std::string gui = readFile(p.directory + "\\engineGUI.dft"), wb = readFile(p.directory + "\\engineWB.dft");
@@ -1702,6 +1828,7 @@ int main(int argc, char** argv) {
         checkPreferenceDialogs(p);
         checkBookEditor(p);
         checkBoardSetup(p, setupScreenshot);
+        checkKeysAfterSetupEscape(p);
         checkTunerDialog(p);
         checkAnalysisWindow(p, analysisScreenshot);
         checkClipboard(p);
@@ -1709,6 +1836,9 @@ int main(int argc, char** argv) {
         if (!samplePgn.empty()) checkLoadPgn(p, samplePgn);
         checkExit(p);
         checkDialogSettingsInFiles(p);
+        if (!samplePgn.empty())
+            for (const WayOut& way : {WayOut{"File, Exit", WM_COMMAND, 24}, WayOut{"The close box", WM_CLOSE, 0}})
+                checkExitDuringImport(exe, samplePgn, way);
     }
     checkDamagedDataFileGreeting(exe);
     if (p.process.hProcess) {
