@@ -180,6 +180,7 @@ void scorePositionSet(PositionSetSettings& settings, int threads) {
     platform::FileWrite output(path, platform::WriteKind::Replace, platform::WriteContent::Text);
     if (!output.isOpen()) {
         logAppend("Cannot write " + path + "; " + settings.outputName + " is not scored\r\n");
+        logAppendIndented({output.error()});
         logShow();
         return;
     }
@@ -215,9 +216,11 @@ void scorePositionSet(PositionSetSettings& settings, int threads) {
 
     chess960 = settings.fixCastling;
     logShow("Saving... " + path);
-    if (writeScoredSet(list, output))
+    if (writeScoredSet(list, output)) {
         logAppend("Saved " + std::to_string(list.count) + " positions to " + path + "\r\n");
-    else
+    } else {
         logAppend("Cannot write " + path + "; " + std::to_string(list.count) + " positions are not saved\r\n");
+        logAppendIndented({output.error()});
+    }
     logShow();
 }

@@ -32,10 +32,12 @@ void logMemoryShortage(const char* command, const char* what) {
 }
 
 // The FEN texts of the list, one a line, written whole or not at all.
-bool writeSharpFile(const PositionList& list, const std::string& path) {
+bool writeSharpFile(const PositionList& list, const std::string& path, std::string& error) {
     platform::FileWrite file(path, platform::WriteKind::Replace, platform::WriteContent::Text);
     for (int32_t i = 0; i < list.count && file.isOpen(); i++) file.print("%s;\n", list.records[i].text);
-    return file.commit();
+    bool written = file.commit();
+    error = file.error();
+    return written;
 }
 
 void filterSharpEpdOfNet(const ChessBaseNet& net) {
@@ -53,8 +55,10 @@ void filterSharpEpdOfNet(const ChessBaseNet& net) {
     }
     scanMatchPgn(&list, input, nullptr, DevelopmentEngineName);
     std::string output = "openingBook/sharp" + net.name + ".epd";
-    if (!writeSharpFile(list, output)) {
+    std::string error;
+    if (!writeSharpFile(list, output, error)) {
         logAppend("Cannot write " + output + "; " + std::to_string(list.count) + " positions are not saved\r\n");
+        logAppendIndented({error});
         return;
     }
     logAppend("Saved ");

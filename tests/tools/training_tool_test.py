@@ -163,7 +163,16 @@ def make_set_checks_inputs_tables_and_output_first(tool, work, games, c):
     unwritable = os.path.join(work, "no-such-directory", "out.epd")
     result = run(tool, ["make-set", unwritable, good, "--depth", "1"])
     c.refused(result, unwritable, "an output that cannot be written")
+    c.check("No such file or directory" in result.stderr, "the system's reason is given", result)
     c.check("Score positions" not in result.stderr, "nothing is scored before the output is known to work", result)
+
+    if os.path.exists("/dev/full"):
+        full = os.path.join(work, "full.epd")
+        full_disk(full)
+        result = run(tool, ["make-set", full, good, "--depth", "1"])
+        c.refused(result, full, "a full disk")
+        c.check("No space left on device" in result.stderr, "a full disk: the system's reason is given", result)
+        c.check(not os.path.isfile(full), "a full disk: no file is left")
 
 
 def position_set_without_inputs_is_an_error(tool, work, games, c):

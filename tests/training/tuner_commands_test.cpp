@@ -147,7 +147,9 @@ TEST_F(TunerCommandsTest, SharpFilterThatCannotWriteSaysSo) {
         << "[Black \"VelkinDev\"]\n[Round \"1\"]\n[Result \"1-0\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1-0\n\n";
     filterSharpEpd({positionNets[GeneralNetIndex]});  // no openingBook folder
     const std::string& log = trainingLogText();
-    EXPECT_NE(log.find("Cannot write openingBook/sharpGeneral.epd; 1 positions are not saved\r\n"), std::string::npos)
+    EXPECT_NE(log.find("Cannot write openingBook/sharpGeneral.epd; 1 positions are not saved\r\n"
+                       "    cannot write \"openingBook/sharpGeneral.epd.tmp\": No such file or directory\r\n"),
+              std::string::npos)
         << log;
     EXPECT_EQ(log.find("Saved "), std::string::npos) << log;
 }
