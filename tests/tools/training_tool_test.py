@@ -191,14 +191,21 @@ def export_of(nn):
             if os.path.isfile(os.path.join(nn, name))}
 
 
-def export_training_that_cannot_write_keeps_the_earlier_export(tool, work, games, c):
+def earlier_general_export(tool, work, c):
+    """Exports General under work/root, then changes the EPD's labels so that a
+    new export would differ; answers the EPD and the export folder."""
     root = os.path.join(work, "root")
-    nn = os.path.join(root, "Training", "NN")
     good = os.path.join(work, "good.epd")
     write(good, "\n".join(EPD_LINES) + "\n")
     c.check(run(tool, ["export-training", root, good, "General"]).returncode == 0, "the earlier export")
-    earlier = export_of(nn)
     write(good, "\n".join(line.replace("0.500", "0.250") for line in EPD_LINES) + "\n")
+    return good, os.path.join(root, "Training", "NN")
+
+
+def export_training_that_cannot_write_keeps_the_earlier_export(tool, work, games, c):
+    good, nn = earlier_general_export(tool, work, c)
+    root = os.path.dirname(os.path.dirname(nn))
+    earlier = export_of(nn)
     data, labels = os.path.join(nn, "GeneralData.dat"), os.path.join(nn, "GeneralLabels.dat")
     blockers = [("a full disk", lambda: full_disk(data), data, "No space left on device"),
                 ("a directory at a temporary name", lambda: os.makedirs(labels + ".tmp"), labels + ".tmp",
@@ -222,25 +229,30 @@ def export_training_that_cannot_write_keeps_the_earlier_export(tool, work, games
 
 
 def export_training_refuses_a_net_without_positions(tool, work, games, c):
-    root = os.path.join(work, "root")
-    nn = os.path.join(root, "Training", "NN")
-    good = os.path.join(work, "good.epd")
-    write(good, "\n".join(EPD_LINES) + "\n")
-    c.check(run(tool, ["export-training", root, good, "General"]).returncode == 0, "the earlier export")
+    good, nn = earlier_general_export(tool, work, c)
+    root = os.path.dirname(os.path.dirname(nn))
     for name in ("QueenEndgameStruct.txt", "QueenEndgameData.dat", "QueenEndgameLabels.dat"):
         write(os.path.join(nn, name), "an earlier export of the queen ending net")
     earlier = export_of(nn)
-    write(good, "\n".join(line.replace("0.500", "0.250") for line in EPD_LINES) + "\n")
     result = run(tool, ["export-training", root, good, "General", "QueenEndgame"])
     c.refused(result, good, "a net that no position is for")
     c.check("QueenEndgame" in result.stderr, "the net is named", result)
     c.check(export_of(nn) == earlier, "every earlier export is left as it was", result)
 
 
-def save_binary_names_the_text_weights_it_refuses(tool, work, games, c):
+def tool_with_shipped_nets(tool, work):
+    """The private tool beside the shipped weights file, or None (said) when
+    the build has none, so that no net is in force."""
     tool, bin_dir = private_tool(tool, work, True)
-    if not os.path.exists(os.path.join(bin_dir, "NeuralNets.nwt")):
-        print("no shipped weights file: nothing in force to keep")
+    if os.path.exists(os.path.join(bin_dir, "NeuralNets.nwt")):
+        return tool
+    print("no shipped weights file: no net in force")
+    return None
+
+
+def save_binary_names_the_text_weights_it_refuses(tool, work, games, c):
+    tool = tool_with_shipped_nets(tool, work)
+    if not tool:
         return
     root = os.path.join(work, "root")
     nn = os.path.join(root, "Training", "NN")
@@ -263,9 +275,8 @@ def save_binary_names_the_text_weights_it_refuses(tool, work, games, c):
 
 
 def save_binary_names_why_it_cannot_write(tool, work, games, c):
-    tool, bin_dir = private_tool(tool, work, True)
-    if not os.path.exists(os.path.join(bin_dir, "NeuralNets.nwt")):
-        print("no shipped weights file: nothing in force to save")
+    tool = tool_with_shipped_nets(tool, work)
+    if not tool:
         return
     root = os.path.join(work, "root")
     os.makedirs(os.path.join(root, "Training", "NN"))

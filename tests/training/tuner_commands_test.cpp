@@ -23,15 +23,23 @@ using namespace training_test;
 
 namespace {
 
-class TunerCommandsTest : public ScratchWorkingDirTest {
-protected:
-    SavedNetState savedNets;
-};
-
 std::vector<int16_t> weightsOf(const NeuralNetBase& net) {
     const NetLayer& last = net.layers.layers[net.layers.layerCount - 1];
     return {net.layers.weights, net.layers.weights + last.weightOffset + last.blockSize()};
 }
+
+class TunerCommandsTest : public ScratchWorkingDirTest {
+protected:
+    // Every net in force with random weights; answers their weights.
+    static std::vector<std::vector<int16_t>> randomNetsInForce(uint64_t seed) {
+        randomizeRegisteredNets(seed);
+        setAllLoaded(true);
+        std::vector<std::vector<int16_t>> weights;
+        for (NeuralNetBase* net : allRegisteredNets()) weights.push_back(weightsOf(*net));
+        return weights;
+    }
+    SavedNetState savedNets;
+};
 
 // Every value 0.5, which quantises to 128.
 void writeHalfTextWeights(const std::string& path, const ChessBaseNet& net) {
@@ -41,11 +49,8 @@ void writeHalfTextWeights(const std::string& path, const ChessBaseNet& net) {
 }
 
 TEST_F(TunerCommandsTest, SaveBinaryTakesTheTextWeightsOverTheNetsInForce) {
-    randomizeRegisteredNets(21);
-    setAllLoaded(true);
+    std::vector<std::vector<int16_t>> before = randomNetsInForce(21);
     std::vector<NeuralNetBase*> nets = allRegisteredNets();
-    std::vector<std::vector<int16_t>> before;
-    for (NeuralNetBase* net : nets) before.push_back(weightsOf(*net));
     ChessBaseNet& trained = *positionNets[0];
     writeHalfTextWeights((dir / "root" / trained.weightsPath).string(), trained);
 
@@ -70,11 +75,8 @@ TEST_F(TunerCommandsTest, SaveBinaryWithoutAnyNetLeavesTheFileAsItWas) {
 // A trained file that a net refuses is named with why; Save Binary goes on
 // as before and saves that net with the weights it had.
 TEST_F(TunerCommandsTest, SaveBinaryNamesEachTextWeightsFileItRefuses) {
-    randomizeRegisteredNets(23);
-    setAllLoaded(true);
+    std::vector<std::vector<int16_t>> before = randomNetsInForce(23);
     std::vector<NeuralNetBase*> nets = allRegisteredNets();
-    std::vector<std::vector<int16_t>> before;
-    for (NeuralNetBase* net : nets) before.push_back(weightsOf(*net));
     const fs::path root = dir / "root";
     auto pathOf = [&](size_t net) { return (root / positionNets[net]->weightsPath).string(); };
     writeHalfTextWeights(pathOf(0), *positionNets[0]);
