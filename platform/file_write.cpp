@@ -116,7 +116,7 @@ bool FileWrite::takeNameBesideEarlierFile() {
         movedAside_ = true;
     }
     if (takeName()) return true;
-    putEarlierFileBack();
+    if (movedAside_) putEarlierFileBack();  // what else stood at the name is still there
     return false;
 }
 
@@ -142,7 +142,7 @@ bool commitTogether(const std::vector<FileWrite*>& files) {
         std::error_code ignored;
         if (ok && file.movedAside_) std::filesystem::remove(backupFileName(file.path_), ignored);
         if (!ok && i < named) file.putEarlierFileBack();
-        if (!ok && i >= named) file.undo();
+        if (!ok && i >= named && file.pending_) file.undo();
         file.movedAside_ = false;
         file.pending_ = false;
     }

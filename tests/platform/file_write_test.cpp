@@ -160,6 +160,8 @@ TEST_F(FileWriteTest, FilesCommittedTogetherAllTakeTheirNamesOrNoneDoes) {
                 EXPECT_NE(failed.error().find(named), std::string::npos) << failed.error();
                 EXPECT_NE(failed.error().find(c.reason), std::string::npos) << failed.error();
             }
+            if (c.blocker == Blocker::DirectoryAtTheName || c.blocker == Blocker::DirectoryAtTheTemporaryName)
+                EXPECT_TRUE(fs::is_directory(named)) << "what stood there stays: " << named;
             for (size_t i = 0; i < earlier.size(); i++) {
                 if (i != failing) EXPECT_EQ(read(paths[i]), earlier[i]) << named << " " << i;
                 EXPECT_FALSE(fs::exists(paths[i] + ".old")) << paths[i];
