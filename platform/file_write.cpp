@@ -1,7 +1,9 @@
 // Whole-file writes over the platform's one-step replace.
 #include "platform/file_write.h"
 
+#include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -9,30 +11,53 @@
 
 namespace platform {
 
+namespace {
+
+// Where the earlier file of a group's member waits until the whole group has
+// taken its names.
+std::string backupFileName(const std::string& path) { return path + ".old"; }
+
+std::string inQuotes(const std::string& path) { return "\"" + path + "\""; }
+
+// Buffered writes may fail at a later call than the one that set errno.
+std::string reasonOf(int code) { return code ? std::strerror(code) : "the write failed"; }
+
+}  // namespace
+
 std::string temporaryFileName(const std::string& path) { return path + ".tmp"; }
 
 FileWrite::FileWrite(const std::string& path, WriteKind kind, WriteContent content) : path_(path), kind_(kind) {
     bool binary = content == WriteContent::Binary;
-    if (kind == WriteKind::Replace) {
-        file_ = std::fopen(temporaryFileName(path).c_str(), binary ? "wb" : "w");
-        return;
+    if (kind == WriteKind::Append) {
+        existed_ = pathExists(path);
+        std::error_code error;
+        sizeBefore_ = std::filesystem::file_size(path, error);
+        sizeKnown_ = existed_ && !error;
     }
-    existed_ = pathExists(path);
-    std::error_code error;
-    sizeBefore_ = std::filesystem::file_size(path, error);
-    sizeKnown_ = existed_ && !error;
-    file_ = std::fopen(path.c_str(), binary ? "ab" : "a");
+    const char* mode = kind == WriteKind::Replace ? (binary ? "wb" : "w") : (binary ? "ab" : "a");
+    errno = 0;
+    file_ = std::fopen(writtenPath().c_str(), mode);
+    if (!file_) noteFailure(errno);
+    pending_ = file_ != nullptr;
 }
 
 FileWrite::~FileWrite() {
-    if (!file_) return;
-    std::fclose(file_);
+    if (file_) std::fclose(file_);
     file_ = nullptr;
-    undo();
+    if (pending_) undo();
+}
+
+std::string FileWrite::writtenPath() const { return kind_ == WriteKind::Replace ? temporaryFileName(path_) : path_; }
+
+void FileWrite::noteFailure(int systemCode) {
+    failed_ = true;
+    if (error_.empty()) error_ = "cannot write " + inQuotes(writtenPath()) + ": " + reasonOf(systemCode);
 }
 
 bool FileWrite::write(const void* data, size_t size) {
-    if (!file_ || (size && std::fwrite(data, 1, size, file_) != size)) failed_ = true;
+    errno = 0;
+    if (!file_) failed_ = true;
+    else if (size && std::fwrite(data, 1, size, file_) != size) noteFailure(errno);
     return !failed_;
 }
 
@@ -40,21 +65,87 @@ bool FileWrite::print(const char* format, ...) {
     if (!file_) return !(failed_ = true);
     va_list arguments;
     va_start(arguments, format);
-    if (std::vfprintf(file_, format, arguments) < 0) failed_ = true;
+    errno = 0;
+    if (std::vfprintf(file_, format, arguments) < 0) noteFailure(errno);
     va_end(arguments);
     return !failed_;
 }
 
-bool FileWrite::commit() {
+void FileWrite::fail() {
+    if (file_ && std::ferror(file_)) noteFailure(errno);
+    failed_ = true;
+}
+
+bool FileWrite::finishWriting() {
     if (!file_) return false;
-    bool ok = std::fflush(file_) == 0 && !std::ferror(file_) && !failed_;
-    ok = std::fclose(file_) == 0 && ok;
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::ferror(file_)) noteFailure(errno);
+    errno = 0;
+    if (std::fclose(file_) != 0) noteFailure(errno);
     file_ = nullptr;
-    if (ok && kind_ == WriteKind::Replace) {
-        SystemError error;
-        ok = replaceFile(temporaryFileName(path_), path_, error);
-    }
+    return !failed_;
+}
+
+bool FileWrite::takeName() {
+    SystemError error;
+    if (replaceFile(temporaryFileName(path_), path_, error)) return true;
+    error_ = "cannot rename " + inQuotes(temporaryFileName(path_)) + " to " + inQuotes(path_) + ": " +
+             systemErrorReason(error);
+    return false;
+}
+
+bool FileWrite::commit() {
+    if (!pending_) return false;
+    bool ok = finishWriting() && (kind_ == WriteKind::Append || takeName());
     if (!ok) undo();
+    pending_ = false;
+    return ok;
+}
+
+// Only a regular file is moved aside: whatever else stands at the name (a
+// directory) stays where it is and refuses the new file.
+bool FileWrite::takeNameBesideEarlierFile() {
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path_, ignored)) {
+        SystemError error;
+        if (!replaceFile(path_, backupFileName(path_), error)) {
+            error_ = "cannot rename " + inQuotes(path_) + " to " + inQuotes(backupFileName(path_)) + ": " +
+                     systemErrorReason(error);
+            return false;
+        }
+        movedAside_ = true;
+    }
+    if (takeName()) return true;
+    if (movedAside_) putEarlierFileBack();  // what else stood at the name is still there
+    return false;
+}
+
+// The file of this write goes, and the earlier one, if there was one, comes back.
+void FileWrite::putEarlierFileBack() {
+    SystemError ignoredError;
+    std::error_code ignored;
+    if (movedAside_)
+        replaceFile(backupFileName(path_), path_, ignoredError);
+    else
+        std::filesystem::remove(path_, ignored);
+    movedAside_ = false;
+}
+
+bool commitTogether(const std::vector<FileWrite*>& files) {
+    bool written = true;
+    for (FileWrite* file : files) written = file->finishWriting() && written;
+    size_t named = 0;
+    while (written && named < files.size() && files[named]->takeNameBesideEarlierFile()) named++;
+    bool ok = written && named == files.size();
+    for (size_t i = 0; i < files.size(); i++) {
+        FileWrite& file = *files[i];
+        std::error_code ignored;
+        if (ok && file.movedAside_) std::filesystem::remove(backupFileName(file.path_), ignored);
+        if (!ok && i < named) file.putEarlierFileBack();
+        if (!ok && i >= named && file.pending_) file.undo();
+        file.movedAside_ = false;
+        file.pending_ = false;
+    }
     return ok;
 }
 

@@ -2,13 +2,15 @@
 // a failed or interrupted write leaves the file as it was. A replacing write
 // goes to a temporary name beside the file and takes the real name in one
 // step once every byte is out; an appending write goes onto the end of the
-// file itself and is cut back to the old length when it fails.
+// file itself and is cut back to the old length when it fails. A failed write
+// keeps the file it failed on and the system's reason for its messages.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -37,21 +39,45 @@ public:
     std::FILE* stream() const { return file_; }
     bool write(const void* data, size_t size);
     bool print(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void fail() { failed_ = true; }
+    // Called right after a write through stream() failed, so that the
+    // system's reason is still there to be kept.
+    void fail();
     // Closes the file and keeps what was written; false, with the file as it
     // was, when anything failed.
     bool commit();
+    // Why the write failed, naming the file: "cannot write \"PATH\": REASON"
+    // or "cannot rename \"FROM\" to \"TO\": REASON"; empty when nothing failed
+    // or only the writer itself gave up.
+    const std::string& error() const { return error_; }
+
+    // Replacing writes of files that are only of use together: only when every
+    // one was written whole do they take their real names; when one fails, or
+    // cannot take its name, every file is left as it was. The failed write's
+    // error() says why.
+    friend bool commitTogether(const std::vector<FileWrite*>& files);
 
 private:
+    // The name the bytes go to: the temporary one of a replacing write.
+    std::string writtenPath() const;
+    void noteFailure(int systemCode);
+    bool finishWriting();
+    bool takeName();
+    bool takeNameBesideEarlierFile();
+    void putEarlierFileBack();
     void undo();
 
     std::string path_;
     WriteKind kind_;
     std::FILE* file_ = nullptr;
     bool failed_ = false;
+    bool pending_ = false;      // the write is not settled yet: undone if it ends here
+    bool movedAside_ = false;   // committing together: the earlier file stands at its backup name
+    std::string error_;
     bool existed_ = false;      // appending: whether the file was there before
     uintmax_t sizeBefore_ = 0;  // appending: its length then
     bool sizeKnown_ = false;
 };
+
+bool commitTogether(const std::vector<FileWrite*>& files);
 
 }  // namespace platform

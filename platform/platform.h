@@ -37,6 +37,8 @@ struct SystemError {
     const char* call = nullptr;
     unsigned long code = 0;
 };
+// The system's own words for the error's code, as strerror gives them.
+std::string systemErrorReason(const SystemError& error);
 
 enum class FileCheck { Missing, SizeUnknown, Found };
 // Opens an existing regular file for reading (others may read it too), reads

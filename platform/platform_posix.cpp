@@ -99,6 +99,8 @@ MapStatus mapFileReadOnly(const std::string& path, MappedFile& out, SystemError&
     return MapStatus::Mapped;
 }
 
+std::string systemErrorReason(const SystemError& error) { return std::strerror(int(error.code)); }
+
 bool replaceFile(const std::string& from, const std::string& to, SystemError& error) {
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
     error = {"rename", static_cast<unsigned long>(errno)};

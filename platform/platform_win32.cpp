@@ -94,6 +94,16 @@ MapStatus mapFileReadOnly(const std::string& path, MappedFile& out, SystemError&
     return MapStatus::Mapped;
 }
 
+// The message table's text without its closing line end and full stop.
+std::string systemErrorReason(const SystemError& error) {
+    char text[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, DWORD(error.code), 0,
+                             text, DWORD(sizeof text), nullptr);
+    std::string reason(text, n);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
+    return reason.empty() ? "system error " + std::to_string(error.code) : reason;
+}
+
 bool replaceFile(const std::string& from, const std::string& to, SystemError& error) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     error = {"MoveFileEx", GetLastError()};

@@ -4,6 +4,7 @@
 // would show it, and print their result as the last line.
 #include "tools/training_commands.h"
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -55,8 +56,21 @@ struct EvaluationSetup {
     std::string syzygy;  // ';'-separated tablebase directories; empty for none
 };
 
+// Whether the directory holds a win/draw/loss table, by which a material
+// registers.
+bool holdsTablebases(const std::string& directory) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        std::string suffix = entry.path().extension().string();
+        for (char& c : suffix) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (suffix == ".rtbw") return true;
+    }
+    return false;
+}
+
 // False, having said which, when a tablebase directory is not there: the
-// labels would silently lose the tables' results.
+// labels would silently lose the tables' results. A directory without tables
+// is named too.
 bool loadEvaluation(const EvaluationSetup& setup) {
     initEvalParams();
     int fromText = 0;
@@ -72,7 +86,11 @@ bool loadEvaluation(const EvaluationSetup& setup) {
     initTablebases(setup.syzygy);
     for (const std::string& directory : tablebaseDirectories) {
         std::error_code error;
-        if (std::filesystem::is_directory(directory, error)) continue;
+        if (std::filesystem::is_directory(directory, error)) {
+            if (!holdsTablebases(directory))
+                std::fprintf(stderr, "no tablebases found in %s\n", directory.c_str());
+            continue;
+        }
         std::fprintf(stderr, "no tablebase directory %s\n", directory.c_str());
         return false;
     }
@@ -329,6 +347,24 @@ int filterEpdCommand(int argc, char** argv) {
     return trainingLogText().find("Saved ") == std::string::npos ? 1 : 0;
 }
 
+namespace {
+
+// A net that none of the positions is for would get empty files in place of
+// its earlier export.
+bool everyNetHasPositions(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
+                          const std::string& epd) {
+    bool every = true;
+    for (const ChessBaseNet* net : nets) {
+        if (acceptedPositionCount(*net, positions) > 0) continue;
+        std::fprintf(stderr, "no position of %s is for the net %s; its earlier export is kept\n", epd.c_str(),
+                     net->name.c_str());
+        every = false;
+    }
+    return every;
+}
+
+}  // namespace
+
 // Lines that are not positions or have no label from 0 to 1 are left out and
 // located; a file that gives no position at all leaves the earlier export as
 // it was.
@@ -351,12 +387,14 @@ int exportTrainingCommand(int argc, char** argv) {
         std::fprintf(stderr, "no positions in %s\n", epd.c_str());
         return 1;
     }
+    if (!everyNetHasPositions(nets, positions, epd)) return 1;
     std::string root = std::string(argv[2]) + "/";
     std::error_code ignored;
     std::filesystem::create_directories(root + TrainingNetFolder, ignored);
-    exportTrainingSets(nets, positions, root);
+    std::vector<std::string> failures = exportTrainingSets(nets, positions, root);
     std::fputs(trainingLogText().c_str(), stdout);
-    return 0;
+    for (const std::string& failure : failures) std::fprintf(stderr, "not exported: %s\n", failure.c_str());
+    return failures.empty() ? 0 : 1;
 }
 
 int netEvalCommand(int argc, char** argv) {
@@ -383,11 +421,13 @@ int saveBinaryCommand(int argc, char** argv) {
     loadEvaluation({NetWeights::InForce, {}, {}});
     int32_t written = saveBinaryWeights(out, root);
     std::string counts = reportWeightsOrigins(root);
+    // The log names the text weights files that were refused, and why a
+    // failed write failed.
+    std::fprintf(stderr, "%s\n", trainingLogText().c_str());
     if (written > 0) {
         std::printf("%s: %d records written to %s\n", counts.c_str(), int(written), out.c_str());
         return 0;
     }
-    std::fprintf(stderr, "%s\n", trainingLogText().c_str());
     std::printf("%s: %s is not written\n", counts.c_str(), out.c_str());
     return 1;
 }
@@ -407,7 +447,7 @@ int openingsCommand(int argc, char** argv) {
     if (!searcher.ready()) return 1;
     platform::FileWrite out(argv[2], platform::WriteKind::Replace, platform::WriteContent::Text);
     if (!out.isOpen()) {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        std::fprintf(stderr, "cannot write %s: %s\n", argv[2], out.error().c_str());
         return 1;
     }
     JsfRandom random(seed + 20);
@@ -426,6 +466,7 @@ int openingsCommand(int argc, char** argv) {
         written++;
     }
     bool ok = out.commit();
+    if (!ok) std::fprintf(stderr, "cannot write %s: %s\n", argv[2], out.error().c_str());
     std::printf("%lld openings of %lld random lines\n", (long long)written, (long long)tried);
     return ok && written == count ? 0 : 1;
 }

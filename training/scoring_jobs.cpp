@@ -193,6 +193,7 @@ bool scorePositionSet(PositionSetSettings& settings, int threads, const std::ato
     platform::FileWrite output(path, platform::WriteKind::Replace, platform::WriteContent::Text);
     if (!output.isOpen()) {
         logAppend("Cannot write " + path + "; " + settings.outputName + " is not scored\r\n");
+        logAppendIndented({output.error()});
         logShow();
         return true;
     }
@@ -233,10 +234,12 @@ bool scorePositionSet(PositionSetSettings& settings, int threads, const std::ato
 
     chess960 = settings.fixCastling;
     logShow("Saving... " + path);
-    if (writeScoredSet(list, output))
+    if (writeScoredSet(list, output)) {
         logAppend("Saved " + std::to_string(list.count) + " positions to " + path + "\r\n");
-    else
+    } else {
         logAppend("Cannot write " + path + "; " + std::to_string(list.count) + " positions are not saved\r\n");
+        logAppendIndented({output.error()});
+    }
     logShow();
     return true;
 }

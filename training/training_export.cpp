@@ -29,46 +29,38 @@ void fillRow(const ChessBaseNet& net, const ChessBaseNet* pawnNet, const Positio
     for (size_t i = 0; i < row.values.size(); i++) row.bytes[i] = uint8_t(row.values[i] & 0xFF);
 }
 
-// Each file is written whole or not at all, so an interrupted export never
-// leaves a part of a file for the trainer.
+// A net's three files are written whole or not at all, and take their names
+// together: the trainer refuses an export whose data and labels differ.
 using platform::FileWrite;
 using platform::WriteContent;
 using platform::WriteKind;
 
-void writeStructFile(const ChessBaseNet& net, const std::string& path) {
-    FileWrite file(path, WriteKind::Replace, WriteContent::Text);
-    if (!file.isOpen()) return;
+void writeStructFile(const ChessBaseNet& net, FileWrite& file) {
     file.print("%u\n", exportRowLength(net));
     file.print("%u\n", net.layers.layerCount);
     for (uint32_t k = 0; k < net.layers.layerCount; k++) file.print("%u\n", net.layers.layers[k].outputs);
-    file.commit();
 }
 
 bool accepts(const ChessBaseNet& net, const PositionRecord& record) { return net.isApplicable(record.position); }
 
-void writeDataFile(const ChessBaseNet& net, const PositionList& positions, const std::string& path) {
-    FileWrite file(path, WriteKind::Replace, WriteContent::Binary);
-    if (!file.isOpen()) return;
+void writeDataFile(const ChessBaseNet& net, const PositionList& positions, FileWrite& file) {
     const ChessBaseNet* pawnNet = pawnNetOf(net);
     RowBuffer row{std::vector<int16_t>(exportRowLength(net)), std::vector<uint8_t>(exportRowLength(net))};
-    for (int32_t i = 0; i < positions.count; i++) {
+    for (int32_t i = 0; i < positions.count && file.isOpen(); i++) {
         const PositionRecord& record = positions.records[size_t(i)];
         if (!accepts(net, record)) continue;
         fillRow(net, pawnNet, record.position, row);
-        file.write(row.bytes.data(), row.bytes.size());
+        if (!file.write(row.bytes.data(), row.bytes.size())) return;
         if (!net.exportMirrored) continue;
         fillRow(net, pawnNet, colorFlippedPosition(record.position), row);
-        file.write(row.bytes.data(), row.bytes.size());
+        if (!file.write(row.bytes.data(), row.bytes.size())) return;
     }
-    file.commit();
 }
 
 // Labels are raw little-endian floats; every target of the program is little-endian.
-int32_t writeLabelsFile(const ChessBaseNet& net, const PositionList& positions, const std::string& path) {
-    FileWrite file(path, WriteKind::Replace, WriteContent::Binary);
-    if (!file.isOpen()) return 0;
+int32_t writeLabelsFile(const ChessBaseNet& net, const PositionList& positions, FileWrite& file) {
     int32_t count = 0;
-    for (int32_t i = 0; i < positions.count; i++) {
+    for (int32_t i = 0; i < positions.count && file.isOpen(); i++) {
         const PositionRecord& record = positions.records[size_t(i)];
         if (!accepts(net, record)) continue;
         float label = record.result;
@@ -79,7 +71,16 @@ int32_t writeLabelsFile(const ChessBaseNet& net, const PositionList& positions, 
         }
         count++;
     }
-    return file.commit() ? count : 0;
+    return count;
+}
+
+void logExportFailure(const ChessBaseNet& net, const std::string& error) {
+    logAppend("The training set of \"" + net.name + "\" is not written: " + error +
+              "; its earlier files are kept.\r\n");
+}
+
+void logNoPositions(const ChessBaseNet& net) {
+    logAppend("No training position is for \"" + net.name + "\".\r\n");
 }
 
 }  // namespace
@@ -109,21 +110,47 @@ Position colorFlippedPosition(const Position& pos) {
     return flipped;
 }
 
-int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root) {
-    writeStructFile(net, root + net.structPath);
-    writeDataFile(net, positions, root + net.dataPath);
-    return writeLabelsFile(net, positions, root + net.labelsPath);
+int32_t acceptedPositionCount(const ChessBaseNet& net, const PositionList& positions) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < positions.count; i++) count += accepts(net, positions.records[size_t(i)]);
+    return count;
 }
 
-void exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
-                        const std::string& root) {
+int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root,
+                             std::string* error) {
+    FileWrite structFile(root + net.structPath, WriteKind::Replace, WriteContent::Text);
+    FileWrite dataFile(root + net.dataPath, WriteKind::Replace, WriteContent::Binary);
+    FileWrite labelsFile(root + net.labelsPath, WriteKind::Replace, WriteContent::Binary);
+    writeStructFile(net, structFile);
+    writeDataFile(net, positions, dataFile);
+    int32_t count = writeLabelsFile(net, positions, labelsFile);
+    std::vector<FileWrite*> files{&structFile, &dataFile, &labelsFile};
+    if (platform::commitTogether(files)) return count;
+    if (!error) return 0;
+    for (const FileWrite* file : files)
+        if (error->empty()) *error = file->error();
+    if (error->empty()) *error = "cannot write \"" + root + net.dataPath + "\"";
+    return 0;
+}
+
+std::vector<std::string> exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
+                                            const std::string& root) {
+    std::vector<std::string> failures;
     for (const ChessBaseNet* net : nets) {
         logShow("Exporting Training Set \"" + net->name + "\"...\r\n");
-        int32_t count = exportNetTrainingSet(*net, positions, root);
+        std::string error;
+        int32_t count = exportNetTrainingSet(*net, positions, root, &error);
         logAppend("Saved training set \"" + net->dataPath + "\" with ");
         logAppend(int64_t(count));
         logAppend(" positions.\r\n");
+        if (!error.empty()) {
+            logExportFailure(*net, error);
+            failures.push_back(net->name + ": " + error);
+        } else if (count == 0) {
+            logNoPositions(*net);
+        }
         logShow();
     }
     logShow("Done!");
+    return failures;
 }

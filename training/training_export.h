@@ -22,14 +22,21 @@ uint32_t exportRowLength(const ChessBaseNet& net);
 // square; the castling description and the half-move clock stay.
 Position colorFlippedPosition(const Position& pos);
 
+// The records whose position the net accepts.
+int32_t acceptedPositionCount(const ChessBaseNet& net, const PositionList& positions);
+
 // Writes the net's three files under root (prefixed to the net's relative
-// paths; empty for the working directory) from the records the net accepts,
-// each file through a temporary name. Answers the number of labelled
-// positions, 0 when the labels file could not be written.
-int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root);
+// paths; empty for the working directory) from the records the net accepts.
+// The three take their names together or not at all. Answers the number of
+// labelled positions, 0 when the files could not be written, with the failed
+// file and the system's reason in *error.
+int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root,
+                             std::string* error = nullptr);
 
 // Writes the files of every net in the order given from the scored positions
 // (the training positions loaded from the position sets, for a training run),
-// under root, reporting to the training log.
-void exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
-                        const std::string& root);
+// under root, reporting to the training log; a net that accepts none of them
+// is named there. Answers, for each net whose files could not be written, its
+// name and why.
+std::vector<std::string> exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
+                                            const std::string& root);

@@ -45,10 +45,12 @@ void freeList(PositionList& list) {
     list.capacity = list.count = list.cursor = 0;
 }
 
-bool writePositionTexts(const PositionList& list, const std::string& outPath) {
+bool writePositionTexts(const PositionList& list, const std::string& outPath, std::string& error) {
     platform::FileWrite file(outPath, platform::WriteKind::Replace, platform::WriteContent::Text);
     for (int i = 0; i < list.count && file.isOpen(); i++) file.print("%s;\n", list.records[i].text);
-    return file.commit();
+    bool written = file.commit();
+    error = file.error();
+    return written;
 }
 
 // A line that did not read as a position leaves its record without pieces
@@ -179,12 +181,14 @@ void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgn
         logShow("...");
         pgnToPositionList(&list, path, net);
     }
-    if (writePositionTexts(list, outPath)) {
+    std::string error;
+    if (writePositionTexts(list, outPath, error)) {
         logAppend("Saved ");
         logAppend(int64_t(list.count));
         logAppend(" positions to " + quoted(outPath) + "\r\n");
     } else {
         logAppend("Could not write " + quoted(outPath) + "\r\n");
+        logAppendIndented({error});
     }
     logShow();
     freeList(list);

@@ -33,10 +33,12 @@ void logMemoryShortage(const char* command, const char* what) {
 }
 
 // The FEN texts of the list, one a line, written whole or not at all.
-bool writeSharpFile(const PositionList& list, const std::string& path) {
+bool writeSharpFile(const PositionList& list, const std::string& path, std::string& error) {
     platform::FileWrite file(path, platform::WriteKind::Replace, platform::WriteContent::Text);
     for (int32_t i = 0; i < list.count && file.isOpen(); i++) file.print("%s;\n", list.records[i].text);
-    return file.commit();
+    bool written = file.commit();
+    error = file.error();
+    return written;
 }
 
 void filterSharpEpdOfNet(const ChessBaseNet& net) {
@@ -54,8 +56,10 @@ void filterSharpEpdOfNet(const ChessBaseNet& net) {
     }
     scanMatchPgn(&list, input, nullptr, DevelopmentEngineName);
     std::string output = "openingBook/sharp" + net.name + ".epd";
-    if (!writeSharpFile(list, output)) {
+    std::string error;
+    if (!writeSharpFile(list, output, error)) {
         logAppend("Cannot write " + output + "; " + std::to_string(list.count) + " positions are not saved\r\n");
+        logAppendIndented({error});
         return;
     }
     logAppend("Saved ");
@@ -91,18 +95,35 @@ void filterSharpEpd(const std::vector<ChessBaseNet*>& nets) {
 
 int32_t saveBinaryWeights(const std::string& path) { return saveBinaryWeights(path, programDirectory()); }
 
+// A refused file leaves its net with the weights it had, which are saved in
+// its place: the trainer's output must not vanish unnoticed.
+static void logRejectedTextWeights(const std::vector<RejectedTextWeights>& rejected) {
+    if (rejected.empty()) return;
+    logEndLine(0);
+    for (const RejectedTextWeights& file : rejected)
+        logAppend("Text weights \"" + file.path + "\" not taken: " + file.reason + ".\r\n");
+    logShow();
+}
+
 int32_t saveBinaryWeights(const std::string& path, const std::string& textWeightsDirectory) {
-    loadAllTextWeightsFrom(textWeightsDirectory);
-    return writeBinaryWeights(path);
+    std::vector<RejectedTextWeights> rejected;
+    loadAllTextWeightsFrom(textWeightsDirectory, rejected);
+    int32_t count = writeBinaryWeights(path);
+    logRejectedTextWeights(rejected);
+    return count;
 }
 
 // A net that has no weights is written as an empty record: it keeps its place
 // in the file and stays unloaded at the next start, where its zero weights
 // would otherwise be taken as a trained net.
-static bool writeNetRecord(NeuralNetBase& net, std::FILE* file) {
-    if (static_cast<ChessBaseNet&>(net).loaded) return net.serializeRecord(file, SerializeWrite);
-    const uint8_t emptyRecord[4] = {0, 0, 0, 0};
-    return std::fwrite(emptyRecord, 1, sizeof emptyRecord, file) == sizeof emptyRecord;
+static bool writeNetRecord(NeuralNetBase& net, platform::FileWrite& file) {
+    if (!static_cast<ChessBaseNet&>(net).loaded) {
+        const uint8_t emptyRecord[4] = {0, 0, 0, 0};
+        return file.write(emptyRecord, sizeof emptyRecord);
+    }
+    if (net.serializeRecord(file.stream(), SerializeWrite)) return true;
+    file.fail();
+    return false;
 }
 
 static bool anyNetHasWeights() {
@@ -116,11 +137,13 @@ static bool anyNetHasWeights() {
 int32_t writeBinaryWeights(const std::string& path) {
     bool hasWeights = anyNetHasWeights();
     int32_t count = 0;
+    std::string error;
     if (hasWeights) {
         platform::FileWrite file(path, platform::WriteKind::Replace, platform::WriteContent::Binary);
         for (NeuralNetBase* net : allRegisteredNets())
-            if (file.isOpen()) count += writeNetRecord(*net, file.stream());
+            if (file.isOpen() && writeNetRecord(*net, file)) count++;
         if (count != int32_t(allRegisteredNets().size()) || !file.commit()) count = 0;
+        error = file.error();
     }
     logClear();
     logAppend("Save ");
@@ -129,6 +152,7 @@ int32_t writeBinaryWeights(const std::string& path) {
     logAppend(path);
     logAppend("\"");
     if (!hasWeights) logAppend(": no net has weights");
+    if (!error.empty()) logAppend(": " + error);
     logEndLine(1);
     return count;
 }

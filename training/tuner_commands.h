@@ -27,13 +27,14 @@ void filterSharpEpd(const std::vector<ChessBaseNet*>& nets);
 int32_t sharpPositionsNeeded(const std::string& pgnPath);
 // Reloads the text weights over the nets in force, then writes every net into
 // the weights file at path; answers the number of nets written. The text
-// weights are those beside the program unless another directory is given.
+// weights are those beside the program unless another directory is given;
+// the log names each text weights file that is there but was refused, and why.
 int32_t saveBinaryWeights(const std::string& path = "NeuralNets.nwt");
 int32_t saveBinaryWeights(const std::string& path, const std::string& textWeightsDirectory);
 // Writes every net into the weights file at path as the nets stand, a net
 // without weights as an empty record; answers the number of records written,
-// 0 when the file could not be written whole or when no net has weights, in
-// which cases the file is left as it was.
+// 0 when the file could not be written whole (the log says why) or when no
+// net has weights, in which cases the file is left as it was.
 int32_t writeBinaryWeights(const std::string& path);
 // Describes the nets in the log, then passes every net's weights through
 // their packed form and back.

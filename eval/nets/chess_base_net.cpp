@@ -1,7 +1,9 @@
 // ChessBaseNet: accumulator length, evaluation of its accumulator and the text
 // weights with their loading flags. (Its feature table and incremental updates
 // are the general net's forms and live with the general net.)
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "chess/program_directory.h"
@@ -21,15 +23,32 @@ int32_t ChessBaseNet::evaluateAccumulator(const int16_t* accumulator) const {
     return forwardLayers(activations);
 }
 
+namespace {
+
+// A file that is not there is no rejection: most nets have no trained weights.
+std::string textWeightsRejection(size_t valueCount, uint32_t totalWeights, int systemError) {
+    if (systemError == ENOENT) return {};
+    if (systemError) return std::string("it cannot be read: ") + std::strerror(systemError);
+    if (valueCount == 0) return "it holds no numbers";
+    return "it holds " + std::to_string(valueCount) + " numbers where the net has " + std::to_string(totalWeights) +
+           " weights";
+}
+
+}  // namespace
+
 bool ChessBaseNet::loadTextWeights() { return loadTextWeightsFrom(programDirectory() + "/" + weightsPath); }
 
 // A file with the wrong number of values is refused whole, more values as well
 // as fewer, so a failed load never leaves the net with half-replaced weights.
-bool ChessBaseNet::loadTextWeightsFrom(const std::string& path) {
+bool ChessBaseNet::loadTextWeightsFrom(const std::string& path) { return loadTextWeightsFrom(path, nullptr); }
+
+bool ChessBaseNet::loadTextWeightsFrom(const std::string& path, std::string* rejection) {
     std::vector<float> values;
-    bool ok = readTextWeights(path, values) && values.size() == layers.totalWeights && layers.totalWeights != 0 &&
-              quantizeWeights(layers, values) != 0;
+    int systemError = 0;
+    bool ok = readTextWeights(path, values, systemError) && values.size() == layers.totalWeights &&
+              layers.totalWeights != 0 && quantizeWeights(layers, values) != 0;
     if (ok) loaded = 1;
     loadedFromText = ok ? 1 : 0;
+    if (!ok && rejection) *rejection = textWeightsRejection(values.size(), layers.totalWeights, systemError);
     return ok;
 }

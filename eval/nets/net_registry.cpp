@@ -95,9 +95,18 @@ int loadAllTextWeights() {
 }
 
 int loadAllTextWeightsFrom(const std::string& directory) {
+    std::vector<RejectedTextWeights> ignored;
+    return loadAllTextWeightsFrom(directory, ignored);
+}
+
+int loadAllTextWeightsFrom(const std::string& directory, std::vector<RejectedTextWeights>& rejected) {
     int count = 0;
-    for (ChessBaseNet* net : positionNets) count += net->loadTextWeightsFrom(directory + "/" + net->weightsPath);
-    for (ChessBaseNet* net : pawnStructureNets) count += net->loadTextWeightsFrom(directory + "/" + net->weightsPath);
+    for (const std::vector<ChessBaseNet*>* list : {&positionNets, &pawnStructureNets})
+        for (ChessBaseNet* net : *list) {
+            std::string path = directory + "/" + net->weightsPath, why;
+            if (net->loadTextWeightsFrom(path, &why)) count++;
+            else if (!why.empty()) rejected.push_back({path, why});
+        }
     return count;
 }
 

@@ -34,6 +34,13 @@ int loadAllTextWeights();
 // The same with each net's text weights looked up under `directory` instead of
 // the program directory.
 int loadAllTextWeightsFrom(const std::string& directory);
+// A text weights file that is there but was refused, and why.
+struct RejectedTextWeights {
+    std::string path;
+    std::string reason;
+};
+// The same, adding each refused file to `rejected`.
+int loadAllTextWeightsFrom(const std::string& directory, std::vector<RejectedTextWeights>& rejected);
 // Nets, over both lists, whose loaded flag is set.
 int countLoadedNets();
 

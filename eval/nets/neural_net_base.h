@@ -125,6 +125,9 @@ public:
     // the flags are raised, only when the file holds exactly totalWeights numbers.
     // loadedFromText is set to the result; loaded is raised on success only.
     bool loadTextWeightsFrom(const std::string& path);
+    // The same; when a file that is there is refused, *rejection says why
+    // (cannot be read, no numbers, another count than the net's weights).
+    bool loadTextWeightsFrom(const std::string& path, std::string* rejection);
 
 protected:
     ChessBaseNet() = default;

@@ -1,5 +1,6 @@
 // The trainer's text weights: the number reader and the quantisation of float
 // weights to the int16 weight block.
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -54,10 +55,18 @@ void parseTextWeightsLine(const char* text, std::vector<float>& values) {
 }
 
 bool readTextWeights(const std::string& path, std::vector<float>& values) {
+    int ignored = 0;
+    return readTextWeights(path, values, ignored);
+}
+
+bool readTextWeights(const std::string& path, std::vector<float>& values, int& systemError) {
+    errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "r");
+    systemError = file ? 0 : errno;
     if (!file) return false;
     char piece[TextPieceSize];
     while (std::fgets(piece, sizeof piece, file)) parseTextWeightsLine(piece, values);
+    if (std::ferror(file)) systemError = errno ? errno : EIO;
     std::fclose(file);
     return true;
 }

@@ -47,6 +47,9 @@ bool saveWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>&
 
 // Appends every number of a text weights file; false only when it cannot be opened.
 bool readTextWeights(const std::string& path, std::vector<float>& values);
+// The same, with the system's error code when the file could not be opened or
+// not be read to its end (0 when it was read whole).
+bool readTextWeights(const std::string& path, std::vector<float>& values, int& systemError);
 // Appends the numbers of one piece of text (at most one line) to values.
 void parseTextWeightsLine(const char* text, std::vector<float>& values);
 // Weight = float x 256 truncated toward zero, clamped to +-32767.

@@ -1,6 +1,7 @@
 """The developer tool's training commands with files that are missing, empty,
-of the wrong kind or cannot be written: each is an error that names its path,
-and the output an earlier run made stays as it was. Save Binary starts from
+of the wrong kind or cannot be written (a full disk is a temporary name that
+leads to /dev/full): each is an error that names its path and, for a write,
+the system's reason, and the output an earlier run made stays as it was. Save Binary starts from
 the nets in force beside the tool, as the tuner's does, and never writes a
 file without nets.
 
@@ -162,7 +163,16 @@ def make_set_checks_inputs_tables_and_output_first(tool, work, games, c):
     unwritable = os.path.join(work, "no-such-directory", "out.epd")
     result = run(tool, ["make-set", unwritable, good, "--depth", "1"])
     c.refused(result, unwritable, "an output that cannot be written")
+    c.check("No such file or directory" in result.stderr, "the system's reason is given", result)
     c.check("Score positions" not in result.stderr, "nothing is scored before the output is known to work", result)
+
+    if os.path.exists("/dev/full"):
+        full = os.path.join(work, "full.epd")
+        full_disk(full)
+        result = run(tool, ["make-set", full, good, "--depth", "1"])
+        c.refused(result, full, "a full disk")
+        c.check("No space left on device" in result.stderr, "a full disk: the system's reason is given", result)
+        c.check(not os.path.isfile(full), "a full disk: no file is left")
 
 
 def position_set_without_inputs_is_an_error(tool, work, games, c):
@@ -229,6 +239,141 @@ def position_set_makes_the_folder_of_its_set(tool, work, games, c):
     result = run(tool, ["position-set", "velkin-ccrl", "--threads", "1"], cwd=work)
     c.check(result.returncode == 0, "a set without its folder: exit 0", result)
     c.check(os.path.isfile(os.path.join(work, "Training", "epd", "velkin-ccrl.epd")), "the set is written", result)
+def full_disk(path):
+    """Writes to path fail as on a full disk: its temporary name leads to /dev/full."""
+    os.symlink("/dev/full", path + ".tmp")
+
+
+def export_of(nn):
+    return {name: read_bytes(os.path.join(nn, name)) for name in sorted(os.listdir(nn))
+            if os.path.isfile(os.path.join(nn, name))}
+
+
+def earlier_general_export(tool, work, c):
+    """Exports General under work/root, then changes the EPD's labels so that a
+    new export would differ; answers the EPD and the export folder."""
+    root = os.path.join(work, "root")
+    good = os.path.join(work, "good.epd")
+    write(good, "\n".join(EPD_LINES) + "\n")
+    c.check(run(tool, ["export-training", root, good, "General"]).returncode == 0, "the earlier export")
+    write(good, "\n".join(line.replace("0.500", "0.250") for line in EPD_LINES) + "\n")
+    return good, os.path.join(root, "Training", "NN")
+
+
+def export_training_that_cannot_write_keeps_the_earlier_export(tool, work, games, c):
+    good, nn = earlier_general_export(tool, work, c)
+    root = os.path.dirname(os.path.dirname(nn))
+    earlier = export_of(nn)
+    data, labels = os.path.join(nn, "GeneralData.dat"), os.path.join(nn, "GeneralLabels.dat")
+    blockers = [("a full disk", lambda: full_disk(data), data, "No space left on device"),
+                ("a directory at a temporary name", lambda: os.makedirs(labels + ".tmp"), labels + ".tmp",
+                 "Is a directory")]
+    for what, block, named, reason in blockers:
+        if what == "a full disk" and not os.path.exists("/dev/full"):
+            continue
+        block()
+        result = run(tool, ["export-training", root, good, "General"])
+        c.refused(result, named, what)
+        c.check(reason in result.stderr, what + ": the system's reason is given", result)
+        c.check(export_of(nn) == earlier, what + ": the earlier export is left whole", result)
+        for leftover in (data + ".tmp", labels + ".tmp"):
+            if os.path.islink(leftover) or os.path.isdir(leftover):
+                os.remove(leftover) if os.path.islink(leftover) else os.rmdir(leftover)
+    not_a_folder = os.path.join(work, "a-file")
+    write(not_a_folder, "a file where the root's folder should be")
+    result = run(tool, ["export-training", not_a_folder, good, "General"])
+    c.refused(result, not_a_folder, "a root that is a file")
+    c.check("Not a directory" in result.stderr, "a root that is a file: the system's reason is given", result)
+
+
+def export_training_refuses_a_net_without_positions(tool, work, games, c):
+    good, nn = earlier_general_export(tool, work, c)
+    root = os.path.dirname(os.path.dirname(nn))
+    for name in ("QueenEndgameStruct.txt", "QueenEndgameData.dat", "QueenEndgameLabels.dat"):
+        write(os.path.join(nn, name), "an earlier export of the queen ending net")
+    earlier = export_of(nn)
+    result = run(tool, ["export-training", root, good, "General", "QueenEndgame"])
+    c.refused(result, good, "a net that no position is for")
+    c.check("QueenEndgame" in result.stderr, "the net is named", result)
+    c.check(export_of(nn) == earlier, "every earlier export is left as it was", result)
+
+
+def tool_with_shipped_nets(tool, work):
+    """The private tool beside the shipped weights file, or None (said) when
+    the build has none, so that no net is in force."""
+    tool, bin_dir = private_tool(tool, work, True)
+    if os.path.exists(os.path.join(bin_dir, "NeuralNets.nwt")):
+        return tool
+    print("no shipped weights file: no net in force")
+    return None
+
+
+def save_binary_names_the_text_weights_it_refuses(tool, work, games, c):
+    tool = tool_with_shipped_nets(tool, work)
+    if not tool:
+        return
+    root = os.path.join(work, "root")
+    nn = os.path.join(root, "Training", "NN")
+    refused = {"GeneralWeights.txt": ("0.5 " * 1000, "it holds 1000 numbers where the net has"),
+               "RookEndgameWeights.txt": ("", "it holds no numbers"),
+               "KnightEndgameWeights.txt": (None, "it cannot be read: Is a directory")}
+    for name, (text, _) in refused.items():
+        if text is None:
+            os.makedirs(os.path.join(nn, name))
+        else:
+            write(os.path.join(nn, name), text)
+    out = os.path.join(work, "X.nwt")
+    result = run(tool, ["save-binary", root, out])
+    c.check(result.returncode == 0, "the others are saved as before", result)
+    c.check(result.stdout.endswith("0 nets from %s, 14 in force, 0 without weights: 14 records written to %s\n"
+                                   % (root, out)), "the last line is as before", result)
+    for name, (_, reason) in refused.items():
+        path = os.path.join(root, "Training", "NN", name)
+        c.check('"%s" not taken: %s' % (path, reason) in result.stderr, name + " is named with why", result)
+
+
+def save_binary_names_why_it_cannot_write(tool, work, games, c):
+    tool = tool_with_shipped_nets(tool, work)
+    if not tool:
+        return
+    root = os.path.join(work, "root")
+    os.makedirs(os.path.join(root, "Training", "NN"))
+    directory = os.path.join(work, "a-directory.nwt")
+    os.makedirs(directory)
+    full = os.path.join(work, "full.nwt")
+    cases = [(os.path.join(work, "missing", "X.nwt"), "No such file or directory"),
+             (directory, "Is a directory")]
+    if os.path.exists("/dev/full"):
+        full_disk(full)
+        cases.append((full, "No space left on device"))
+    for out, reason in cases:
+        result = run(tool, ["save-binary", root, out])
+        c.refused(result, out, out)
+        c.check(reason in result.stderr, out + ": the system's reason is given", result)
+        c.check(result.stdout.endswith(": %s is not written\n" % out), out + ": the last line is as before", result)
+        c.check(not os.path.isfile(out), out + ": no file is left")
+
+
+def openings_names_why_it_cannot_write(tool, work, games, c):
+    full = os.path.join(work, "full.epd")
+    cases = [(os.path.join(work, "missing", "out.epd"), "No such file or directory")]
+    if os.path.exists("/dev/full"):
+        full_disk(full)
+        cases.append((full, "No space left on device"))
+    for out, reason in cases:
+        result = run(tool, ["openings", out, "2", "4", "1", "--depth", "1"])
+        c.refused(result, out, out)
+        c.check(reason in result.stderr, out + ": the system's reason is given", result)
+
+
+def syzygy_without_tables_is_named(tool, work, games, c):
+    good = os.path.join(work, "good.epd")
+    write(good, "\n".join(EPD_LINES) + "\n")
+    empty = os.path.join(work, "no-tables-here")
+    os.makedirs(empty)
+    result = run(tool, ["score-epd", good, os.path.join(work, "out.epd"), "1", "1", "--syzygy", empty])
+    c.check(result.returncode == 0, "the scoring goes on", result)
+    c.check("no tablebases found in %s\n" % empty in result.stderr, "the folder without tables is named", result)
 
 
 CASES = {
@@ -243,6 +388,12 @@ CASES = {
     "ExportTrainingAndLabelErrorSkipBadLabels": export_training_and_label_error_skip_bad_labels,
     "ScoreEpdNamesGamesWithAnUnplayableMove": score_epd_names_games_with_an_unplayable_move,
     "PositionSetMakesTheFolderOfItsSet": position_set_makes_the_folder_of_its_set,
+    "ExportTrainingThatCannotWriteKeepsTheEarlierExport": export_training_that_cannot_write_keeps_the_earlier_export,
+    "ExportTrainingRefusesANetWithoutPositions": export_training_refuses_a_net_without_positions,
+    "SaveBinaryNamesTheTextWeightsItRefuses": save_binary_names_the_text_weights_it_refuses,
+    "SaveBinaryNamesWhyItCannotWrite": save_binary_names_why_it_cannot_write,
+    "OpeningsNamesWhyItCannotWrite": openings_names_why_it_cannot_write,
+    "SyzygyWithoutTablesIsNamed": syzygy_without_tables_is_named,
 }
 
 

@@ -349,7 +349,11 @@ TEST_F(ScoringJobs, UnwritableOutputIsReportedBeforeAnyScoring) {
     setTrainingLogDisplay([&](const std::string& text) { shown += text; });
     scorePositionSet(set, 1);
     setTrainingLogDisplay({});
-    EXPECT_EQ(trainingLogText(), "Cannot write " + set.outputDir + "out.epd; out.epd is not scored\r\n");
+    // The system's reason follows, whatever keeps the folder from being there.
+    EXPECT_EQ(trainingLogText().rfind("Cannot write " + set.outputDir + "out.epd; out.epd is not scored\r\n"
+                                      "    cannot write \"" + set.outputDir + "out.epd.tmp\": ", 0),
+              0u)
+        << trainingLogText();
     EXPECT_EQ(shown.find("Loading"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("positions"), std::string::npos) << shown;
     EXPECT_FALSE(fs::exists(dir / "file" / "missing"));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "eval/nets/net_registry.h"
@@ -162,7 +163,8 @@ TEST_F(TrainingExportTest, FlippedCopySwapsColoursSideAndRightsAndDropsEnPassant
 }
 
 // A net that accepts none of the samples still gets its three files, and the
-// log counts positions, not rows; the export leaves no temporary file behind.
+// log names it and counts positions, not rows; the export leaves no temporary
+// file behind.
 TEST_F(TrainingExportTest, LogCountsPositionsAndANetWithoutSamplesGetsEmptyFiles) {
     std::vector<ChessBaseNet*> nets{netNamed("QueenEndgame"), netNamed("General")};
     exportTrainingSets(nets, positions, root);
@@ -172,24 +174,76 @@ TEST_F(TrainingExportTest, LogCountsPositionsAndANetWithoutSamplesGetsEmptyFiles
     EXPECT_EQ(fs::file_size(root + nets[0]->labelsPath), 0u);
     EXPECT_EQ(trainingLogText(),
               "Saved training set \"Training/NN/QueenEndgameData.dat\" with 0 positions.\r\n"
+              "No training position is for \"QueenEndgame\".\r\n"
               "Saved training set \"Training/NN/GeneralData.dat\" with 2 positions.\r\n");
     for (const ChessBaseNet* net : nets)
         for (const std::string& path : {net->structPath, net->dataPath, net->labelsPath})
             EXPECT_FALSE(fs::exists(platform::temporaryFileName(root + path))) << path;
 }
 
-// Files that cannot be created are skipped: the count is that of the labels
-// written, whatever happened to the data file, and a directory that does not
-// exist gets nothing at all.
-TEST_F(TrainingExportTest, FilesThatCannotBeCreatedAreSkipped) {
+// An export that cannot be written whole leaves the earlier export whole:
+// the second or third file blocked (a directory at its name or at its
+// temporary name, a full disk, a missing folder), the three earlier files are
+// byte for byte what they were, and the failure names the file and the
+// system's reason, in the log as well.
+TEST_F(TrainingExportTest, AnExportThatCannotBeWrittenKeepsTheEarlierExportWhole) {
     const ChessBaseNet& net = *netNamed("General");
-    fs::create_directories(platform::temporaryFileName(root + net.labelsPath));  // blocks the labels' temporary name
-    EXPECT_EQ(exportNetTrainingSet(net, positions, root), 0);
-    EXPECT_EQ(fs::file_size(root + net.dataPath), 4 * 1129u);
-    EXPECT_FALSE(fs::exists(root + net.labelsPath));
+    const std::vector<std::string> paths{root + net.structPath, root + net.dataPath, root + net.labelsPath};
+    const struct {
+        size_t file;
+        bool atTemporaryName;
+        bool fullDisk;
+        const char* reason;
+    } cases[] = {
+        {2, true, false, "Is a directory"},
+        {1, true, false, "Is a directory"},
+        {1, false, false, "Is a directory"},
+        {2, false, true, "No space left on device"},
+        {1, false, true, "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        if (c.fullDisk && !fs::exists("/dev/full")) continue;
+        ASSERT_EQ(exportNetTrainingSet(net, positions, root), 2);
+        std::vector<std::string> earlier;
+        for (const std::string& path : paths) earlier.push_back(readFile(path));
+        positions.records[0].result = 0.25f;  // the new export differs from the earlier one
+        std::string blocked = c.atTemporaryName ? platform::temporaryFileName(paths[c.file]) : paths[c.file];
+        if (c.fullDisk) {
+            fs::create_symlink("/dev/full", platform::temporaryFileName(paths[c.file]));
+        } else {
+            if (!c.atTemporaryName) fs::remove(paths[c.file]);
+            fs::create_directories(blocked);
+        }
+
+        logClear();
+        std::vector<std::string> failures = exportTrainingSets({netNamed("General")}, positions, root);
+        for (size_t i = 0; i < paths.size(); i++) {
+            if (i != c.file || c.atTemporaryName || c.fullDisk) {
+                EXPECT_TRUE(readFile(paths[i]) == earlier[i]) << blocked << ": " << paths[i];
+            }
+        }
+        ASSERT_EQ(failures.size(), 1u) << blocked;
+        EXPECT_NE(failures[0].find(paths[c.file]), std::string::npos) << failures[0];
+        EXPECT_NE(failures[0].find(c.reason), std::string::npos) << failures[0];
+        const std::string& log = trainingLogText();
+        EXPECT_NE(log.find("with 0 positions.\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(paths[c.file]), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+
+        fs::remove_all(blocked);
+        fs::remove(platform::temporaryFileName(paths[c.file]));
+        positions.records[0].result = 1.0f;
+        for (const std::string& path : paths) {
+            EXPECT_FALSE(fs::exists(platform::temporaryFileName(path))) << path;
+            EXPECT_FALSE(fs::exists(path + ".old")) << path;
+        }
+    }
 
     std::string missing = (dir / "no-such-directory").string() + "/";
-    EXPECT_EQ(exportNetTrainingSet(net, positions, missing), 0);
+    std::string error;
+    EXPECT_EQ(exportNetTrainingSet(net, positions, missing, &error), 0);
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(missing));
 }
 

@@ -116,6 +116,7 @@ TEST_F(TrainingPositionsTest, FilterThatCannotWriteSaysSoAndLeavesNoFile) {
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(platform::temporaryFileName(out)));
     EXPECT_TRUE(contains(trainingLogText(), "Could not write \"" + out + "\"")) << trainingLogText();
+    EXPECT_TRUE(contains(trainingLogText(), "No such file or directory")) << trainingLogText();
     EXPECT_FALSE(contains(trainingLogText(), "Saved ")) << trainingLogText();
 }
 

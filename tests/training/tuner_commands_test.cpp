@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "eval/nets/net_registry.h"
 #include "platform/file_write.h"
@@ -22,15 +24,23 @@ using namespace training_test;
 
 namespace {
 
-class TunerCommandsTest : public ScratchWorkingDirTest {
-protected:
-    SavedNetState savedNets;
-};
-
 std::vector<int16_t> weightsOf(const NeuralNetBase& net) {
     const NetLayer& last = net.layers.layers[net.layers.layerCount - 1];
     return {net.layers.weights, net.layers.weights + last.weightOffset + last.blockSize()};
 }
+
+class TunerCommandsTest : public ScratchWorkingDirTest {
+protected:
+    // Every net in force with random weights; answers their weights.
+    static std::vector<std::vector<int16_t>> randomNetsInForce(uint64_t seed) {
+        randomizeRegisteredNets(seed);
+        setAllLoaded(true);
+        std::vector<std::vector<int16_t>> weights;
+        for (NeuralNetBase* net : allRegisteredNets()) weights.push_back(weightsOf(*net));
+        return weights;
+    }
+    SavedNetState savedNets;
+};
 
 // Every value 0.5, which quantises to 128.
 void writeHalfTextWeights(const std::string& path, const ChessBaseNet& net) {
@@ -40,11 +50,8 @@ void writeHalfTextWeights(const std::string& path, const ChessBaseNet& net) {
 }
 
 TEST_F(TunerCommandsTest, SaveBinaryTakesTheTextWeightsOverTheNetsInForce) {
-    randomizeRegisteredNets(21);
-    setAllLoaded(true);
+    std::vector<std::vector<int16_t>> before = randomNetsInForce(21);
     std::vector<NeuralNetBase*> nets = allRegisteredNets();
-    std::vector<std::vector<int16_t>> before;
-    for (NeuralNetBase* net : nets) before.push_back(weightsOf(*net));
     ChessBaseNet& trained = *positionNets[0];
     writeHalfTextWeights((dir / "root" / trained.weightsPath).string(), trained);
 
@@ -66,6 +73,80 @@ TEST_F(TunerCommandsTest, SaveBinaryWithoutAnyNetLeavesTheFileAsItWas) {
     EXPECT_FALSE(fs::exists(platform::temporaryFileName("NeuralNets.nwt")));
 }
 
+// A trained file that a net refuses is named with why; Save Binary goes on
+// as before and saves that net with the weights it had.
+TEST_F(TunerCommandsTest, SaveBinaryNamesEachTextWeightsFileItRefuses) {
+    std::vector<std::vector<int16_t>> before = randomNetsInForce(23);
+    std::vector<NeuralNetBase*> nets = allRegisteredNets();
+    const fs::path root = dir / "root";
+    auto pathOf = [&](size_t net) { return (root / positionNets[net]->weightsPath).string(); };
+    writeHalfTextWeights(pathOf(0), *positionNets[0]);
+    const uint32_t cutShort = positionNets[1]->layers.totalWeights - 5;
+    uint32_t otherNets = 0;  // the count of a net of another shape
+    for (const ChessBaseNet* net : positionNets)
+        if (!otherNets && net->layers.totalWeights != positionNets[3]->layers.totalWeights)
+            otherNets = net->layers.totalWeights;
+    const struct {
+        size_t net;
+        std::string text;
+        std::string reason;
+    } refused[] = {
+        {1, std::string(cutShort * 4, ' '), "it holds " + std::to_string(cutShort) + " numbers where the net has " +
+                                                std::to_string(positionNets[1]->layers.totalWeights) + " weights"},
+        {2, "", "it holds no numbers"},
+        {3, std::string(otherNets * 4, ' '), "it holds " + std::to_string(otherNets) + " numbers where the net has " +
+                                                 std::to_string(positionNets[3]->layers.totalWeights) + " weights"},
+        {5, "", "it cannot be read: Is a directory"},
+    };
+    for (const auto& c : refused) {
+        fs::create_directories(fs::path(pathOf(c.net)).parent_path());
+        if (c.net == 5) {
+            fs::create_directories(pathOf(c.net));
+            continue;
+        }
+        std::string text = c.text;
+        for (size_t i = 0; i < text.size(); i += 4) text.replace(i, 4, "0.5\n");
+        std::ofstream(pathOf(c.net)) << text;
+    }
+
+    ASSERT_EQ(saveBinaryWeights("out.nwt", root.string()), 14);
+    const std::string& log = trainingLogText();
+    EXPECT_EQ(log.rfind("Save 14 nets to \"out.nwt\"\r\n", 0), 0u) << log;
+    for (const auto& c : refused) {
+        std::string named = pathOf(c.net);
+        named.insert(named.begin(), '"');
+        named += "\" not taken: " + c.reason + ".\r\n";
+        EXPECT_NE(log.find(named), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find(pathOf(0)), std::string::npos) << "the file that loaded is not named: " << log;
+
+    randomizeRegisteredNets(24);
+    ASSERT_EQ(loadWeightsFile("out.nwt"), 14);
+    for (int16_t w : weightsOf(*nets[0])) ASSERT_EQ(w, 128);
+    for (size_t i = 1; i < nets.size(); i++) EXPECT_EQ(weightsOf(*nets[i]), before[i]) << nets[i]->name;
+}
+
+// Each way the weights file cannot be written names the file and the
+// system's reason after the count, and leaves no file behind.
+TEST_F(TunerCommandsTest, SaveBinaryThatCannotWriteNamesTheFileAndTheReason) {
+    setAllLoaded(true);
+    fs::create_directories("a-directory.nwt");
+    fs::create_symlink("/dev/full", platform::temporaryFileName("full.nwt"));
+    const struct {
+        const char* path;
+        const char* error;
+    } cases[] = {
+        {"no-folder/out.nwt", "cannot write \"no-folder/out.nwt.tmp\": No such file or directory"},
+        {"a-directory.nwt", "cannot rename \"a-directory.nwt.tmp\" to \"a-directory.nwt\": Is a directory"},
+        {"full.nwt", "cannot write \"full.nwt.tmp\": No space left on device"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(writeBinaryWeights(c.path), 0) << c.path;
+        EXPECT_EQ(trainingLogText(), "Save 0 nets to \"" + std::string(c.path) + "\": " + c.error);
+        EXPECT_FALSE(fs::is_regular_file(c.path)) << c.path;
+    }
+}
+
 TEST_F(TunerCommandsTest, SharpFilterThatCannotWriteSaysSo) {
     fs::create_directories("Training/pgn");
     std::ofstream("Training/pgn/GeneralAuto_combined.pgn")
@@ -73,7 +154,9 @@ TEST_F(TunerCommandsTest, SharpFilterThatCannotWriteSaysSo) {
         << "[Black \"VelkinDev\"]\n[Round \"1\"]\n[Result \"1-0\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1-0\n\n";
     filterSharpEpd({positionNets[GeneralNetIndex]});  // no openingBook folder
     const std::string& log = trainingLogText();
-    EXPECT_NE(log.find("Cannot write openingBook/sharpGeneral.epd; 1 positions are not saved\r\n"), std::string::npos)
+    EXPECT_NE(log.find("Cannot write openingBook/sharpGeneral.epd; 1 positions are not saved\r\n"
+                       "    cannot write \"openingBook/sharpGeneral.epd.tmp\": No such file or directory\r\n"),
+              std::string::npos)
         << log;
     EXPECT_EQ(log.find("Saved "), std::string::npos) << log;
 }
