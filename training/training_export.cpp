@@ -8,6 +8,7 @@
 #include "eval/nets/net_registry.h"
 #include "platform/file_write.h"
 #include "training/file_tools.h"
+#include "training/stop_request.h"
 #include "training/training_positions.h"
 #include "training/training_log.h"
 
@@ -46,12 +47,14 @@ void writeStructFile(const ChessBaseNet& net, const std::string& path) {
 
 bool accepts(const ChessBaseNet& net, const PositionRecord& record) { return net.isApplicable(record.position); }
 
-void writeDataFile(const ChessBaseNet& net, const PositionList& positions, const std::string& path) {
+// False when a raised stop ended it, the file then as it was.
+bool writeDataFile(const ChessBaseNet& net, const PositionList& positions, const std::string& path,
+                   const std::atomic<bool>* stop) {
     FileWrite file(path, WriteKind::Replace, WriteContent::Binary);
-    if (!file.isOpen()) return;
+    if (!file.isOpen()) return true;
     const ChessBaseNet* pawnNet = pawnNetOf(net);
     RowBuffer row{std::vector<int16_t>(exportRowLength(net)), std::vector<uint8_t>(exportRowLength(net))};
-    for (int32_t i = 0; i < positions.count; i++) {
+    for (int32_t i = 0; i < positions.count && !stopRaised(stop); i++) {
         const PositionRecord& record = positions.records[size_t(i)];
         if (!accepts(net, record)) continue;
         fillRow(net, pawnNet, record.position, row);
@@ -60,7 +63,9 @@ void writeDataFile(const ChessBaseNet& net, const PositionList& positions, const
         fillRow(net, pawnNet, colorFlippedPosition(record.position), row);
         file.write(row.bytes.data(), row.bytes.size());
     }
+    if (stopRaised(stop)) return false;
     file.commit();
+    return true;
 }
 
 // Labels are raw little-endian floats; every target of the program is little-endian.
@@ -109,17 +114,24 @@ Position colorFlippedPosition(const Position& pos) {
     return flipped;
 }
 
-int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root) {
+int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root,
+                             const std::atomic<bool>* stop) {
     writeStructFile(net, root + net.structPath);
-    writeDataFile(net, positions, root + net.dataPath);
+    if (!writeDataFile(net, positions, root + net.dataPath, stop)) return 0;
     return writeLabelsFile(net, positions, root + net.labelsPath);
 }
 
 void exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
-                        const std::string& root) {
+                        const std::string& root, const std::atomic<bool>* stop) {
     for (const ChessBaseNet* net : nets) {
+        if (stopRaised(stop)) return;
         logShow("Exporting Training Set \"" + net->name + "\"...\r\n");
-        int32_t count = exportNetTrainingSet(*net, positions, root);
+        int32_t count = exportNetTrainingSet(*net, positions, root, stop);
+        if (stopRaised(stop)) {
+            logAppend("Export stopped; the training set \"" + net->dataPath + "\" is not written\r\n");
+            logShow();
+            return;
+        }
         logAppend("Saved training set \"" + net->dataPath + "\" with ");
         logAppend(int64_t(count));
         logAppend(" positions.\r\n");

@@ -2,6 +2,7 @@
 // the trainer reads, built from the scored training positions the net accepts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,11 +26,15 @@ Position colorFlippedPosition(const Position& pos);
 // Writes the net's three files under root (prefixed to the net's relative
 // paths; empty for the working directory) from the records the net accepts,
 // each file through a temporary name. Answers the number of labelled
-// positions, 0 when the labels file could not be written.
-int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root);
+// positions, 0 when the labels file could not be written. A raised stop ends
+// the rows between positions and leaves the data and labels files as they
+// were.
+int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root,
+                             const std::atomic<bool>* stop = nullptr);
 
 // Writes the files of every net in the order given from the scored positions
 // (the training positions loaded from the position sets, for a training run),
-// under root, reporting to the training log.
+// under root, reporting to the training log. A raised stop ends it as
+// exportNetTrainingSet says, and no later net is exported.
 void exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
-                        const std::string& root);
+                        const std::string& root, const std::atomic<bool>* stop = nullptr);
