@@ -2,6 +2,7 @@
 // interface, with a POSIX and a Win32 side.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -90,8 +91,14 @@ struct ScriptRun {
     int status = -1;
     std::string problem;
 };
+// The problem of a run that a raised stop ended.
+constexpr const char* ScriptRunStopped = "the run was stopped as the program ends";
 // Runs a script written for the command processor with its error output going
-// to errorPath (replaced), and waits for its end.
-ScriptRun runCommandScript(const std::string& scriptPath, const std::string& errorPath);
+// to errorPath (replaced), and waits for its end. With a stop, the script and
+// every process it started run as one group: when the stop is raised the wait
+// ends within moments, the whole group is ended and the run answers status -1
+// with ScriptRunStopped.
+ScriptRun runCommandScript(const std::string& scriptPath, const std::string& errorPath,
+                           const std::atomic<bool>* stop = nullptr);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -159,7 +160,64 @@ bool copyFileReplacing(const std::string& from, const std::string& to) {
 
 const char* commandScriptName() { return "autoCommand.sh"; }
 
-ScriptRun runCommandScript(const std::string& scriptPath, const std::string& errorPath) {
+namespace {
+
+// How often a stoppable wait looks at its stop, and how long a stopped group
+// has to end on SIGTERM before SIGKILL ends it.
+constexpr int StopPollMs = 50;
+constexpr int StopGraceMs = 1000;
+
+void sleepMs(int ms) {
+    timespec pause{ms / 1000, long(ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+}
+
+// False (errno set) when the end cannot be awaited.
+bool awaitEnd(pid_t child, int& status) {
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+enum class Wait { Ended, Stopped, Failed };
+
+Wait awaitEndOrStop(pid_t child, int& status, const std::atomic<bool>& stop) {
+    while (true) {
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) return Wait::Ended;
+        if (done < 0 && errno != EINTR) return Wait::Failed;
+        if (stop.load()) return Wait::Stopped;
+        sleepMs(StopPollMs);
+    }
+}
+
+// The script's group: asked to end, given a moment to, then made to, so
+// that a program of it that ignores SIGTERM ends too. The leader is reaped;
+// the system's reaper takes what it started. A group whose leader was reaped
+// keeps its id from reuse until its last member has gone.
+void endGroup(pid_t leader) {
+    kill(-leader, SIGTERM);
+    int status = 0;
+    bool reaped = false;
+    for (int waited = 0; waited < StopGraceMs; waited += StopPollMs) {
+        if (!reaped) reaped = waitpid(leader, &status, WNOHANG) == leader;
+        if (reaped && kill(-leader, 0) != 0) return;
+        sleepMs(StopPollMs);
+    }
+    kill(-leader, SIGKILL);
+    if (!reaped) awaitEnd(leader, status);
+}
+
+ScriptRun statusOfRun(int status) {
+    if (WIFEXITED(status)) return {WEXITSTATUS(status), {}};
+    return {-1, "the run was ended by signal " + std::to_string(WTERMSIG(status))};
+}
+
+}  // namespace
+
+ScriptRun runCommandScript(const std::string& scriptPath, const std::string& errorPath,
+                           const std::atomic<bool>* stop) {
+    if (stop && stop->load()) return {-1, ScriptRunStopped};
     std::fflush(nullptr);
     int errorOutput = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (errorOutput < 0)
@@ -171,18 +229,30 @@ ScriptRun runCommandScript(const std::string& scriptPath, const std::string& err
         return {-1, std::string("no process could be started: ") + std::strerror(forkErrno)};
     }
     if (child == 0) {
+        // A group of its own, which the stop can end whole.
+        if (stop) setpgid(0, 0);
         dup2(errorOutput, STDERR_FILENO);
         execl("/bin/sh", "sh", scriptPath.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(errorOutput);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
+    if (!stop) {
+        if (!awaitEnd(child, status))
             return {-1, std::string("the end of the run could not be awaited: ") + std::strerror(errno)};
+        return statusOfRun(status);
     }
-    if (WIFEXITED(status)) return {WEXITSTATUS(status), {}};
-    return {-1, "the run was ended by signal " + std::to_string(WTERMSIG(status))};
+    // Also here, so that the group exists before a stop can be sent to it;
+    // the child may have made it already (or exec'd, and then refuses).
+    setpgid(child, child);
+    Wait wait = awaitEndOrStop(child, status, *stop);
+    if (wait == Wait::Failed)
+        return {-1, std::string("the end of the run could not be awaited: ") + std::strerror(errno)};
+    if (wait == Wait::Stopped) {
+        endGroup(child);
+        return {-1, ScriptRunStopped};
+    }
+    return statusOfRun(status);
 }
 
 }  // namespace platform

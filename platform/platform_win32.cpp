@@ -158,7 +158,44 @@ bool copyFileReplacing(const std::string& from, const std::string& to) {
 
 const char* commandScriptName() { return "autoCommand.bat"; }
 
-ScriptRun runCommandScript(const std::string& scriptPath, const std::string& errorPath) {
+namespace {
+
+// How often a stoppable wait looks at its stop.
+constexpr DWORD StopPollMs = 50;
+
+// A job that ends every process in it when its last handle closes; none when
+// the system refuses one.
+HANDLE makeKillOnCloseJob() {
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (!job) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+// Ends the command processor and, through the job, every process it started.
+// Without a job (the system refused one) only the command processor ends.
+void endRun(HANDLE process, HANDLE job) {
+    if (!job || !TerminateJobObject(job, 1)) TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+}
+
+// True when the process ended, false when the stop was raised first.
+bool awaitEndOrStop(HANDLE process, const std::atomic<bool>& stop) {
+    while (WaitForSingleObject(process, StopPollMs) == WAIT_TIMEOUT)
+        if (stop.load()) return false;
+    return true;
+}
+
+}  // namespace
+
+ScriptRun runCommandScript(const std::string& scriptPath, const std::string& errorPath,
+                           const std::atomic<bool>* stop) {
+    if (stop && stop->load()) return {-1, ScriptRunStopped};
     std::fflush(nullptr);
     // On cmd's command line %NAME% is expanded even inside quotes, and nothing
     // there makes a '%' plain.
@@ -173,13 +210,32 @@ ScriptRun runCommandScript(const std::string& scriptPath, const std::string& err
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return {-1, "the command processor could not be started (error " + std::to_string(GetLastError()) + ")"};
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // A stoppable run starts suspended and joins its job before it runs, so
+    // that every process it starts (the match tool, its engines, the trainer)
+    // is in the job too.
+    HANDLE job = stop ? makeKillOnCloseJob() : nullptr;
+    DWORD flags = job ? CREATE_SUSPENDED : 0;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &process)) {
+        DWORD error = GetLastError();
+        if (job) CloseHandle(job);
+        return {-1, "the command processor could not be started (error " + std::to_string(error) + ")"};
+    }
+    if (job && !AssignProcessToJobObject(job, process.hProcess)) {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    if (flags & CREATE_SUSPENDED) ResumeThread(process.hThread);
+    bool ended = true;
+    if (!stop)
+        WaitForSingleObject(process.hProcess, INFINITE);
+    else if (!(ended = awaitEndOrStop(process.hProcess, *stop)))
+        endRun(process.hProcess, job);
     DWORD code = 0;
     bool known = GetExitCodeProcess(process.hProcess, &code) != 0;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    if (job) CloseHandle(job);
+    if (!ended) return {-1, ScriptRunStopped};
     if (!known) return {-1, "the exit code of the run could not be read"};
     if (code > 0x7FFFFFFF) return {-1, "the run ended with the exception code " + std::to_string(code)};
     return {int(code), {}};

@@ -98,7 +98,7 @@ MatchOutcome playMatch(AutoMatchSettings& settings, const std::string& opponent,
         games = tools.trainerRoot + matchPgnFileName(settings, -1);
     }
     FileStamp before = stampOf(games);
-    BatchRun run = runBatchCommand(command, "");
+    BatchRun run = runBatchCommand(command, "", &settings.programEnds);
     FileStamp after = stampOf(games);
     MatchOutcome outcome{matchFailure(run, before, after), run.errorTail};
     if (outcome.failure.empty()) {
@@ -278,7 +278,7 @@ int32_t runMatches(AutoMatchSettings& settings, const MatchTools& tools) {
     }
     archiveNetWeights(nets, std::to_string(settings.matchCount), "");
     for (const std::string& opponent : opponents) {
-        if (opponent.empty()) continue;
+        if (opponent.empty() || settings.programEnds) continue;
         MatchOutcome outcome = playMatch(settings, opponent, tools);
         showMatchResults(settings);
         if (outcome.failure.empty()) {
@@ -318,7 +318,7 @@ bool runAutoMatches(AutoMatchSettings& settings, const MatchTools& tools, const 
             continueRun = settings.tuneContinue;
         }
         for (const std::string& set : listMatchEpdFiles(settings)) sets.push_back(set);
-        tuneNets(nets, sets, continueRun, paths);
+        tuneNets(nets, sets, continueRun, paths, &settings.programEnds);
     }
     settings.running = false;
     return true;

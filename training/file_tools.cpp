@@ -11,6 +11,7 @@
 #include "chess/program_directory.h"
 #include "platform/command_script.h"
 #include "platform/platform.h"
+#include "training/stop_request.h"
 
 bool fileExists(const std::string& path) { return platform::pathExists(path); }
 
@@ -100,7 +101,7 @@ void countLineStart(TextFileCounts& counts, const LinePrefix& line, bool& inTags
 
 // Read in blocks rather than lines: a line of any length, or with a zero byte
 // in it, is still one line.
-TextFileCounts countTextFile(const std::string& path) {
+TextFileCounts countTextFile(const std::string& path, const std::atomic<bool>* stop) {
     TextFileCounts counts;
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (!file) return counts;
@@ -110,7 +111,7 @@ TextFileCounts countTextFile(const std::string& path) {
     ResultTagMatcher result;
     bool inTags = false, lineOpen = false;
     size_t read;
-    while ((read = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    while (!stopRaised(stop) && (read = std::fread(block.data(), 1, block.size(), file)) > 0) {
         for (size_t i = 0; i < read; i++) {
             char c = block[i];
             if (result.add(c)) counts.resultTags++;
@@ -172,7 +173,8 @@ std::vector<std::string> lastLines(const std::string& path, size_t count) {
 
 }  // namespace
 
-BatchRun runBatchCommand(const std::string& command, const std::string& directory) {
+BatchRun runBatchCommand(const std::string& command, const std::string& directory,
+                         const std::atomic<bool>* stop) {
     BatchRun run;
     std::string why = directory.empty() ? std::string() : platform::unquotableReason(directory);
     if (!why.empty()) {
@@ -195,7 +197,7 @@ BatchRun runBatchCommand(const std::string& command, const std::string& director
     }
     // An earlier run's error output must not pass for this one's.
     std::remove(batchErrorPath().c_str());
-    platform::ScriptRun script = platform::runCommandScript(path, batchErrorPath());
+    platform::ScriptRun script = platform::runCommandScript(path, batchErrorPath(), stop);
     run.status = script.status;
     run.problem = script.problem;
     run.errorTail = lastLines(batchErrorPath(), ErrorTailLines);

@@ -7,6 +7,7 @@
 // through platform::FileWrite.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ struct TextFileCounts {
     int64_t resultTags = 0;
     int64_t fenTags = 0;
 };
-TextFileCounts countTextFile(const std::string& path);
+// A raised stop ends the pass between blocks, its counts then partial.
+TextFileCounts countTextFile(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // "Training/autoCommand.bat" (or ".sh") under the program directory.
 std::string batchFilePath();
@@ -54,5 +56,8 @@ struct BatchRun {
 };
 // Writes the command (after a change to the directory when it is not empty)
 // into the batch file and runs it, waiting for its end. A directory that the
-// command processor cannot quote runs nothing.
-BatchRun runBatchCommand(const std::string& command, const std::string& directory);
+// command processor cannot quote runs nothing. A raised stop ends the run and
+// everything it started within moments, as a run that failed with
+// platform::ScriptRunStopped.
+BatchRun runBatchCommand(const std::string& command, const std::string& directory,
+                         const std::atomic<bool>* stop = nullptr);

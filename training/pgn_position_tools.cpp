@@ -26,6 +26,7 @@
 #include "search/search_thread.h"
 #include "training/display_info_off.h"
 #include "training/quiet_position.h"
+#include "training/stop_request.h"
 #include "training/training_log.h"
 
 namespace {
@@ -318,11 +319,12 @@ void showGamesLoaded(int games) {
 
 }  // namespace
 
-int32_t scanMatchPgn(PositionList* list, const std::string& path, MatchStats* stats, const std::string& player) {
+int32_t scanMatchPgn(PositionList* list, const std::string& path, MatchStats* stats, const std::string& player,
+                     const std::atomic<bool>* stop) {
     PgnGameReader reader;
     if (!openGames(reader, path)) return list ? list->count : 0;
     RoundTally tally;
-    while ((!list || hasRoom(list)) && readNextGame(reader)) {
+    while ((!list || hasRoom(list)) && !stopRaised(stop) && readNextGame(reader)) {
         const PgnHeader& header = reader.header;
         bool white = std::strstr(header.white, player.c_str()) != nullptr;
         bool black = std::strstr(header.black, player.c_str()) != nullptr;
@@ -337,7 +339,8 @@ int32_t scanMatchPgn(PositionList* list, const std::string& path, MatchStats* st
     return list ? list->count : 0;
 }
 
-int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBaseNet* net) {
+int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBaseNet* net,
+                          const std::atomic<bool>* stop) {
     DisplayInfoOff quietInterface;
     PgnGameReader reader;
     if (!list || !net || !openGames(reader, path)) return 0;
@@ -345,7 +348,7 @@ int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBase
     auto record = std::make_unique<GameRecord>();
     NetScan scan{*net, *thread, *list, {}, false};
     Position pos{};
-    while (hasRoom(list) && readNextGame(reader)) {
+    while (hasRoom(list) && !stopRaised(stop) && readNextGame(reader)) {
         if (!readGameIntoRecord(reader, *record, pos)) continue;
         addFirstQuietPosition(scan, *record, pos);
     }
@@ -367,7 +370,7 @@ int32_t loadPgnTrainingPositions(PositionList* list, const std::string& path, in
     auto record = std::make_unique<GameRecord>();
     Position pos{};
     int games = 0;
-    while (!(stop && *stop) && readNextGame(reader)) {
+    while (!stopRaised(stop) && readNextGame(reader)) {
         if (!readGameIntoRecord(reader, *record, pos)) continue;
         int plies = usedPlies(*record);
         if (!gameIsUsable(reader.header, plies)) continue;

@@ -32,13 +32,16 @@ struct MatchStats {
 // Adds the start positions (FEN tags) of the rounds in which the player scored
 // below half of the round's two games; counts the player's results into stats
 // when given. Games whose both names contain the player are ignored. Answers
-// the list's count.
-int32_t scanMatchPgn(PositionList* list, const std::string& path, MatchStats* stats, const std::string& player);
+// the list's count. A raised stop ends the reading between games.
+int32_t scanMatchPgn(PositionList* list, const std::string& path, MatchStats* stats, const std::string& player,
+                     const std::atomic<bool>* stop = nullptr);
 
 // Adds, per game, the quiet position of the first position after a move that
 // the net covers and that is still a middlegame with moves to play. Answers the
-// list's count, 0 when the file does not open.
-int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBaseNet* net);
+// list's count, 0 when the file does not open. A raised stop ends the reading
+// between games.
+int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBaseNet* net,
+                          const std::atomic<bool>* stop = nullptr);
 
 // Adds up to picksPerGame random positions of every finished game, labelled
 // with its result (blended towards a draw far from the end with resultBlend);

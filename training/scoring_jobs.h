@@ -16,6 +16,7 @@
 #include "chess/position_list.h"
 #include "search/transposition_table.h"
 #include "training/position_sets.h"
+#include "training/stop_request.h"
 
 struct SearchThread;
 
@@ -92,9 +93,6 @@ void setScoringSettings(const PositionSetSettings& settings);
 // The records the set's inputs can give at most (EPD lines, picks per game),
 // capped at the working list's capacity.
 int32_t positionsNeeded(const PositionSetSettings& settings);
-
-// Whether the stop (none: never) has been raised.
-inline bool stopRaised(const std::atomic<bool>* stop) { return stop && stop->load(); }
 
 // Loads, labels and writes the set; threads 0 uses the hardware's count.
 // When the stop is raised the loading and the scoring end between positions

@@ -12,6 +12,7 @@
 #include "eval/nets/net_registry.h"
 #include "platform/platform.h"
 #include "training/file_tools.h"
+#include "training/stop_request.h"
 #include "training/training_controller.h"
 #include "training/training_export.h"
 #include "training/training_log.h"
@@ -59,11 +60,13 @@ TrainingRunPaths defaultTrainingRunPaths() {
     return TrainingRunPaths{"", programDirectory() + "/", trainerRootDir() + trainingNetDir};
 }
 
-bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPaths& paths) {
+bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPaths& paths,
+                const std::atomic<bool>* stop) {
     std::vector<std::string> outputs = trainerOutputs(net, paths.weightsRoot);
     std::vector<FileStamp> before;
     for (const std::string& path : outputs) before.push_back(stampOf(path));
-    BatchRun run = runBatchCommand(continueRun ? net.retrainCommand : net.trainCommand, paths.trainerDirectory);
+    BatchRun run =
+        runBatchCommand(continueRun ? net.retrainCommand : net.trainCommand, paths.trainerDirectory, stop);
     if (run.status != 0) {
         std::string why = run.status < 0 ? run.problem : "the trainer ended with status " + std::to_string(run.status);
         logTrainerFailure(net, why, run.errorTail);
@@ -94,17 +97,25 @@ int reloadNetWeights(const std::vector<const ChessBaseNet*>& keep, const std::st
 }
 
 void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,
-              const TrainingRunPaths& paths) {
+              const TrainingRunPaths& paths, const std::atomic<bool>* stop) {
     logClear();
-    loadTrainingPositions(epdFiles);
-    exportTrainingSets(nets, trainingPositions, paths.exportRoot);
+    loadTrainingPositions(epdFiles, stop);
+    if (!stopRaised(stop)) exportTrainingSets(nets, trainingPositions, paths.exportRoot, stop);
     std::fflush(nullptr);
     std::vector<const ChessBaseNet*> failed;
     for (const ChessBaseNet* net : nets) {
-        if (runTrainer(*net, continueRun, paths)) continue;
+        if (stopRaised(stop)) break;
+        if (runTrainer(*net, continueRun, paths, stop)) continue;
         failed.push_back(net);
         // The pawn net's weights come from the same run.
         if (const ChessBaseNet* pawnNet = pawnNetOf(*net)) failed.push_back(pawnNet);
+    }
+    // A stopped trainer may have left its weights half-written, and the
+    // program is ending: no net takes them.
+    if (stopRaised(stop)) {
+        logAppend("Tuning stopped; the nets keep their weights.\r\n");
+        logShow();
+        return;
     }
     reloadNetWeights(failed, paths.weightsRoot);
 }

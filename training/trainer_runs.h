@@ -3,6 +3,7 @@
 // trainer once per net and loads the trained weights into the running nets.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,18 @@ TrainingRunPaths defaultTrainingRunPaths();
 
 // Runs the net's trainer (its retrain command when continuing) and answers
 // whether it ended well and wrote fresh weights; a failure is logged with the
-// last lines of the trainer's error output.
-bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPaths& paths);
+// last lines of the trainer's error output. A raised stop ends the trainer
+// and what it started, as a failed run.
+bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPaths& paths,
+                const std::atomic<bool>* stop = nullptr);
 
 // Stops a running search, then loads the text weights of every registered net
 // except those listed, which keep what they hold. Answers how many loaded.
 int reloadNetWeights(const std::vector<const ChessBaseNet*>& keep, const std::string& weightsRoot);
 
 // The training run: the named position sets loaded and exported, one
-// trainer run per net, reload of every net.
+// trainer run per net, reload of every net. A raised stop ends the loading,
+// the export or the trainer run under way; no later step runs and no net
+// is reloaded.
 void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,
-              const TrainingRunPaths& paths);
+              const TrainingRunPaths& paths, const std::atomic<bool>* stop = nullptr);

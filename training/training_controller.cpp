@@ -48,12 +48,12 @@ void dispatchTrainingCommand(TrainingController& controller, TrainingCommand com
     case TrainingCommand::TuneContinue: {
         CommandInputs inputs = copyCommandInputs(settings);
         tuneWeights(inputs.nets, inputs.epdFiles, listMatchEpdFiles(settings),
-                    command == TrainingCommand::TuneContinue);
+                    command == TrainingCommand::TuneContinue, &settings.programEnds);
         break;
     }
     case TrainingCommand::RunMatch: runMatchCommand(settings); break;
-    case TrainingCommand::ExportStartEpd: exportStartEpd(copyCommandInputs(settings).nets); break;
-    case TrainingCommand::FilterSharpEpd: filterSharpEpd(copyCommandInputs(settings).nets); break;
+    case TrainingCommand::ExportStartEpd: exportStartEpd(copyCommandInputs(settings).nets, &settings.programEnds); break;
+    case TrainingCommand::FilterSharpEpd: filterSharpEpd(copyCommandInputs(settings).nets, &settings.programEnds); break;
     case TrainingCommand::SaveBinary: saveBinaryWeights(); break;
     case TrainingCommand::ShowWeights: showWeights(copyCommandInputs(settings).nets); break;
     case TrainingCommand::ImportBasePgn: importBasePgn(&settings.programEnds); break;
@@ -164,8 +164,9 @@ void startTrainingCommand(TrainingController& controller, TrainingCommand comman
 void stopTrainingWorker(TrainingController& controller) {
     dropQueuedCommands(controller);
     if (!controller.worker.joinable()) return;
-    controller.settings.stopRequested = true;
+    // The end first: a step that wakes on the stop request then sees it too.
     controller.settings.programEnds = true;
+    controller.settings.stopRequested = true;
     controller.worker.join();
 }
 

@@ -60,10 +60,11 @@ struct AutoMatchSettings {
     // Written and read across the window thread and the worker.
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
-    // The program ends: the long steps of the running command (loading and
-    // scoring positions) give up between positions, their unfinished outputs
-    // unwritten, so that the end waits seconds and not the command's hours.
-    // Lowered when a worker starts.
+    // The program ends: the long steps of the running command (loading,
+    // filtering, scoring and exporting positions) give up between games or
+    // positions, their unfinished outputs unwritten, and a running match or
+    // trainer is ended with everything it started, so that the end waits
+    // seconds and not the command's hours. Lowered when a worker starts.
     std::atomic<bool> programEnds{false};
     // The open dialog's values, none while the dialog is closed; the window
     // thread writes them, so they are read under trainingSettingsMutex.
@@ -130,9 +131,9 @@ bool configureTrainingNet(AutoMatchSettings& settings, const std::string& netNam
 // configures the settings for the net of that name as it starts.
 void startTrainingCommand(TrainingController& controller, TrainingCommand command, const std::string& netName);
 // The program's end: drops the queued commands, raises the stop request and
-// the program's end, and waits until the worker has ended (Auto Learn after
-// its current step, a loading or scoring step at its next position, any other
-// command at its end).
+// the program's end, and waits until the worker has ended: a loading,
+// filtering, scoring or export step at its next game or position, a match or
+// trainer run within moments, any other command at its end.
 void stopTrainingWorker(TrainingController& controller);
 
 // The window thread tells what the open dialog shows, on its opening and on

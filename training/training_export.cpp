@@ -8,6 +8,7 @@
 #include "eval/nets/net_registry.h"
 #include "platform/file_write.h"
 #include "training/file_tools.h"
+#include "training/stop_request.h"
 #include "training/training_positions.h"
 #include "training/training_log.h"
 
@@ -43,10 +44,11 @@ void writeStructFile(const ChessBaseNet& net, FileWrite& file) {
 
 bool accepts(const ChessBaseNet& net, const PositionRecord& record) { return net.isApplicable(record.position); }
 
-void writeDataFile(const ChessBaseNet& net, const PositionList& positions, FileWrite& file) {
+void writeDataFile(const ChessBaseNet& net, const PositionList& positions, FileWrite& file,
+                   const std::atomic<bool>* stop) {
     const ChessBaseNet* pawnNet = pawnNetOf(net);
     RowBuffer row{std::vector<int16_t>(exportRowLength(net)), std::vector<uint8_t>(exportRowLength(net))};
-    for (int32_t i = 0; i < positions.count && file.isOpen(); i++) {
+    for (int32_t i = 0; i < positions.count && file.isOpen() && !stopRaised(stop); i++) {
         const PositionRecord& record = positions.records[size_t(i)];
         if (!accepts(net, record)) continue;
         fillRow(net, pawnNet, record.position, row);
@@ -117,12 +119,14 @@ int32_t acceptedPositionCount(const ChessBaseNet& net, const PositionList& posit
 }
 
 int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root,
-                             std::string* error) {
+                             std::string* error, const std::atomic<bool>* stop) {
     FileWrite structFile(root + net.structPath, WriteKind::Replace, WriteContent::Text);
     FileWrite dataFile(root + net.dataPath, WriteKind::Replace, WriteContent::Binary);
     FileWrite labelsFile(root + net.labelsPath, WriteKind::Replace, WriteContent::Binary);
     writeStructFile(net, structFile);
-    writeDataFile(net, positions, dataFile);
+    writeDataFile(net, positions, dataFile, stop);
+    // A stopped export commits none of its files: the earlier three stay.
+    if (stopRaised(stop)) return 0;
     int32_t count = writeLabelsFile(net, positions, labelsFile);
     std::vector<FileWrite*> files{&structFile, &dataFile, &labelsFile};
     if (platform::commitTogether(files)) return count;
@@ -134,12 +138,18 @@ int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positi
 }
 
 std::vector<std::string> exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
-                                            const std::string& root) {
+                                            const std::string& root, const std::atomic<bool>* stop) {
     std::vector<std::string> failures;
     for (const ChessBaseNet* net : nets) {
+        if (stopRaised(stop)) return failures;
         logShow("Exporting Training Set \"" + net->name + "\"...\r\n");
         std::string error;
-        int32_t count = exportNetTrainingSet(*net, positions, root, &error);
+        int32_t count = exportNetTrainingSet(*net, positions, root, &error, stop);
+        if (stopRaised(stop)) {
+            logAppend("Export stopped; the training set \"" + net->dataPath + "\" is not written\r\n");
+            logShow();
+            return failures;
+        }
         logAppend("Saved training set \"" + net->dataPath + "\" with ");
         logAppend(int64_t(count));
         logAppend(" positions.\r\n");

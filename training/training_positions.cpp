@@ -14,6 +14,7 @@
 #include "platform/file_write.h"
 #include "training/file_tools.h"
 #include "training/pgn_position_tools.h"
+#include "training/stop_request.h"
 #include "training/training_log.h"
 
 PositionList trainingPositions{};
@@ -137,9 +138,9 @@ void logSkippedLines(const std::vector<SkippedLines>& files) {
     for (const std::string& sentence : describeSkippedLabels(files)) logAppend(sentence + "\r\n");
 }
 
-void loadTrainingPositions(const std::vector<std::string>& names) {
+void loadTrainingPositions(const std::vector<std::string>& names, const std::atomic<bool>* stop) {
     int64_t needed = 0;
-    for (const std::string& name : names) needed += countTextFile(TrainingEpdDir + name).lines;
+    for (const std::string& name : names) needed += countTextFile(TrainingEpdDir + name, stop).lines;
     trainingPositions.cursor = trainingPositions.count = 0;
     if (!ensureCapacity(trainingPositions, boundedCapacity(needed))) {
         logOutOfMemory(needed);
@@ -147,6 +148,7 @@ void loadTrainingPositions(const std::vector<std::string>& names) {
     }
     std::vector<SkippedLines> skipped;
     for (const std::string& name : names) {
+        if (stopRaised(stop)) return;
         logShow("Loading Positions from " + name + "...");
         int before = trainingPositions.count;
         skipped.push_back(loadEpdPositions(trainingPositions, TrainingEpdDir + name, LabelNeed::Required));
@@ -165,9 +167,10 @@ void loadTrainingPositions(const std::vector<std::string>& names) {
     }
 }
 
-void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgnPaths, const std::string& outPath) {
+void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgnPaths, const std::string& outPath,
+                          const std::atomic<bool>* stop) {
     int64_t needed = 0;
-    for (const std::string& path : pgnPaths) needed += countTextFile(path).tagSections;
+    for (const std::string& path : pgnPaths) needed += countTextFile(path, stop).tagSections;
     PositionList list{};
     logClear();
     if (!ensureCapacity(list, boundedCapacity(needed))) {
@@ -175,14 +178,17 @@ void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgn
         return;
     }
     for (const std::string& path : pgnPaths) {
+        if (stopRaised(stop)) break;
         logAppend("Filtering positions from " + quoted(path) + " (");
         logAppend(int64_t(list.count));
         logAppend(")\r\n");
         logShow("...");
-        pgnToPositionList(&list, path, net);
+        pgnToPositionList(&list, path, net, stop);
     }
     std::string error;
-    if (writePositionTexts(list, outPath, error)) {
+    if (stopRaised(stop)) {
+        logAppend("Filtering stopped; " + quoted(outPath) + " is not written\r\n");
+    } else if (writePositionTexts(list, outPath, error)) {
         logAppend("Saved ");
         logAppend(int64_t(list.count));
         logAppend(" positions to " + quoted(outPath) + "\r\n");

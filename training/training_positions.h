@@ -3,6 +3,7 @@
 // positions a given net accepts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -42,9 +43,12 @@ void logSkippedLines(const std::vector<SkippedLines>& files);
 // Reads the files (names relative to "Training/epd/") into trainingPositions,
 // dropping what an earlier call loaded; labels and result codes come from the
 // lines' result texts. Lines that are not positions or have no label from 0
-// to 1 are left out and located in the log.
-void loadTrainingPositions(const std::vector<std::string>& names);
+// to 1 are left out and located in the log. A raised stop ends the loading
+// between files, the list then partial.
+void loadTrainingPositions(const std::vector<std::string>& names, const std::atomic<bool>* stop = nullptr);
 
 // Writes the positions of the games that the net accepts to outPath, one
-// position text and ";" a line. The file is replaced whole or not at all.
-void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgnPaths, const std::string& outPath);
+// position text and ";" a line. The file is replaced whole or not at all: a
+// raised stop ends the reading between games and writes nothing.
+void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgnPaths, const std::string& outPath,
+                          const std::atomic<bool>* stop = nullptr);

@@ -16,6 +16,7 @@
 #include "training/pgn_position_tools.h"
 #include "training/position_sets.h"
 #include "training/scoring_jobs.h"
+#include "training/stop_request.h"
 #include "training/trainer_runs.h"
 #include "training/training_positions.h"
 #include "training/training_log.h"
@@ -41,9 +42,9 @@ bool writeSharpFile(const PositionList& list, const std::string& path, std::stri
     return written;
 }
 
-void filterSharpEpdOfNet(const ChessBaseNet& net) {
+void filterSharpEpdOfNet(const ChessBaseNet& net, const std::atomic<bool>* stop) {
     std::string input = "Training/pgn/" + net.name + "Auto_combined.pgn";
-    int32_t needed = sharpPositionsNeeded(input);
+    int32_t needed = sharpPositionsNeeded(input, stop);
     PositionList list{};
     allocatePositionList(list, needed);
     logClear();
@@ -54,8 +55,12 @@ void filterSharpEpdOfNet(const ChessBaseNet& net) {
         logMemoryShortage("Filter Sharp epd", (std::to_string(needed) + " positions").c_str());
         return;
     }
-    scanMatchPgn(&list, input, nullptr, DevelopmentEngineName);
+    scanMatchPgn(&list, input, nullptr, DevelopmentEngineName, stop);
     std::string output = "openingBook/sharp" + net.name + ".epd";
+    if (stopRaised(stop)) {
+        logAppend("Filtering stopped; " + output + " is not written\r\n");
+        return;
+    }
     std::string error;
     if (!writeSharpFile(list, output, error)) {
         logAppend("Cannot write " + output + "; " + std::to_string(list.count) + " positions are not saved\r\n");
@@ -79,18 +84,20 @@ void packingRoundTrip(BitBuffer& buffer) {
 
 }  // namespace
 
-void exportStartEpd(const std::vector<ChessBaseNet*>& nets) {
+void exportStartEpd(const std::vector<ChessBaseNet*>& nets, const std::atomic<bool>* stop) {
     for (ChessBaseNet* net : nets)
-        filterPositionsToEpd(net, {"Training/pgn/autoMatch_combined.pgn", "Training/pgn/CCRL-4040.pgn"},
-                             "Training/" + net->name + "Book.epd");
+        if (!stopRaised(stop))
+            filterPositionsToEpd(net, {"Training/pgn/autoMatch_combined.pgn", "Training/pgn/CCRL-4040.pgn"},
+                                 "Training/" + net->name + "Book.epd", stop);
 }
 
-int32_t sharpPositionsNeeded(const std::string& pgnPath) {
-    return int32_t(std::min<int64_t>(countTextFile(pgnPath).fenTags, SharpPositionCapacity));
+int32_t sharpPositionsNeeded(const std::string& pgnPath, const std::atomic<bool>* stop) {
+    return int32_t(std::min<int64_t>(countTextFile(pgnPath, stop).fenTags, SharpPositionCapacity));
 }
 
-void filterSharpEpd(const std::vector<ChessBaseNet*>& nets) {
-    for (ChessBaseNet* net : nets) filterSharpEpdOfNet(*net);
+void filterSharpEpd(const std::vector<ChessBaseNet*>& nets, const std::atomic<bool>* stop) {
+    for (ChessBaseNet* net : nets)
+        if (!stopRaised(stop)) filterSharpEpdOfNet(*net, stop);
 }
 
 int32_t saveBinaryWeights(const std::string& path) { return saveBinaryWeights(path, programDirectory()); }
@@ -195,8 +202,8 @@ void importBasePgn(const std::atomic<bool>* stop) {
 }
 
 void tuneWeights(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles,
-                 const std::vector<std::string>& matchEpdFiles, bool continueRun) {
+                 const std::vector<std::string>& matchEpdFiles, bool continueRun, const std::atomic<bool>* stop) {
     std::vector<std::string> files = epdFiles;
     files.insert(files.end(), matchEpdFiles.begin(), matchEpdFiles.end());
-    tuneNets(nets, files, continueRun, defaultTrainingRunPaths());
+    tuneNets(nets, files, continueRun, defaultTrainingRunPaths(), stop);
 }

@@ -17,14 +17,16 @@ constexpr int32_t SharpPositionCapacity = 2000000;
 constexpr uint32_t WeightsPackingBytes = 7000000;
 
 // Start-position file of each net out of the combined match games and the
-// rating-list games.
-void exportStartEpd(const std::vector<ChessBaseNet*>& nets);
+// rating-list games. A raised stop ends it between games; the file being
+// made is not written and the earlier one stays.
+void exportStartEpd(const std::vector<ChessBaseNet*>& nets, const std::atomic<bool>* stop = nullptr);
 // The start positions of each net's own match rounds that the engine under
-// test lost, into the net's sharp opening file.
-void filterSharpEpd(const std::vector<ChessBaseNet*>& nets);
+// test lost, into the net's sharp opening file. A raised stop ends it between
+// games; the file being made is not written and the earlier one stays.
+void filterSharpEpd(const std::vector<ChessBaseNet*>& nets, const std::atomic<bool>* stop = nullptr);
 // Records the sharp filter needs for a games file: one per FEN tag, at most
 // SharpPositionCapacity.
-int32_t sharpPositionsNeeded(const std::string& pgnPath);
+int32_t sharpPositionsNeeded(const std::string& pgnPath, const std::atomic<bool>* stop = nullptr);
 // Reloads the text weights over the nets in force, then writes every net into
 // the weights file at path; answers the number of nets written. The text
 // weights are those beside the program unless another directory is given;
@@ -42,6 +44,8 @@ void showWeights(const std::vector<ChessBaseNet*>& nets);
 // Brings the built-in standard and endgame position sets up to date; a
 // raised stop ends it between positions, the set then scored left unwritten.
 void importBasePgn(const std::atomic<bool>* stop = nullptr);
-// Trains the nets on the EPD sets and on the match sets that exist.
+// Trains the nets on the EPD sets and on the match sets that exist; a raised
+// stop ends it as tuneNets says.
 void tuneWeights(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles,
-                 const std::vector<std::string>& matchEpdFiles, bool continueRun);
+                 const std::vector<std::string>& matchEpdFiles, bool continueRun,
+                 const std::atomic<bool>* stop = nullptr);

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -105,6 +110,71 @@ TEST_F(CommandScriptRun, ErrorOutputGoesToItsFileAndTheStatusIsTheScripts) {
     done = platform::runCommandScript((dir / "script.sh").string(), (dir / "no-such-folder" / "script.err").string());
     EXPECT_EQ(done.status, -1);
     EXPECT_NE(done.problem.find("script.err\" cannot be written"), std::string::npos) << done.problem;
+}
+
+// Whether the process is there and not a zombie that waits for its reaper.
+bool processRuns(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t state = text.rfind(')');
+    return state != std::string::npos && state + 2 < text.size() && text[state + 2] != 'Z' && text[state + 2] != 'X';
+}
+
+bool becomesTrue(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The program's end during a match or a trainer run: the script waits a
+// minute, and what it started in the background ignores SIGTERM and would
+// outlive it. A raised stop ends both within moments, and the run says it
+// was stopped.
+TEST_F(CommandScriptRun, ARaisedStopEndsTheScriptAndEverythingItStarted) {
+    const fs::path pidFile = dir / "grandchild.pid";
+    std::atomic<bool> stop{false};
+    std::thread ender([&] {
+        becomesTrue([&] { return fs::exists(pidFile) && fs::file_size(pidFile) > 0; }, std::chrono::seconds(20));
+        stop = true;
+    });
+    std::ofstream((dir / "script.sh").string())
+        << "sh -c 'trap \"\" TERM; echo $$ > " << platform::quotedArgument(pidFile.string()) << "; sleep 60' &\n"
+        << "sleep 60\n";
+    auto start = std::chrono::steady_clock::now();
+    platform::ScriptRun done =
+        platform::runCommandScript((dir / "script.sh").string(), (dir / "script.err").string(), &stop);
+    auto took = std::chrono::steady_clock::now() - start;
+    ender.join();
+    EXPECT_EQ(done.status, -1);
+    EXPECT_EQ(done.problem, platform::ScriptRunStopped);
+    EXPECT_LT(took, std::chrono::seconds(30)) << "the script's sleep of a minute ran on";
+    pid_t grandchild = 0;
+    std::ifstream(pidFile.string()) >> grandchild;
+    ASSERT_GT(grandchild, 0);
+    EXPECT_TRUE(becomesTrue([&] { return !processRuns(grandchild); }, std::chrono::seconds(5)))
+        << "the script's background process " << grandchild << " still runs";
+}
+
+// A stop that is there but never raised changes nothing; one raised before
+// the run starts nothing.
+TEST_F(CommandScriptRun, AStopNotRaisedLetsTheRunEndAndARaisedOneStartsNothing) {
+    std::atomic<bool> stop{false};
+    std::ofstream((dir / "script.sh").string()) << "echo ran > " << platform::quotedArgument((dir / "ran").string())
+                                                << "\nexit 3\n";
+    platform::ScriptRun done =
+        platform::runCommandScript((dir / "script.sh").string(), (dir / "script.err").string(), &stop);
+    EXPECT_EQ(done.status, 3) << done.problem;
+    EXPECT_TRUE(fs::exists(dir / "ran"));
+
+    fs::remove(dir / "ran");
+    stop = true;
+    done = platform::runCommandScript((dir / "script.sh").string(), (dir / "script.err").string(), &stop);
+    EXPECT_EQ(done.status, -1);
+    EXPECT_EQ(done.problem, platform::ScriptRunStopped);
+    EXPECT_FALSE(fs::exists(dir / "ran"));
 }
 #endif
 

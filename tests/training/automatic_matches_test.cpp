@@ -99,14 +99,18 @@ protected:
     }
     // A stand-in for the match tool: records its arguments, then writes the
     // games file named after -pgnout (when given games), complains on its
-    // error output (when given a complaint) and ends with status.
-    MatchTools fakeTool(const std::string& games, int status, const std::string& complaint = "") {
+    // error output (when given a complaint), stalls for a minute after it
+    // wrote "started" (when asked to, as a long match does) and ends with
+    // status.
+    MatchTools fakeTool(const std::string& games, int status, const std::string& complaint = "",
+                        bool stalls = false) {
         std::string fixture = file("fixture.pgn", games);
         std::string script = "#!/bin/sh\necho \"$@\" >> " + platform::quotedArgument(root + "calls.txt") + "\n";
         if (!games.empty())
             script += "while [ $# -gt 0 ]; do [ \"$1\" = -pgnout ] && cp " + platform::quotedArgument(fixture) +
                       " \"$2\"; shift; done\n";
         if (!complaint.empty()) script += "echo '" + complaint + "' >&2\n";
+        if (stalls) script += "echo > " + platform::quotedArgument(root + "started") + "; sleep 60\n";
         script += "exit " + std::to_string(status) + "\n";
         std::string tool = file("tool.sh", script);
         fs::permissions(tool, fs::perms::owner_all);
@@ -313,6 +317,31 @@ TEST_F(MatchTest, AFailedOrRefusedMatchIsLoggedAndNeverCounted) {
         EXPECT_FALSE(settings.running);
         EXPECT_NE(trainingLogText().find("Auto Learn ended"), std::string::npos);
     }
+}
+
+// The program's end during a match of hours: the match tool and what it
+// started end within moments, its games are neither counted nor imported as
+// a match, and no further opponent is played.
+TEST_F(MatchTest, TheProgramsEndEndsARunningMatchAndStartsNoOther) {
+    AutoMatchSettings settings;
+    settings.opponents = {"Fairy-Max", "Phalanx"};
+    MatchTools tools = fakeTool(fixedMatchGames, 0, "", true);
+    std::thread ender([&] {
+        for (int i = 0; i < 2000 && !fs::exists(root + "started"); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        settings.programEnds = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runMatches(settings, tools), 0);
+    auto took = std::chrono::steady_clock::now() - start;
+    ender.join();
+    EXPECT_LT(took, std::chrono::seconds(30)) << "the match tool's minute ran on";
+    EXPECT_EQ(toolCalls().size(), 1u);
+    EXPECT_EQ(countMatchFiles(settings), 0);
+    EXPECT_NE(trainingLogText().find("The match against \"Fairy-Max\" failed: the run was stopped as the program "
+                                     "ends.\r\n"),
+              std::string::npos)
+        << trainingLogText();
 }
 
 // One Auto Learn cycle at a tiny scale with the real match tool: a match of

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -199,6 +200,36 @@ TEST_F(TrainerRunsTest, ContinueRunsTheRetrainCommandOfEveryChosenNet) {
     // No run wrote weights, and the log says so for each.
     EXPECT_NE(trainingLogText().find("\"RookEndgame\" failed: no weights file"), std::string::npos);
     EXPECT_NE(trainingLogText().find("\"KnightEndgame\" failed: no weights file"), std::string::npos);
+}
+
+// The program's end during a trainer run of an hour: the trainer, which has
+// half-written its weights, ends within moments, no later net's trainer
+// starts and no net takes the half-written weights.
+TEST_F(TrainerRunsTest, ARaisedStopEndsTheTrainerRunAndReloadsNoNet) {
+    ChessBaseNet& rook = *netNamed("RookEndgame");
+    ChessBaseNet& knight = *netNamed("KnightEndgame");
+    writeTextWeights(root + "ready.txt", rook, "0.5");
+    rook.trainCommand = "cp ../../ready.txt RookEndgameWeights.txt; echo started > ../../started; sleep 60";
+    knight.trainCommand = "echo ran > ../../ran.txt";
+    for (ChessBaseNet* net : allNets()) setFirstWeight(*net, 11);
+    std::atomic<bool> stop{false};
+    std::thread ender([&] {
+        for (int i = 0; i < 2000 && !fs::exists(dir / "started"); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stop = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    tuneNets({&rook, &knight}, {}, false, paths(), &stop);
+    auto took = std::chrono::steady_clock::now() - start;
+    ender.join();
+
+    EXPECT_LT(took, std::chrono::seconds(30)) << "the trainer's minute ran on";
+    EXPECT_FALSE(fs::exists(dir / "ran.txt")) << "the next net's trainer started";
+    EXPECT_EQ(firstWeight(rook), 11);
+    EXPECT_EQ(firstWeight(*netNamed("PawnKingEndgame")), 11) << "no net is reloaded";
+    const std::string& log = trainingLogText();
+    EXPECT_NE(log.find("\"RookEndgame\" failed: the run was stopped as the program ends"), std::string::npos) << log;
+    EXPECT_NE(log.find("Tuning stopped; the nets keep their weights.\r\n"), std::string::npos) << log;
 }
 
 // The trainer's folder may hold an apostrophe or any other character that

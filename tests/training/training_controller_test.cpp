@@ -143,25 +143,45 @@ TEST_F(TrainingControllerTest, ConcurrentPressesReturnAtOnceAndRunInTheirOrder) 
 }
 
 // Exit while a command runs and another waits: the waiting command never
-// starts, and the running one ends its step whole before the end returns.
-TEST_F(TrainingControllerTest, ConcurrentEndOfTheProgramFinishesTheRunningCommandOnly) {
+// starts, and the running one gives up between its games before the end
+// returns, its file not written and the earlier one whole.
+TEST_F(TrainingControllerTest, ConcurrentEndOfTheProgramStopsTheRunningCommandAndStartsNoOther) {
     fs::create_directories("Training/pgn");
     fs::create_directories("openingBook");
     std::ofstream("Training/pgn/GeneralAuto_combined.pgn")
         << "[Round \"1\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1/2-1/2\n\n";
+    std::ofstream("openingBook/sharpGeneral.epd") << "earlier\n";
     HeldLogDisplay display(&controller.settings.stopRequested);
     startTrainingCommand(controller, TrainingCommand::FilterSharpEpd, "General");
     display.waitUntilHeld();
     startTrainingCommand(controller, TrainingCommand::SaveBinary, "General");
-    EXPECT_FALSE(fs::exists("openingBook/sharpGeneral.epd")) << "the filter is held before its scan";
 
     stopTrainingWorker(controller);
     EXPECT_FALSE(controller.worker.joinable());
     EXPECT_FALSE(fs::exists("NeuralNets.nwt")) << "the waiting command never ran";
-    std::string written = read("openingBook/sharpGeneral.epd");
-    size_t lines = size_t(std::count(written.begin(), written.end(), '\n'));
-    EXPECT_NE(trainingLogText().find("Saved " + std::to_string(lines) + " to sharpGeneral.epd\r\n"),
+    EXPECT_EQ(read("openingBook/sharpGeneral.epd"), "earlier\n");
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName("openingBook/sharpGeneral.epd")));
+    EXPECT_NE(trainingLogText().find("Filtering stopped; openingBook/sharpGeneral.epd is not written\r\n"),
               std::string::npos)
+        << trainingLogText();
+}
+
+// Exit during Export Start epd, whose quiet-position searches take minutes
+// over a large games file: it gives up between games, and the net's earlier
+// start-position file stays whole.
+TEST_F(TrainingControllerTest, ConcurrentEndOfTheProgramStopsExportStartEpdUnwritten) {
+    fs::create_directories("Training/pgn");
+    fs::copy_file(std::string(VELKIN_TESTDATA) + "/games/sf-eth.pgn", "Training/pgn/autoMatch_combined.pgn");
+    const std::string output = "Training/GeneralBook.epd";
+    std::ofstream(output) << "earlier\n";
+    HeldLogDisplay display(&controller.settings.programEnds);
+    startTrainingCommand(controller, TrainingCommand::ExportStartEpd, "General");
+    display.waitUntilHeld();
+
+    stopTrainingWorker(controller);
+    EXPECT_EQ(read(output), "earlier\n");
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName(output)));
+    EXPECT_NE(trainingLogText().find("Filtering stopped; \"" + output + "\" is not written\r\n"), std::string::npos)
         << trainingLogText();
 }
 
