@@ -64,10 +64,10 @@ int runGraphicalMode(HINSTANCE instance, int showCommand) {
     int exitCode = 0;
     if (createMainWindow(instance, showCommand, host)) exitCode = runMessageLoop();
     setGuiHost(nullptr);
-    // A training command still running ends after its current step, and one
-    // loading or scoring positions at its next position, leaving its unfinished
-    // set unwritten; its log has nowhere to go any more, so nothing needs
-    // answering while it ends.
+    // A training command still running gives up at its next game or position,
+    // and a match or trainer run it waits on is ended with all it started,
+    // leaving its unfinished files unwritten; its log has nowhere to go any
+    // more, so nothing needs answering while it ends.
     // It goes first because its step may still stop or start the engine's
     // search (reloading weights does).
     stopTrainingWorker(trainingController);
