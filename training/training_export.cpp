@@ -85,6 +85,12 @@ void logNoPositions(const ChessBaseNet& net) {
     logAppend("No training position is for \"" + net.name + "\".\r\n");
 }
 
+std::string firstWriteError(const std::vector<FileWrite*>& files) {
+    for (const FileWrite* file : files)
+        if (!file->error().empty()) return file->error();
+    return {};
+}
+
 }  // namespace
 
 const ChessBaseNet* pawnNetOf(const ChessBaseNet& net) {
@@ -129,10 +135,13 @@ int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positi
     if (stopRaised(stop)) return 0;
     int32_t count = writeLabelsFile(net, positions, labelsFile);
     std::vector<FileWrite*> files{&structFile, &dataFile, &labelsFile};
+    // The file that failed while it was written is named before one that
+    // fails only at its close: on a full disk that is the data file, which
+    // filled it, not the small struct file flushed after it.
+    std::string failedWhileWriting = firstWriteError(files);
     if (platform::commitTogether(files)) return count;
     if (!error) return 0;
-    for (const FileWrite* file : files)
-        if (error->empty()) *error = file->error();
+    *error = failedWhileWriting.empty() ? firstWriteError(files) : failedWhileWriting;
     if (error->empty()) *error = "cannot write \"" + root + net.dataPath + "\"";
     return 0;
 }
