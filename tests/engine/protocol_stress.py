@@ -752,7 +752,12 @@ class WinBoardStress(Stress):
         elif words[:1] == ["move"] and len(words) >= 2:
             self.engine_move(words[1])
         elif words[:1] == ["resign"]:
-            self.thinking = False
+            # The engine makes the move it chose on its own board before it
+            # decides to resign, and does not send it: its game is one ply
+            # past ours and the game is over. An interface ends the game
+            # here (force, result, new or setboard) and sends no move for
+            # the engine's side, so the game is uncertain until it does.
+            self.uncertain()
         elif line.startswith("pong"):
             self.fail('"%s" while %s was awaited' % (line, self.awaited[0][0] if self.awaited else "none"))
         elif line.startswith("Illegal move") and words[-1] in self.legal_sent and not self.unsettled:
