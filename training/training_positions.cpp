@@ -46,14 +46,6 @@ void freeList(PositionList& list) {
     list.capacity = list.count = list.cursor = 0;
 }
 
-bool writePositionTexts(const PositionList& list, const std::string& outPath, std::string& error) {
-    platform::FileWrite file(outPath, platform::WriteKind::Replace, platform::WriteContent::Text);
-    for (int i = 0; i < list.count && file.isOpen(); i++) file.print("%s;\n", list.records[i].text);
-    bool written = file.commit();
-    error = file.error();
-    return written;
-}
-
 // A line that did not read as a position leaves its record without pieces
 // and without a castling record.
 bool isReadPosition(const PositionRecord& record) {
@@ -88,6 +80,14 @@ constexpr std::pair<LabelFault, const char*> LabelFaultKinds[] = {
 };
 
 }  // namespace
+
+bool writePositionTexts(const PositionList& list, const std::string& outPath, std::string& error) {
+    platform::FileWrite file(outPath, platform::WriteKind::Replace, platform::WriteContent::Text);
+    for (int i = 0; i < list.count && file.isOpen(); i++) file.print("%s;\n", list.records[i].text);
+    bool written = file.commit();
+    error = file.error();
+    return written;
+}
 
 SkippedLines loadEpdPositions(PositionList& list, const std::string& path, LabelNeed labels) {
     SkippedLines skipped{path, {}, {}};

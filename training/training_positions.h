@@ -47,6 +47,10 @@ void logSkippedLines(const std::vector<SkippedLines>& files);
 // between files, the list then partial.
 void loadTrainingPositions(const std::vector<std::string>& names, const std::atomic<bool>* stop = nullptr);
 
+// The position texts of the list, one and ";" a line, written whole or not at
+// all; false with the failed file and the system's reason in error.
+bool writePositionTexts(const PositionList& list, const std::string& outPath, std::string& error);
+
 // Writes the positions of the games that the net accepts to outPath, one
 // position text and ";" a line. The file is replaced whole or not at all: a
 // raised stop ends the reading between games and writes nothing.

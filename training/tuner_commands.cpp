@@ -33,15 +33,6 @@ void logMemoryShortage(const char* command, const char* what) {
     logEndLine(2);
 }
 
-// The FEN texts of the list, one a line, written whole or not at all.
-bool writeSharpFile(const PositionList& list, const std::string& path, std::string& error) {
-    platform::FileWrite file(path, platform::WriteKind::Replace, platform::WriteContent::Text);
-    for (int32_t i = 0; i < list.count && file.isOpen(); i++) file.print("%s;\n", list.records[i].text);
-    bool written = file.commit();
-    error = file.error();
-    return written;
-}
-
 void filterSharpEpdOfNet(const ChessBaseNet& net, const std::atomic<bool>* stop) {
     std::string input = "Training/pgn/" + net.name + "Auto_combined.pgn";
     int32_t needed = sharpPositionsNeeded(input, stop);
@@ -62,7 +53,7 @@ void filterSharpEpdOfNet(const ChessBaseNet& net, const std::atomic<bool>* stop)
         return;
     }
     std::string error;
-    if (!writeSharpFile(list, output, error)) {
+    if (!writePositionTexts(list, output, error)) {
         logAppend("Cannot write " + output + "; " + std::to_string(list.count) + " positions are not saved\r\n");
         logAppendIndented({error});
         return;

@@ -69,6 +69,9 @@ FirstFailedRecord firstFailedRecord(std::FILE* file, int index) {
 std::string describeFailedRecord(const std::string& path, const std::vector<NeuralNetBase*>& nets,
                                  const FirstFailedRecord& failed, int loaded) {
     if (failed.index < 0) return {};
+    // An empty file, or a directory opened as one, says so rather than "cut short".
+    std::string fileFault = platform::checkDataFile(path).problem;
+    if (!fileFault.empty()) return fileFault;
     if (failed.readError) return platform::unreadableFileText(path, failed.readError);
     const std::string total = std::to_string(nets.size());
     if (failed.atEnd)
@@ -156,10 +159,9 @@ bool readWeightsRecord(LayerStack& stack, std::FILE* file) {
 
 int readWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>& nets, std::vector<bool>* results,
                     std::string* problem) {
-    platform::DataFileCheck check = platform::checkDataFile(path);
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
-        if (problem) *problem = check.problem;
+        if (problem) *problem = platform::checkDataFile(path).problem;
         return -1;
     }
     int count = 0;
@@ -172,7 +174,7 @@ int readWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>& 
         if (!ok && failed.index < 0) failed = firstFailedRecord(file, int(i));
     }
     std::fclose(file);
-    if (problem) *problem = !check.problem.empty() ? check.problem : describeFailedRecord(path, nets, failed, count);
+    if (problem) *problem = describeFailedRecord(path, nets, failed, count);
     return count;
 }
 
