@@ -4,7 +4,7 @@
 // would show it, and print their result as the last line.
 #include "tools/training_commands.h"
 
-#include <cctype>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -28,9 +28,9 @@
 #include "eval/nets/net_registry.h"
 #include "eval/nets/pawn_structure_net.h"
 #include "platform/file_write.h"
+#include "platform/interrupts.h"
 #include "search/reduction_tables.h"
 #include "search/search_thread.h"
-#include "tablebase/tablebase_registry.h"
 #include "training/file_tools.h"
 #include "training/position_sets.h"
 #include "training/scoring_jobs.h"
@@ -40,6 +40,7 @@
 #include "training/tuner_commands.h"
 #include "tools/fen_lines.h"
 #include "tools/tool_arguments.h"
+#include "tools/tool_data_files.h"
 
 namespace {
 
@@ -56,45 +57,20 @@ struct EvaluationSetup {
     std::string syzygy;  // ';'-separated tablebase directories; empty for none
 };
 
-// Whether the directory holds a win/draw/loss table, by which a material
-// registers.
-bool holdsTablebases(const std::string& directory) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        std::string suffix = entry.path().extension().string();
-        for (char& c : suffix) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (suffix == ".rtbw") return true;
-    }
-    return false;
-}
-
 // False, having said which, when a tablebase directory is not there: the
 // labels would silently lose the tables' results. A directory without tables
-// is named too.
+// is named too, and so is a damaged weights file.
 bool loadEvaluation(const EvaluationSetup& setup) {
     initEvalParams();
-    int fromText = 0;
     if (setup.nets == NetWeights::InForce)
-        initNeuralNets(&fromText);
+        loadNetsNamingFaults();
     else if (setup.nets == NetWeights::FromDirectory)
-        initNeuralNetsIn(setup.netsDirectory, &fromText);
+        loadNetsNamingFaults(setup.netsDirectory);
     else
         buildNeuralNets();
     loadEndgameBitbases(programDirectory());
     initReductionTables();
-    if (setup.syzygy.empty()) return true;
-    initTablebases(setup.syzygy);
-    for (const std::string& directory : tablebaseDirectories) {
-        std::error_code error;
-        if (std::filesystem::is_directory(directory, error)) {
-            if (!holdsTablebases(directory))
-                std::fprintf(stderr, "no tablebases found in %s\n", directory.c_str());
-            continue;
-        }
-        std::fprintf(stderr, "no tablebase directory %s\n", directory.c_str());
-        return false;
-    }
-    return true;
+    return setup.syzygy.empty() || loadTablebaseFolders(setup.syzygy);
 }
 
 // Echoes what the log display gets: lines added to the log and the passing
@@ -204,9 +180,10 @@ std::string lastLogLine() {
 }
 
 // Scores one set and prints the log's last line; 0 when the set was saved.
+// An interrupt ends the scoring with the set unwritten.
 int runSet(PositionSetSettings& set, const ToolOptions& tool) {
     logClear();
-    scorePositionSet(set, tool.threads);
+    scorePositionSet(set, tool.threads, &platform::catchInterrupts());
     std::string last = lastLogLine();
     std::printf("%s\n", last.c_str());
     return last.rfind("Saved ", 0) == 0 ? 0 : 1;
@@ -342,7 +319,7 @@ int filterEpdCommand(int argc, char** argv) {
         return 1;
     }
     if (!loadScoringEvaluation(ToolOptions())) return 1;
-    filterPositionsToEpd(net, games, argv[3]);
+    filterPositionsToEpd(net, games, argv[3], &platform::catchInterrupts());
     logShow();
     return trainingLogText().find("Saved ") == std::string::npos ? 1 : 0;
 }
@@ -391,7 +368,7 @@ int exportTrainingCommand(int argc, char** argv) {
     std::string root = std::string(argv[2]) + "/";
     std::error_code ignored;
     std::filesystem::create_directories(root + TrainingNetFolder, ignored);
-    std::vector<std::string> failures = exportTrainingSets(nets, positions, root);
+    std::vector<std::string> failures = exportTrainingSets(nets, positions, root, &platform::catchInterrupts());
     std::fputs(trainingLogText().c_str(), stdout);
     for (const std::string& failure : failures) std::fprintf(stderr, "not exported: %s\n", failure.c_str());
     return failures.empty() ? 0 : 1;
@@ -445,6 +422,7 @@ int openingsCommand(int argc, char** argv) {
     loadEvaluation({NetWeights::None, {}, {}});  // openings are judged by the hand-crafted evaluation alone
     Searcher searcher;
     if (!searcher.ready()) return 1;
+    const std::atomic<bool>& stop = platform::catchInterrupts();
     platform::FileWrite out(argv[2], platform::WriteKind::Replace, platform::WriteContent::Text);
     if (!out.isOpen()) {
         std::fprintf(stderr, "cannot write %s: %s\n", argv[2], out.error().c_str());
@@ -453,7 +431,7 @@ int openingsCommand(int argc, char** argv) {
     JsfRandom random(seed + 20);
     double limit = 1.0 / (1.0 + std::exp(-double(maxScore) / 160.0));
     int64_t written = 0, tried = 0;
-    while (written < count && tried < int64_t(count) * 1000) {
+    while (written < count && tried < int64_t(count) * 1000 && !stop) {
         tried++;
         Position pos;
         if (!playRandomLine(pos, plies, random)) continue;
@@ -465,10 +443,17 @@ int openingsCommand(int argc, char** argv) {
         out.print("%s\n", fen);
         written++;
     }
-    bool ok = out.commit();
-    if (!ok) std::fprintf(stderr, "cannot write %s: %s\n", argv[2], out.error().c_str());
+    // Fewer openings than asked for leave the earlier file as it was, and so
+    // does an interrupt: a write that is not committed is undone.
+    std::string unwritten = stop ? "the run was interrupted"
+                            : written < count ? std::to_string(written) + " of " + std::to_string(count) +
+                                                    " openings found"
+                                              : std::string();
+    bool ok = unwritten.empty() && out.commit();
+    if (!unwritten.empty()) std::fprintf(stderr, "%s is not written: %s\n", argv[2], unwritten.c_str());
+    else if (!ok) std::fprintf(stderr, "cannot write %s: %s\n", argv[2], out.error().c_str());
     std::printf("%lld openings of %lld random lines\n", (long long)written, (long long)tried);
-    return ok && written == count ? 0 : 1;
+    return ok ? 0 : 1;
 }
 
 int labelErrorCommand(int argc, char** argv) {

@@ -29,6 +29,7 @@
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
 #include "eval/nets/net_registry.h"
+#include "platform/interrupts.h"
 #include "search/iterative_deepening.h"
 #include "search/reduction_tables.h"
 #include "search/search_thread.h"
@@ -36,6 +37,7 @@
 #include "tablebase/tablebase_registry.h"
 #include "tools/bitbase_check.h"
 #include "tools/bitbase_generator.h"
+#include "tools/tool_data_files.h"
 #include "tools/training_commands.h"
 
 namespace {
@@ -87,12 +89,13 @@ int hashCommand(int argc, char** argv) {
     return 0;
 }
 
-// Loads the tables of DIR and prints the root probe: the move when there is
-// one, then "wdl W dtz D" with D signed from the side to move's view.
+// Loads the tables of DIR (a folder that is not there is an error) and prints
+// the root probe: the move when there is one, then "wdl W dtz D" with D
+// signed from the side to move's view.
 int probeCommand(int argc, char** argv) {
     Position pos;
     if (argc < 4) return 2;
-    initTablebases(argv[2]);
+    if (!loadTablebaseFolders(argv[2])) return 1;
     if (!readPosition(argv[3], pos)) return 2;
     Move move;
     WdlResult wdl;
@@ -115,8 +118,7 @@ int probeCommand(int argc, char** argv) {
 int evalCommand(int argc, char** argv) {
     if (argc < 3) return 2;
     initEvalParams();  // before the position is read: it keeps piece-square sums
-    int fromText = 0;
-    initNeuralNets(&fromText);
+    loadNetsNamingFaults();
     loadEndgameBitbases(programDirectory());
     Position pos;
     if (!readPosition(argv[2], pos)) return 2;
@@ -141,8 +143,7 @@ int searchCommand(int argc, char** argv) {
     if (*end || requested < 1) return 2;
     int depth = clampSearchDepth(requested);
     initEvalParams();  // before the position is read: it keeps piece-square sums
-    int fromText = 0;
-    initNeuralNets(&fromText);
+    loadNetsNamingFaults();
     loadEndgameBitbases(programDirectory());
     initReductionTables();
     Position pos;
@@ -411,6 +412,12 @@ int main(int argc, char** argv) {
         if (argc >= 2 && std::strcmp(argv[1], c.name) == 0) {
             int rc = c.run(argc, argv);
             if (rc == 2) std::fprintf(stderr, "usage: velkin-tool %s\n", c.usage);
+            // A command that catches interrupts has ended early and removed
+            // what it was writing.
+            if (platform::interruptName()) {
+                std::fprintf(stderr, "velkin-tool %s: interrupted by %s\n", c.name, platform::interruptName());
+                return platform::interruptExitStatus();
+            }
             return rc;
         }
     std::fprintf(stderr, "usage: velkin-tool COMMAND ...\n");

@@ -1,0 +1,107 @@
+// Interrupts caught into a stop: POSIX signal handlers and the Win32 console
+// control handler. A handler may only touch lock-free atomics, so the stop and
+// the interrupt that raised it are the one state here, kept for the process.
+#include "platform/interrupts.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+enum class Interrupt : int { None, Sigint, Sigterm, CtrlC, CtrlBreak, ConsoleClosing };
+
+std::atomic<bool> interruptStop{false};
+std::atomic<int> firstInterrupt{int(Interrupt::None)};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the interrupt handlers need lock-free atomics");
+
+// Answers whether the stop was up already.
+bool raiseStop(Interrupt kind) {
+    int none = int(Interrupt::None);
+    firstInterrupt.compare_exchange_strong(none, int(kind));
+    return interruptStop.exchange(true);
+}
+
+#ifdef _WIN32
+
+Interrupt interruptOfEvent(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT: return Interrupt::CtrlC;
+    case CTRL_BREAK_EVENT: return Interrupt::CtrlBreak;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: return Interrupt::ConsoleClosing;
+    default: return Interrupt::None;
+    }
+}
+
+// Runs on a thread of its own. When the console closes, the system ends the
+// process as soon as this returns (and some seconds later in any case), so it
+// waits there while the program cleans up and ends itself.
+BOOL WINAPI onConsoleControl(DWORD event) {
+    Interrupt kind = interruptOfEvent(event);
+    if (kind == Interrupt::None) return FALSE;
+    bool again = raiseStop(kind);
+    if (kind == Interrupt::ConsoleClosing)
+        for (;;) Sleep(INFINITE);
+    return again ? FALSE : TRUE;  // a second key press ends the program at once
+}
+
+bool installHandlers() { return SetConsoleCtrlHandler(onConsoleControl, TRUE) != 0; }
+
+#else
+
+extern "C" void onSignal(int signal) { raiseStop(signal == SIGINT ? Interrupt::Sigint : Interrupt::Sigterm); }
+
+// Restarted system calls keep a read or write under way from failing for the
+// interrupt alone; the handler is reset once taken, so that a second signal
+// ends the program as the system would have.
+bool installHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    bool ok = sigaction(SIGINT, &action, nullptr) == 0;
+    return sigaction(SIGTERM, &action, nullptr) == 0 && ok;
+}
+
+#endif
+
+}  // namespace
+
+const std::atomic<bool>& catchInterrupts() {
+    static const bool installed = installHandlers();
+    (void)installed;
+    return interruptStop;
+}
+
+const char* interruptName() {
+    switch (Interrupt(firstInterrupt.load())) {
+    case Interrupt::Sigint: return "SIGINT";
+    case Interrupt::Sigterm: return "SIGTERM";
+    case Interrupt::CtrlC: return "Ctrl+C";
+    case Interrupt::CtrlBreak: return "Ctrl+Break";
+    case Interrupt::ConsoleClosing: return "the console's closing";
+    case Interrupt::None: break;
+    }
+    return nullptr;
+}
+
+int interruptExitStatus() {
+    switch (Interrupt(firstInterrupt.load())) {
+    case Interrupt::Sigint:
+    case Interrupt::CtrlC:
+    case Interrupt::CtrlBreak: return 128 + 2;
+    case Interrupt::Sigterm:
+    case Interrupt::ConsoleClosing: return 128 + 15;
+    case Interrupt::None: break;
+    }
+    return 0;
+}
+
+}  // namespace platform

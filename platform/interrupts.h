@@ -1,0 +1,25 @@
+// Interrupts of a console program (SIGINT and SIGTERM; on Windows Ctrl+C,
+// Ctrl+Break and the closing of its console) turned into a stop that a long
+// step looks at between its positions or games: the step ends early, its
+// writers discard their temporary files, and the program ends with the
+// interrupt's status. The handlers only raise the stop.
+#pragma once
+
+#include <atomic>
+
+namespace platform {
+
+// Catches the interrupts from now on (again calls change nothing) and answers
+// the stop they raise. The first interrupt raises it; another one ends the
+// program as the system would have, for a step that does not look.
+const std::atomic<bool>& catchInterrupts();
+
+// The interrupt that raised the stop, as messages name it ("SIGINT",
+// "SIGTERM", "Ctrl+C", "Ctrl+Break", "the console's closing"); null while none has.
+const char* interruptName();
+// The exit status that says the program was interrupted: 128 plus the
+// signal's number (130 for SIGINT and Ctrl+C or Ctrl+Break, 143 for SIGTERM
+// and the console's closing); 0 while no interrupt came.
+int interruptExitStatus();
+
+}  // namespace platform

@@ -1,0 +1,158 @@
+"""The developer tool's runs that fail or are interrupted: a run that finds
+too few openings, a command interrupted by a real signal while it writes, a
+damaged weights file beside the tool and a tablebase folder that is not there.
+A failed or interrupted run exits non-zero, says why, removes what it was
+writing and leaves the earlier outputs as they were.
+
+Usage: tool_failure_test.py VELKIN-TOOL CASE"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from training_tool_test import EPD_LINES, Checks, private_tool, read_bytes, run, write
+
+EARLIER = b"the output of an earlier run\n"
+
+
+def openings_that_finds_too_few_keeps_the_earlier_file(tool, work, c):
+    out = os.path.join(work, "openings.epd")
+    with open(out, "wb") as f:
+        f.write(EARLIER)
+    # No opening after one random move scores exactly level at depth 1.
+    result = run(tool, ["openings", out, "3", "1", "1", "--depth", "1", "--max-score", "0"])
+    c.check(result.returncode == 1, "too few openings: exit 1", result)
+    c.check(result.stdout.endswith("0 openings of 3000 random lines\n"), "the last line counts them", result)
+    c.check("%s is not written: 0 of 3 openings found" % out in result.stderr, "the file and why are named", result)
+    c.check(read_bytes(out) == EARLIER, "the earlier file is left as it was", result)
+    c.check(not os.path.exists(out + ".tmp"), "no temporary file is left", result)
+
+
+def interrupted(tool, args, temporaries, sig):
+    """Runs the command until every temporary file is there, sends it the
+    signal and answers the ended run, or None when the temporary files never
+    all showed while it ran."""
+    process = subprocess.Popen([tool, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    deadline = time.monotonic() + 120
+    while not all(os.path.exists(path) for path in temporaries):
+        if process.poll() is not None or time.monotonic() > deadline:
+            process.kill()
+            process.communicate()
+            return None
+        time.sleep(0.002)
+    process.send_signal(sig)
+    stdout, stderr = process.communicate(timeout=120)
+    return subprocess.CompletedProcess(args, process.returncode, stdout, stderr)
+
+
+def many_positions(work, name, copies):
+    path = os.path.join(work, name)
+    write(path, "\n".join(EPD_LINES * copies) + "\n")
+    return path
+
+
+def interrupted_runs_remove_what_they_were_writing(tool, work, c):
+    nn = os.path.join(work, "root", "Training", "NN")
+    export = [os.path.join(nn, "General" + suffix) for suffix in ("Struct.txt", "Data.dat", "Labels.dat")]
+    middlegame = EPD_LINES[1]
+    big_epd = os.path.join(work, "big.epd")
+    # General takes the middlegame position; enough copies for an export of some seconds.
+    write(big_epd, (middlegame + "\n") * 60000)
+    runs = [
+        ("score-epd", signal.SIGINT, ["score-epd", many_positions(work, "in.epd", 100),
+                                      os.path.join(work, "scored.epd"), "12", "1"],
+         [os.path.join(work, "scored.epd")]),
+        ("make-set", signal.SIGTERM, ["make-set", os.path.join(work, "set.epd"),
+                                      many_positions(work, "set-in.epd", 100), "--depth", "12", "--threads", "1"],
+         [os.path.join(work, "set.epd")]),
+        ("openings", signal.SIGINT, ["openings", os.path.join(work, "openings.epd"), "1000", "4", "1",
+                                     "--depth", "12"],
+         [os.path.join(work, "openings.epd")]),
+        ("export-training", signal.SIGTERM, ["export-training", os.path.join(work, "root"), big_epd, "General"],
+         export),
+    ]
+    for command, sig, args, outputs in runs:
+        for path in outputs:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(EARLIER)
+        result = interrupted(tool, args, [path + ".tmp" for path in outputs], sig)
+        if result is None:
+            c.check(False, command + ": its temporary files showed while it ran")
+            continue
+        what = "%s interrupted by %s" % (command, sig.name)
+        c.check(result.returncode == 128 + sig.value, what + ": exit %d" % (128 + sig.value), result)
+        c.check("velkin-tool %s: interrupted by %s" % (command, sig.name) in result.stderr,
+                what + ": said so", result)
+        for path in outputs:
+            c.check(not os.path.exists(path + ".tmp"), what + ": no " + path + ".tmp is left", result)
+            c.check(read_bytes(path) == EARLIER, what + ": " + path + " is left as it was", result)
+
+
+def damaged_weights_file(tool, work):
+    """The private tool beside the shipped weights file cut to 1,000,000
+    bytes; None (said) when the build has no weights file that long."""
+    tool, bin_dir = private_tool(tool, work, True)
+    nets = os.path.join(bin_dir, "NeuralNets.nwt")
+    if not os.path.exists(nets) or os.path.getsize(nets) <= 1000000:
+        print("no shipped weights file longer than 1,000,000 bytes")
+        return None, None
+    os.truncate(nets, 1000000)
+    return tool, nets
+
+
+def commands_name_a_damaged_weights_file(tool, work, c):
+    tool, nets = damaged_weights_file(tool, work)
+    if not tool:
+        return
+    root = os.path.join(work, "root")
+    os.makedirs(os.path.join(root, "Training", "NN"))
+    epd = os.path.join(work, "in.epd")
+    write(epd, "\n".join(EPD_LINES) + "\n")
+    fen = "r3k2r/pppq1ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPPQ1PPP/R3K2R w KQkq - 0 8"
+    damaged = "%s is damaged: cut short after " % nets
+    commands = [["save-binary", root, os.path.join(work, "X.nwt")],
+                ["eval", fen],
+                ["search", "1", fen],
+                ["score-epd", epd, os.path.join(work, "out.epd"), "1", "1"]]
+    for args in commands:
+        result = run(tool, args)
+        # The damaged file is named as start-up names it; what could be read
+        # from it is still used, as start-up uses it.
+        c.check(result.returncode == 0, args[0] + ": runs on with the nets that were read", result)
+        c.check(damaged in result.stderr, args[0] + ": the file and its fault are named", result)
+    result = run(tool, ["save-binary", root, os.path.join(work, "X.nwt")])
+    c.check(" without weights: 14 records written to " in result.stdout,
+            "save-binary: the nets without weights are counted", result)
+
+
+def probe_of_a_missing_folder_is_an_error(tool, work, c):
+    missing = os.path.join(work, "no-such-folder")
+    result = run(tool, ["probe", missing, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"])
+    c.refused(result, missing, "a missing tablebase folder")
+    c.check("no tablebase directory %s\n" % missing in result.stderr, "the folder is said to be missing", result)
+    c.check("no result" not in result.stdout, "no probe result is given", result)
+
+
+CASES = {
+    "OpeningsThatFindsTooFewKeepsTheEarlierFile": openings_that_finds_too_few_keeps_the_earlier_file,
+    "InterruptedRunsRemoveWhatTheyWereWriting": interrupted_runs_remove_what_they_were_writing,
+    "CommandsNameADamagedWeightsFile": commands_name_a_damaged_weights_file,
+    "ProbeOfAMissingFolderIsAnError": probe_of_a_missing_folder_is_an_error,
+}
+
+
+def main():
+    tool, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as work:
+        CASES[case](tool, work, checks)
+    print("%s: %s" % (case, "failed" if checks.failed else "passed"))
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

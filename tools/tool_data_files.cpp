@@ -1,0 +1,47 @@
+// The tool's loading of the nets and the tablebase folders.
+#include "tools/tool_data_files.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "eval/nets/net_registry.h"
+#include "tablebase/tablebase_registry.h"
+
+namespace {
+
+// Whether the folder holds a win/draw/loss table, by which a material registers.
+bool holdsTablebases(const std::string& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string suffix = entry.path().extension().string();
+        for (char& c : suffix) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (suffix == ".rtbw") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int loadNetsNamingFaults(const std::string& directory) {
+    int fromText = 0;
+    std::string problem;
+    int loaded = directory.empty() ? initNeuralNets(&fromText, &problem)
+                                   : initNeuralNetsIn(directory, &fromText, &problem);
+    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+    return loaded;
+}
+
+bool loadTablebaseFolders(const std::string& folders) {
+    initTablebases(folders);
+    for (const std::string& folder : tablebaseDirectories) {
+        std::error_code error;
+        if (std::filesystem::is_directory(folder, error)) {
+            if (!holdsTablebases(folder)) std::fprintf(stderr, "no tablebases found in %s\n", folder.c_str());
+            continue;
+        }
+        std::fprintf(stderr, "no tablebase directory %s\n", folder.c_str());
+        return false;
+    }
+    return true;
+}

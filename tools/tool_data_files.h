@@ -1,0 +1,17 @@
+// The program's data files as the tool's commands load them: a weights file
+// that is there but cannot be read whole is named with its fault, as the
+// engine's start-up names it, and a tablebase folder that is not there is an
+// error that names it.
+#pragma once
+
+#include <string>
+
+// initNeuralNets, or initNeuralNetsIn the directory when it is not empty,
+// with a damaged weights file named on standard error; answers the number of
+// loaded nets.
+int loadNetsNamingFaults(const std::string& directory = std::string());
+
+// Registers the tables of the ';'-separated folders. False, having named it,
+// when a folder is not there: every probe would go without its tables'
+// answers. A folder without tables is named, and its tables are simply none.
+bool loadTablebaseFolders(const std::string& folders);
