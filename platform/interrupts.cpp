@@ -58,16 +58,24 @@ bool installHandlers() { return SetConsoleCtrlHandler(onConsoleControl, TRUE) !=
 
 extern "C" void onSignal(int signal) { raiseStop(signal == SIGINT ? Interrupt::Sigint : Interrupt::Sigterm); }
 
-// Restarted system calls keep a read or write under way from failing for the
-// interrupt alone; the handler is reset once taken, so that a second signal
-// ends the program as the system would have.
-bool installHandlers() {
+// A signal that the program was started to ignore (a background run of a
+// script) stays ignored. Restarted system calls keep a read or write under way
+// from failing for the interrupt alone; the handler is reset once taken, so
+// that a second signal ends the program as the system would have.
+bool catchSignal(int signal) {
+    struct sigaction earlier = {};
+    if (sigaction(signal, nullptr, &earlier) != 0) return false;
+    if (earlier.sa_handler == SIG_IGN) return true;
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    bool ok = sigaction(SIGINT, &action, nullptr) == 0;
-    return sigaction(SIGTERM, &action, nullptr) == 0 && ok;
+    return sigaction(signal, &action, nullptr) == 0;
+}
+
+bool installHandlers() {
+    bool ok = catchSignal(SIGINT);
+    return catchSignal(SIGTERM) && ok;
 }
 
 #endif

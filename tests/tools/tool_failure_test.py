@@ -31,11 +31,19 @@ def openings_that_finds_too_few_keeps_the_earlier_file(tool, work, c):
     c.check(not os.path.exists(out + ".tmp"), "no temporary file is left", result)
 
 
+def signals_as_in_a_terminal():
+    """The tool keeps a signal ignored that it was started to ignore (as a
+    test runner in the background may start it)."""
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(sig, signal.SIG_DFL)
+
+
 def interrupted(tool, args, temporaries, sig):
     """Runs the command until every temporary file is there, sends it the
     signal and answers the ended run, or None when the temporary files never
     all showed while it ran."""
-    process = subprocess.Popen([tool, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    process = subprocess.Popen([tool, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               preexec_fn=signals_as_in_a_terminal)
     deadline = time.monotonic() + 120
     while not all(os.path.exists(path) for path in temporaries):
         if process.poll() is not None or time.monotonic() > deadline:
@@ -60,7 +68,7 @@ def interrupted_runs_remove_what_they_were_writing(tool, work, c):
     middlegame = EPD_LINES[1]
     big_epd = os.path.join(work, "big.epd")
     # General takes the middlegame position; enough copies for an export of some seconds.
-    write(big_epd, (middlegame + "\n") * 60000)
+    write(big_epd, (middlegame + "\n") * 150000)
     runs = [
         ("score-epd", signal.SIGINT, ["score-epd", many_positions(work, "in.epd", 100),
                                       os.path.join(work, "scored.epd"), "12", "1"],
