@@ -1,5 +1,6 @@
-// Position lists. Lines and texts are cut to the record's field; lines longer
-// than the line buffer are read whole so that their rest never becomes a record.
+// Position lists. Lines and texts are cut to the record's field; lines are
+// read whole so that the rest of a long one never becomes a record and a
+// caller can still see all of it.
 #include "chess/position_list.h"
 
 #include <cstdio>
@@ -20,26 +21,26 @@ void copyText(char (&field)[PositionTextSize], const char* text) {
     field[n] = 0;
 }
 
-void stripLineBreak(char* line) {
-    size_t n = std::strlen(line);
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+void stripLineBreak(std::string& line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
 }
 
-void discardRestOfLine(std::FILE* file) {
-    int c;
-    while ((c = std::fgetc(file)) != EOF && c != '\n') {
+// Reads a whole line, however long, in pieces of the line buffer's size. The
+// line break is looked for in the whole buffer: a zero byte inside the line
+// ends its text but must not make the next line pass for the rest of this one.
+bool readLine(std::FILE* file, std::string& line) {
+    line.clear();
+    char piece[EpdLineSize];
+    bool read = false, textEnded = false;
+    for (;;) {
+        std::memset(piece, 0, sizeof piece);
+        if (!std::fgets(piece, sizeof piece, file)) return read;
+        read = true;
+        size_t n = std::strlen(piece);
+        if (!textEnded) line.append(piece, n);
+        if (std::memchr(piece, '\n', sizeof piece)) return true;
+        if (n + 1 < sizeof piece) textEnded = true;  // a zero byte, or the file's end
     }
-}
-
-// Reads a line into the buffer, cut to its size, and skips the rest of a
-// longer one. The line break is looked for in the whole buffer: a zero byte
-// inside the line ends its text but must not make the next line pass for the
-// rest of this one.
-bool readLineStart(std::FILE* file, char (&line)[EpdLineSize]) {
-    std::memset(line, 0, sizeof line);
-    if (!std::fgets(line, sizeof line, file)) return false;
-    if (!std::memchr(line, '\n', sizeof line)) discardRestOfLine(file);
-    return true;
 }
 
 bool hasRoom(const PositionList& list) { return list.records && list.count >= 0 && list.count < list.capacity; }
@@ -57,20 +58,22 @@ void allocatePositionList(PositionList& list, int capacity) {
     for (int i = 0; i < capacity; i++) list.records[i].result = 0.5f;
 }
 
-void loadEpdFile(PositionList& list, const char* path) {
+void loadEpdFile(PositionList& list, const char* path) { loadEpdFile(list, path, nullptr); }
+
+void loadEpdFile(PositionList& list, const char* path, const EpdLineCheck& keep) {
     std::FILE* file = path ? std::fopen(path, "r") : nullptr;
     if (!file) return;
-    char line[EpdLineSize];
-    while (hasRoom(list) && readLineStart(file, line)) {
+    std::string line;
+    while (hasRoom(list) && readLine(file, line)) {
         stripLineBreak(line);
         PositionRecord& record = list.records[list.count];
-        copyText(record.text, line);
-        list.count++;
+        copyText(record.text, line.c_str());
         parseGameResult(record.text, &record.result, nullptr);
         // A list that is filled again must not keep an earlier load's position
         // under a line that is not one.
         if (!parseFen(record.position, record.text, std::strlen(record.text), currentCastling))
             record.position = Position{};
+        if (!keep || keep(record, line)) list.count++;
     }
     std::fclose(file);
 }

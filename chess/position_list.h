@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "chess/position.h"
 
@@ -34,5 +36,11 @@ void allocatePositionList(PositionList& list, int capacity);
 // One record per line until the file ends or the list is full; a missing file
 // adds nothing.
 void loadEpdFile(PositionList& list, const char* path);
+// Decides whether the record just filled from a line stays in the list; it is
+// given the whole line (without its line break), of which the record keeps
+// only the start.
+using EpdLineCheck = std::function<bool(PositionRecord& record, const std::string& line)>;
+// The same, keeping only the records that the check accepts.
+void loadEpdFile(PositionList& list, const char* path, const EpdLineCheck& keep);
 // A record with the text only (its position is read when it is used).
 void appendPositionText(PositionList& list, const char* text, uint32_t depth);

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -326,6 +328,17 @@ int filterEpdCommand(int argc, char** argv) {
 
 namespace {
 
+// Room for every line of the scored position file, so that no line is left
+// unread; false, having said so, when the memory for it cannot be had.
+bool allocateForLines(PositionList& list, const std::string& epd) {
+    int64_t lines = countTextFile(epd).lines;
+    if (lines <= INT32_MAX) allocatePositionList(list, int(lines));
+    list.count = list.cursor = 0;
+    if (lines == 0 || list.records) return true;
+    std::fprintf(stderr, "not enough memory for the %lld lines of %s\n", (long long)lines, epd.c_str());
+    return false;
+}
+
 // A net that none of the positions is for would get empty files in place of
 // its earlier export.
 bool everyNetHasPositions(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
@@ -356,9 +369,7 @@ int exportTrainingCommand(int argc, char** argv) {
     const std::string epd = argv[3];
     if (!inputIsReadable(epd) || !loadEvaluation({NetWeights::None, {}, {}})) return 1;
     PositionList positions{};
-    int64_t lines = countTextFile(epd).lines;
-    allocatePositionList(positions, int(std::min<int64_t>(lines, INT32_MAX)));
-    positions.count = positions.cursor = 0;
+    if (!allocateForLines(positions, epd)) return 1;
     reportSkippedLines(loadEpdPositions(positions, epd, LabelNeed::Required));
     if (positions.count == 0) {
         std::fprintf(stderr, "no positions in %s\n", epd.c_str());
@@ -465,11 +476,22 @@ int labelErrorCommand(int argc, char** argv) {
         loadEvaluation({NetWeights::None, {}, {}});
     int nets = countLoadedNets();
     PositionList list{};
-    allocatePositionList(list, 1 << 22);
-    list.count = list.cursor = 0;
+    if (!allocateForLines(list, argv[2])) return 1;
     reportSkippedLines(loadEpdPositions(list, argv[2], LabelNeed::Required));
-    Searcher searcher;
-    if (!searcher.ready() || list.count == 0) return 1;
+    if (list.count == 0) {
+        std::fprintf(stderr, "no positions in %s\n", argv[2]);
+        return 1;
+    }
+    std::optional<Searcher> searcher;
+    try {
+        searcher.emplace();
+    } catch (const std::bad_alloc&) {
+        searcher.reset();
+    }
+    if (!searcher || !searcher->ready()) {
+        std::fprintf(stderr, "not enough memory for the search\n");
+        return 1;
+    }
     // Each net is judged on its own positions: those it is the first of all
     // the position nets to accept, whichever of them are loaded.
     std::vector<double> classSum(positionNets.size() + 1, 0.0);
@@ -480,7 +502,7 @@ int labelErrorCommand(int argc, char** argv) {
         PositionRecord& record = list.records[size_t(i)];
         Position pos;
         if (!parseFen(pos, record.text, currentCastling)) continue;
-        double p = winProbability(0, pos, *searcher.thread, searcher.table);
+        double p = winProbability(0, pos, *searcher->thread, searcher->table);
         double error = (p - record.result) * (p - record.result);
         int net = firstApplicableNet(pos, false);
         size_t owner = net < 0 ? positionNets.size() : size_t(net);

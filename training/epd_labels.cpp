@@ -1,5 +1,5 @@
-// Labels of scored position lines. The value is read by the one result reader
-// that every loader uses, so that what passes the check is what is stored.
+// Labels of scored position lines. The check and the value come from one
+// reading of the line, so that what passes the check is what is stored.
 #include "training/epd_labels.h"
 
 #include <algorithm>
@@ -66,39 +66,63 @@ std::optional<std::string> labelText(std::string_view line) {
 
 bool isExpectedScore(double value) { return value >= 0.0 && value <= 1.0; }
 
-// The label without its quotes, when the whole of it is a number.
-std::optional<double> wholeNumber(const std::string& label) {
-    std::string inner = label;
-    if (!inner.empty() && inner.front() == '"') inner.erase(0, 1);
-    if (!inner.empty() && inner.back() == '"') inner.pop_back();
-    const char* start = inner.c_str();
+// The whole text as a decimal number; none when any of it is something else.
+std::optional<double> decimalNumber(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
+    std::string digits(text);
     char* end = nullptr;
-    double number = std::strtod(start, &end);
-    if (end == start || *end != 0) return std::nullopt;
+    double number = std::strtod(digits.c_str(), &end);
+    if (end != digits.c_str() + digits.size()) return std::nullopt;
     return number;
 }
 
-// A number is checked as a number: the result reader would take "-0.5" for
-// the draw it contains. A number that reader does not take as written (no
-// quotes, no leading digit) is not a label the program can use.
-LabelFault faultOfLabel(const std::string& label) {
-    float read = 0.5f;
-    bool isRead = parseGameResult(label.c_str(), &read, nullptr);
-    if (std::optional<double> number = wholeNumber(label)) {
-        if (!isExpectedScore(*number)) return LabelFault::OutOfRange;
-        return isRead && read == float(*number) ? LabelFault::None : LabelFault::NotANumber;
+std::optional<float> resultTextValue(std::string_view text) {
+    if (text == "1-0") return 1.0f;
+    if (text == "0-1") return 0.0f;
+    if (text == "1/2-1/2") return 0.5f;
+    return std::nullopt;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A number is a label only quoted and starting with a digit, the form the
+// scoring writes ("-0.5" is out of range, not the draw it contains); a result
+// text may go without quotes. A quote that does not close leaves the label
+// unfinished.
+EpdLabel readLabelText(const std::string& label) {
+    EpdLabel read;
+    parseGameResult(label.c_str(), nullptr, &read.code);
+    std::string_view inner = label;
+    bool quoted = !inner.empty() && inner.front() == '"';
+    if (quoted) {
+        if (inner.size() < 2 || inner.back() != '"') return {LabelFault::NotANumber};
+        inner = inner.substr(1, inner.size() - 2);
     }
-    if (!isRead) return LabelFault::NotANumber;
-    return isExpectedScore(read) ? LabelFault::None : LabelFault::OutOfRange;
+    if (std::optional<float> result = resultTextValue(inner)) {
+        read.value = *result;
+        return read;
+    }
+    std::optional<double> number = decimalNumber(inner);
+    if (!number) return {LabelFault::NotANumber};
+    if (!isExpectedScore(*number)) return {LabelFault::OutOfRange};
+    if (!quoted || !isDigit(inner.front())) return {LabelFault::NotANumber};
+    read.value = float(*number);
+    return read;
 }
 
 }  // namespace
 
-LabelFault labelFault(const char* line, LabelNeed need) {
+EpdLabel readEpdLabel(const char* line, LabelNeed need) {
     std::string_view text = line ? line : "";
-    if (std::optional<std::string> label = labelText(text)) return faultOfLabel(*label);
+    if (std::optional<std::string> label = labelText(text)) return readLabelText(*label);
     // Result texts written elsewhere in the line ("... 1-0") are labels too.
-    float value = 0.5f;
-    if (parseGameResult(line, &value, nullptr)) return isExpectedScore(value) ? LabelFault::None : LabelFault::OutOfRange;
-    return need == LabelNeed::Required ? LabelFault::Missing : LabelFault::None;
+    EpdLabel read;
+    if (parseGameResult(line, &read.value, &read.code)) {
+        if (!isExpectedScore(read.value)) return {LabelFault::OutOfRange};
+        return read;
+    }
+    if (need == LabelNeed::Required) return {LabelFault::Missing};
+    return read;
 }
+
+LabelFault labelFault(const char* line, LabelNeed need) { return readEpdLabel(line, need).fault; }

@@ -5,12 +5,26 @@
 // leave out a line whose label would otherwise be taken as a made-up value.
 #pragma once
 
+#include "chess/types.h"
+
 enum class LabelFault { None, Missing, NotANumber, OutOfRange };
 
 // Whether every line must carry a label (positions that train a net or check
 // labels) or may go without one (positions still to be scored).
 enum class LabelNeed { Optional, Required };
 
-// What is wrong with the line's label, if anything. A label that is there is
-// always checked; a missing one is a fault only where labels are required.
+// A line's label as the readers of scored positions take it: the value (0.5
+// for a line without one) and the result code the result reader gives it.
+struct EpdLabel {
+    LabelFault fault = LabelFault::None;
+    float value = 0.5f;
+    GameResult code = Running;
+};
+
+// The label of the whole line, which may run past a position record's text.
+// A label that is there is always checked, the whole of it: a number or a
+// result text followed by anything else is no label. A missing one is a
+// fault only where labels are required.
+EpdLabel readEpdLabel(const char* line, LabelNeed need);
+// What is wrong with the line's label, if anything.
 LabelFault labelFault(const char* line, LabelNeed need);

@@ -159,14 +159,15 @@ std::vector<std::string> exportTrainingSets(const std::vector<ChessBaseNet*>& ne
             logShow();
             return failures;
         }
-        logAppend("Saved training set \"" + net->dataPath + "\" with ");
-        logAppend(int64_t(count));
-        logAppend(" positions.\r\n");
+        // A set that was not written is never called saved.
         if (!error.empty()) {
             logExportFailure(*net, error);
             failures.push_back(net->name + ": " + error);
-        } else if (count == 0) {
-            logNoPositions(*net);
+        } else {
+            logAppend("Saved training set \"" + net->dataPath + "\" with ");
+            logAppend(int64_t(count));
+            logAppend(" positions.\r\n");
+            if (count == 0) logNoPositions(*net);
         }
         logShow();
     }

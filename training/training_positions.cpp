@@ -10,7 +10,6 @@
 #include <string>
 #include <utility>
 
-#include "chess/pgn.h"
 #include "platform/file_write.h"
 #include "training/file_tools.h"
 #include "training/pgn_position_tools.h"
@@ -89,26 +88,25 @@ bool writePositionTexts(const PositionList& list, const std::string& outPath, st
     return written;
 }
 
+// The label is read from the whole line: the record's text may end before it.
 SkippedLines loadEpdPositions(PositionList& list, const std::string& path, LabelNeed labels) {
     SkippedLines skipped{path, {}, {}};
-    int32_t first = list.count;
-    loadEpdFile(list, path.c_str());
-    int32_t kept = first;
-    for (int32_t i = first; i < list.count; i++) {
-        int64_t line = int64_t(i - first) + 1;  // one record a line
-        if (!isReadPosition(list.records[i])) {
+    int64_t line = 0;
+    loadEpdFile(list, path.c_str(), [&](PositionRecord& record, const std::string& text) {
+        line++;
+        if (!isReadPosition(record)) {
             skipped.lines.push_back(line);
-            continue;
+            return false;
         }
-        LabelFault fault = labelFault(list.records[i].text, labels);
-        if (fault != LabelFault::None) {
-            skipped.labelFaults[fault].push_back(line);
-            continue;
+        EpdLabel label = readEpdLabel(text.c_str(), labels);
+        if (label.fault != LabelFault::None) {
+            skipped.labelFaults[label.fault].push_back(line);
+            return false;
         }
-        if (kept != i) list.records[kept] = list.records[i];
-        kept++;
-    }
-    list.count = kept;
+        record.result = label.value;
+        record.resultCode = label.code;
+        return true;
+    });
     return skipped;
 }
 
@@ -161,10 +159,6 @@ void loadTrainingPositions(const std::vector<std::string>& names, const std::ato
     logAppend(int64_t(trainingPositions.count));
     logAppend(" positions.\r\n");
     logShow();
-    for (int i = 0; i < trainingPositions.count; i++) {
-        PositionRecord& record = trainingPositions.records[i];
-        parseGameResult(record.text, &record.result, &record.resultCode);
-    }
 }
 
 void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgnPaths, const std::string& outPath,

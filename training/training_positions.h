@@ -29,7 +29,8 @@ struct SkippedLines {
 };
 // Reads the position file onto the end of the list like loadEpdFile and drops
 // its lines that are not positions or whose label is at fault, which it
-// answers.
+// answers. The records kept take their label (result) and result code from
+// the whole line.
 SkippedLines loadEpdPositions(PositionList& list, const std::string& path, LabelNeed labels);
 // "N (a.epd: lines 1, 3; b.epd: line 7)": how many lines were skipped and
 // where, with at most the first ten line numbers of a file.
@@ -42,7 +43,7 @@ void logSkippedLines(const std::vector<SkippedLines>& files);
 
 // Reads the files (names relative to "Training/epd/") into trainingPositions,
 // dropping what an earlier call loaded; labels and result codes come from the
-// lines' result texts. Lines that are not positions or have no label from 0
+// lines' labels. Lines that are not positions or have no label from 0
 // to 1 are left out and located in the log. A raised stop ends the loading
 // between files, the list then partial.
 void loadTrainingPositions(const std::vector<std::string>& names, const std::atomic<bool>* stop = nullptr);

@@ -26,9 +26,12 @@ int32_t ChessBaseNet::evaluateAccumulator(const int16_t* accumulator) const {
 namespace {
 
 // A file that is not there is no rejection: most nets have no trained weights.
-std::string textWeightsRejection(size_t valueCount, uint32_t totalWeights, int systemError) {
-    if (systemError == ENOENT) return {};
-    if (systemError) return std::string("it cannot be read: ") + std::strerror(systemError);
+std::string textWeightsRejection(size_t valueCount, uint32_t totalWeights, const TextWeightsRead& read) {
+    if (read.systemError == ENOENT) return {};
+    if (read.systemError) return std::string("it cannot be read: ") + std::strerror(read.systemError);
+    if (read.notANumberLine)
+        return "its line " + std::to_string(read.notANumberLine) + " holds \"" + read.notANumber +
+               "\", which is not a number";
     if (valueCount == 0) return "it holds no numbers";
     return "it holds " + std::to_string(valueCount) + " numbers where the net has " + std::to_string(totalWeights) +
            " weights";
@@ -44,11 +47,11 @@ bool ChessBaseNet::loadTextWeightsFrom(const std::string& path) { return loadTex
 
 bool ChessBaseNet::loadTextWeightsFrom(const std::string& path, std::string* rejection) {
     std::vector<float> values;
-    int systemError = 0;
-    bool ok = readTextWeights(path, values, systemError) && values.size() == layers.totalWeights &&
+    TextWeightsRead read;
+    bool ok = readTextWeights(path, values, read) && values.size() == layers.totalWeights &&
               layers.totalWeights != 0 && quantizeWeights(layers, values) != 0;
     if (ok) loaded = 1;
     loadedFromText = ok ? 1 : 0;
-    if (!ok && rejection) *rejection = textWeightsRejection(values.size(), layers.totalWeights, systemError);
+    if (!ok && rejection) *rejection = textWeightsRejection(values.size(), layers.totalWeights, read);
     return ok;
 }

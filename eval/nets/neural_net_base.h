@@ -126,7 +126,8 @@ public:
     // loadedFromText is set to the result; loaded is raised on success only.
     bool loadTextWeightsFrom(const std::string& path);
     // The same; when a file that is there is refused, *rejection says why
-    // (cannot be read, no numbers, another count than the net's weights).
+    // (cannot be read, a line with a token that is not a number, no numbers,
+    // another count than the net's weights).
     bool loadTextWeightsFrom(const std::string& path, std::string* rejection);
 
 protected:

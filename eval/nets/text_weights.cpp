@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "eval/nets/weights_file.h"
@@ -16,6 +17,16 @@ constexpr int TextPieceSize = 2048;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool endsNumber(char c) { return c == '\0' || c == ' ' || c == '[' || c == ']' || c == '\n' || c == '\r'; }
+
+// The token's value when the whole of it is a decimal number. A value read
+// from the front of a longer token would be a weight the trainer never wrote.
+std::optional<float> wholeNumber(const std::string& token) {
+    if (token.find_first_not_of("0123456789.eE+-") != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    double value = std::strtod(token.c_str(), &end);
+    if (end != token.c_str() + token.size()) return std::nullopt;
+    return float(value);
+}
 
 // One layer's values in text order (for each input its `outputs` weights, then
 // the biases) stored at their place in the block.
@@ -36,8 +47,8 @@ void storeLayer(NetLayer& layer, const float* values) {
 
 }  // namespace
 
-void parseTextWeightsLine(const char* text, std::vector<float>& values) {
-    if (std::strstr(text, "Layer")) return;
+bool parseTextWeightsLine(const char* text, std::vector<float>& values, std::string* notANumber) {
+    if (std::strstr(text, "Layer")) return true;
     const char* p = text;
     while (*p) {
         bool starts = isDigit(*p) || (*p == '-' && isDigit(p[1]));
@@ -47,28 +58,41 @@ void parseTextWeightsLine(const char* text, std::vector<float>& values) {
         }
         const char* end = p;
         while (!endsNumber(*end)) end++;
-        // The value is the longest prefix that reads as a number, as atof reads it.
         std::string token(p, end);
-        values.push_back(float(std::strtod(token.c_str(), nullptr)));
+        std::optional<float> value = wholeNumber(token);
+        if (!value) {
+            if (notANumber) *notANumber = token;
+            return false;
+        }
+        values.push_back(*value);
         p = end;
     }
+    return true;
 }
 
 bool readTextWeights(const std::string& path, std::vector<float>& values) {
-    int ignored = 0;
+    TextWeightsRead ignored;
     return readTextWeights(path, values, ignored);
 }
 
-bool readTextWeights(const std::string& path, std::vector<float>& values, int& systemError) {
+bool readTextWeights(const std::string& path, std::vector<float>& values, TextWeightsRead& read) {
+    read = TextWeightsRead{};
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "r");
-    systemError = file ? 0 : errno;
+    read.systemError = file ? 0 : errno;
     if (!file) return false;
     char piece[TextPieceSize];
-    while (std::fgets(piece, sizeof piece, file)) parseTextWeightsLine(piece, values);
-    if (std::ferror(file)) systemError = errno ? errno : EIO;
+    int64_t line = 1;
+    while (std::fgets(piece, sizeof piece, file)) {
+        if (!parseTextWeightsLine(piece, values, &read.notANumber)) {
+            read.notANumberLine = line;
+            break;
+        }
+        if (std::strchr(piece, '\n')) line++;
+    }
+    if (std::ferror(file)) read.systemError = errno ? errno : EIO;
     std::fclose(file);
-    return true;
+    return read.notANumberLine == 0;
 }
 
 int16_t quantizeWeight(float value) {

@@ -45,13 +45,22 @@ int readWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>& 
 // over `path`; on any failure the old file is left whole and the result is false.
 bool saveWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>& nets);
 
-// Appends every number of a text weights file; false only when it cannot be opened.
+// What reading a text weights file met besides its numbers.
+struct TextWeightsRead {
+    int systemError = 0;          // the file could not be opened or not be read to its end
+    int64_t notANumberLine = 0;   // the line (from 1) of a token that is not a number; 0 for none
+    std::string notANumber;       // that token
+};
+// Appends every number of a text weights file. A number is a whole token: a
+// token that only starts as one ends the reading. False when the file cannot
+// be opened or holds such a token.
 bool readTextWeights(const std::string& path, std::vector<float>& values);
-// The same, with the system's error code when the file could not be opened or
-// not be read to its end (0 when it was read whole).
-bool readTextWeights(const std::string& path, std::vector<float>& values, int& systemError);
-// Appends the numbers of one piece of text (at most one line) to values.
-void parseTextWeightsLine(const char* text, std::vector<float>& values);
+// The same, saying what was met.
+bool readTextWeights(const std::string& path, std::vector<float>& values, TextWeightsRead& read);
+// Appends the numbers of one piece of text (at most one line) to values; at
+// a token that is not a number it stops and answers false, the token given in
+// notANumber when a place is given.
+bool parseTextWeightsLine(const char* text, std::vector<float>& values, std::string* notANumber = nullptr);
 // Weight = float x 256 truncated toward zero, clamped to +-32767.
 int16_t quantizeWeight(float value);
 // Stores the first totalWeights values (text order: input-major, then the biases)

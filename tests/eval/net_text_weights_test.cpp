@@ -18,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<float> numbersOf(const std::string& line) {
-    std::vector<float> values;
-    parseTextWeightsLine(line.c_str(), values);
-    return values;
-}
-
 TEST(NetTextWeights, NumberReader) {
     struct Case {
         const char* text;
@@ -33,21 +27,47 @@ TEST(NetTextWeights, NumberReader) {
         {"[0.5 -0.25][3e-2]", {0.5f, -0.25f, 0.03f}},
         {"Layer 1 2 3\n", {}},
         {"weights of Layers 0.5\n", {}},
+        {"Layer 0.0123x45\n", {}},      // the whole line is skipped, its tokens unread
         {".5", {5.0f}},                  // the dot is skipped
         {"+3 -+2", {3.0f, 2.0f}},        // '+' is skipped, so is a '-' not followed by a digit
-        {"1,2 3", {1.0f, 3.0f}},         // a comma does not end a number: "1,2" reads as 1
-        {"1\t2 4", {1.0f, 4.0f}},        // nor does a tab
-        {"12abc 7", {12.0f, 7.0f}},      // the longest prefix that reads as a number
-        {"1-2", {1.0f}},
-        {"x-7y", {-7.0f}},
         {"- 5", {5.0f}},
         {"3.5e2 -0.001", {350.0f, -0.001f}},
-        {"1e", {1.0f}},
         {"2.5\r\n", {2.5f}},
         {"", {}},
         {"no numbers here", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(numbersOf(c.text), c.values) << '"' << c.text << '"';
+    for (const Case& c : cases) {
+        std::vector<float> values;
+        EXPECT_TRUE(parseTextWeightsLine(c.text, values)) << '"' << c.text << '"';
+        EXPECT_EQ(values, c.values) << '"' << c.text << '"';
+    }
+}
+
+// A number is the whole token, up to a space, a bracket or the line's end: a
+// token that only starts as one stops the reading there and is named.
+TEST(NetTextWeights, TokensThatOnlyStartAsNumbersAreNotNumbers) {
+    struct Case {
+        const char* text;
+        std::vector<float> before;
+        const char* token;
+    } cases[] = {
+        {"0.5 0.0123x45 7", {0.5f}, "0.0123x45"},
+        {"[7.5e]", {}, "7.5e"},
+        {"1..2", {}, "1..2"},
+        {"1,2 3", {}, "1,2"},      // a comma does not end a number
+        {"1\t2 4", {}, "1\t2"},    // nor does a tab
+        {"12abc 7", {}, "12abc"},
+        {"1-2", {}, "1-2"},
+        {"x-7y", {}, "-7y"},
+        {"0x10", {}, "0x10"},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> values;
+        std::string token;
+        EXPECT_FALSE(parseTextWeightsLine(c.text, values, &token)) << '"' << c.text << '"';
+        EXPECT_EQ(values, c.before) << '"' << c.text << '"';
+        EXPECT_EQ(token, c.token) << '"' << c.text << '"';
+    }
 }
 
 TEST(NetTextWeights, Quantisation) {
@@ -193,6 +213,38 @@ TEST(NetTextWeights, WrongCountIsRefusedWhole) {
     net.setupTopology();
     EXPECT_FALSE(net.loadTextWeightsFrom("/nonexistent/velkin/Weights.txt"));
     EXPECT_EQ(net.loaded, 0);
+}
+
+// The file is refused at its first token that is not a number, with the
+// line it is on; a net keeps its weights and the rejection names the line.
+TEST(NetTextWeights, AFileWithATokenThatIsNotANumberIsRefusedWithItsLine) {
+    StackChessNet source(TextShape);
+    source.setupTopology();
+    fillRandomWeights(source.layers, 0x5EED0035, 20000);
+    const std::string exact = textWeightsOf(source.layers);
+    const size_t thirdLine = exact.find('\n', exact.find('\n') + 1) + 1;
+    for (const char* token : {"0.0123x45", "7.5e", "1..2"}) {
+        // One value of line 3 replaced: the count stays that of the net.
+        std::string text = exact;
+        size_t value = text.find(' ', thirdLine) + 1;
+        text.replace(value, text.find(' ', value) - value, token);
+        TextFile file(text);
+        std::vector<float> values;
+        TextWeightsRead read;
+        EXPECT_FALSE(readTextWeights(file.path(), values, read)) << token;
+        EXPECT_EQ(read.notANumberLine, 3) << token;
+        EXPECT_EQ(read.notANumber, token);
+
+        StackChessNet net(TextShape);
+        net.setupTopology();
+        fillRandomWeights(net.layers, 0x5EED0036, 1000);
+        const std::vector<int16_t> before = weightBlockOf(net.layers);
+        std::string why;
+        EXPECT_FALSE(net.loadTextWeightsFrom(file.path(), &why)) << token;
+        EXPECT_EQ(why, "its line 3 holds \"" + std::string(token) + "\", which is not a number");
+        EXPECT_EQ(weightBlockOf(net.layers), before) << token;
+        EXPECT_EQ(net.loadedFromText, 0) << token;
+    }
 }
 
 // loadTextWeights looks in the program directory under the net's weightsPath.

@@ -13,6 +13,11 @@ import subprocess
 import sys
 import tempfile
 
+try:
+    import resource
+except ImportError:  # no address-space limits on this system
+    resource = None
+
 EPD_LINES = [
     "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 \"0.700\";",
     "r3k2r/pppq1ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPPQ1PPP/R3K2R w KQkq - 0 8 \"0.500\";",
@@ -211,6 +216,98 @@ def export_training_and_label_error_skip_bad_labels(tool, work, games, c):
     c.check(result.stdout == good_error.stdout, "label-error judges the good lines only", result)
 
 
+# Labels read whole: a label is the whole of its text and is read from the
+# whole line, however long; label-error takes the memory its input needs; a
+# net's set that is not written is never said to be saved.
+
+MIDDLEGAME = "r3k2r/pppq1ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPPQ1PPP/R3K2R w KQkq - 0 8"
+LABELS_READ_IN_PART = ['"0,75"', '"0.5x"', '"0.75junk"', '"0.3 0.9"', '"0.5.5"', "c9 0.5x", '"1-0x"']
+
+
+def long_labelled_line(length):
+    """A line of the given length that ends in the label 0.6875, an id before it."""
+    tail = ' c9 "0.6875";'
+    line = MIDDLEGAME + ' id "' + "x" * (length - len(MIDDLEGAME) - len(tail) - 7) + '";' + tail
+    assert len(line) == length
+    return line
+
+
+def labels_are_read_whole(tool, work, games, c):
+    lengths = [133, 128, 130, 2100]
+    good = os.path.join(work, "good.epd")
+    write(good, "\n".join(EPD_LINES + [MIDDLEGAME + ' "0.6875";'] * len(lengths)) + "\n")
+    scored = os.path.join(work, "scored.epd")
+    bad = [MIDDLEGAME + " " + label + ";" for label in LABELS_READ_IN_PART]
+    write(scored, "\n".join(EPD_LINES + [long_labelled_line(n) for n in lengths] + bad) + "\n")
+    first_bad = len(EPD_LINES) + len(lengths) + 1
+    located = "Lines whose label is not a number skipped: %d (%s: lines %s)" % (
+        len(bad), scored, ", ".join(str(first_bad + i) for i in range(len(bad))))
+
+    def labels(root):
+        return read_bytes(os.path.join(root, "Training", "NN", "GeneralLabels.dat"))
+
+    for name, path in (("good", good), ("scored", scored)):
+        result = run(tool, ["export-training", os.path.join(work, name), path, "General"])
+        c.check(result.returncode == 0, "export-training of %s: exit 0" % name, result)
+        if path == scored:
+            c.check(located in result.stderr, "export-training locates the labels read in part", result)
+    c.check(labels(os.path.join(work, "scored")) == labels(os.path.join(work, "good")),
+            "export-training takes the long lines' labels whole and leaves the others out")
+
+    good_error = run(tool, ["label-error", good])
+    result = run(tool, ["label-error", scored])
+    c.check(result.returncode == 0, "label-error: exit 0", result)
+    c.check(located in result.stderr, "label-error locates the labels read in part", result)
+    c.check(result.stdout == good_error.stdout, "label-error scores the long lines' labels whole", result)
+
+
+def run_limited(tool, args, limit):
+    """The tool with at most limit bytes of address space."""
+    def limit_memory():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    return subprocess.run([tool, *args], capture_output=True, text=True, timeout=300, preexec_fn=limit_memory)
+
+
+def label_error_takes_the_memory_its_input_needs(tool, work, games, c):
+    if resource is None:
+        print("no address-space limit here")
+        return
+    short = os.path.join(work, "short.epd")
+    write(short, "\n".join(EPD_LINES) + "\n")
+    # The smallest limit (in steps of 64 MB) under which the short file is
+    # judged: a list of millions of records would not fit in 1.5 GB.
+    limit = next((mb << 20 for mb in range(64, 1537, 64)
+                  if run_limited(tool, ["label-error", short], mb << 20).returncode == 0), None)
+    c.check(limit is not None, "label-error of 3 lines runs in 1.5 GB")
+    if limit is None:
+        return
+    # Each line asks for a record whether or not it holds a position: lines
+    # enough to outgrow the limit are refused with a message, not ignored.
+    many = os.path.join(work, "many.epd")
+    write(many, "\n".join(EPD_LINES) + "\n" * 8000000)
+    result = run_limited(tool, ["label-error", many], limit)
+    c.check(result.returncode == 1, "too many lines for the memory: exit 1", result)
+    c.check("not enough memory for the 8000002 lines of %s" % many in result.stderr,
+            "too many lines for the memory: said so", result)
+
+
+def export_that_is_not_written_is_not_called_saved(tool, work, games, c):
+    if not os.path.exists("/dev/full"):
+        print("no /dev/full")
+        return
+    good, nn = earlier_general_export(tool, work, c)
+    root = os.path.dirname(os.path.dirname(nn))
+    full_disk(os.path.join(nn, "GeneralData.dat"))
+    result = run(tool, ["export-training", root, good, "PawnKingEndgame", "General"])
+    c.check(result.returncode == 1, "a full disk: exit 1", result)
+    c.check('Saved training set "Training/NN/PawnKingEndgameData.dat" with 1 positions.' in result.stdout,
+            "the set that was written is saved", result)
+    c.check('Saved training set "Training/NN/GeneralData.dat"' not in result.stdout,
+            "the set that was not written is not called saved", result)
+    c.check('The training set of "General" is not written: ' in result.stdout,
+            "the set that was not written is said to be so", result)
+
+
 # Game 2 of 3 stops at a king's move that cannot be made: its positions before
 # it are kept as they were, and the output names the file, the game and the move.
 BAD_MOVE_GAMES = "".join(
@@ -386,6 +483,9 @@ CASES = {
     "MakeSetChecksInputsTablesAndOutputFirst": make_set_checks_inputs_tables_and_output_first,
     "PositionSetWithoutInputsIsAnError": position_set_without_inputs_is_an_error,
     "ExportTrainingAndLabelErrorSkipBadLabels": export_training_and_label_error_skip_bad_labels,
+    "LabelsAreReadWhole": labels_are_read_whole,
+    "LabelErrorTakesTheMemoryItsInputNeeds": label_error_takes_the_memory_its_input_needs,
+    "ExportThatIsNotWrittenIsNotCalledSaved": export_that_is_not_written_is_not_called_saved,
     "ScoreEpdNamesGamesWithAnUnplayableMove": score_epd_names_games_with_an_unplayable_move,
     "PositionSetMakesTheFolderOfItsSet": position_set_makes_the_folder_of_its_set,
     "ExportTrainingThatCannotWriteKeepsTheEarlierExport": export_training_that_cannot_write_keeps_the_earlier_export,

@@ -41,10 +41,48 @@ TEST(EpdLabels, FaultsOfEachForm) {
         {Fen + " c9 0.7;", LabelFault::NotANumber, LabelFault::NotANumber},
         // The label decides, not a number in another operation.
         {Fen + " id \"1. e4\"; c9 \"abc\";", LabelFault::NotANumber, LabelFault::NotANumber},
+        // A number or a result text followed by anything is no label.
+        {Fen + " \"0,75\";", LabelFault::NotANumber, LabelFault::NotANumber},
+        {Fen + " \"0.5x\";", LabelFault::NotANumber, LabelFault::NotANumber},
+        {Fen + " c9 \"0.75junk\";", LabelFault::NotANumber, LabelFault::NotANumber},
+        {Fen + " \"0.3 0.9\";", LabelFault::NotANumber, LabelFault::NotANumber},
+        {Fen + " c9 \"0.5.5\";", LabelFault::NotANumber, LabelFault::NotANumber},
+        {Fen + " c9 0.5x;", LabelFault::NotANumber, LabelFault::NotANumber},
+        {Fen + " c9 \"1-0x\";", LabelFault::NotANumber, LabelFault::NotANumber},
+        {Fen + " \"1-0x\";", LabelFault::NotANumber, LabelFault::NotANumber},
+        {Fen + " c9 \"0.5\" 0.7;", LabelFault::NotANumber, LabelFault::NotANumber},
+        // A quote that never closes: the label may go on beyond what was read.
+        {Fen + " c9 \"0.68", LabelFault::NotANumber, LabelFault::NotANumber},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(labelFault(c.line.c_str(), LabelNeed::Optional), c.optional) << c.line;
         EXPECT_EQ(labelFault(c.line.c_str(), LabelNeed::Required), c.required) << c.line;
+    }
+}
+
+// What passes is stored as written: the whole label, not a number elsewhere
+// in the line.
+TEST(EpdLabels, ValueIsTheWholeLabel) {
+    const struct {
+        std::string line;
+        float value;
+        GameResult code;
+    } cases[] = {
+        {Fen + " \"0.820\";", 0.82f, Running},
+        {Fen + " \"0.500\";", 0.5f, Draw},
+        {Fen + " c9 \"5e-1\";", 0.5f, Running},
+        {Fen + " c9 \"1-0\";", 1.0f, WhiteWins},
+        {Fen + " c9 0-1;", 0.0f, BlackWins},
+        {Fen + " bm e4; c9 \"1/2-1/2\";", 0.5f, Draw},
+        {Fen + " id \"1. e4\"; c9 \"0.3\";", 0.3f, Running},
+        {Fen + " 1-0", 1.0f, WhiteWins},
+        {Fen + ";", 0.5f, Running},
+    };
+    for (const auto& c : cases) {
+        EpdLabel label = readEpdLabel(c.line.c_str(), LabelNeed::Optional);
+        EXPECT_EQ(label.fault, LabelFault::None) << c.line;
+        EXPECT_FLOAT_EQ(label.value, c.value) << c.line;
+        EXPECT_EQ(label.code, c.code) << c.line;
     }
 }
 

@@ -185,7 +185,7 @@ TEST_F(TrainingExportTest, LogCountsPositionsAndANetWithoutSamplesGetsEmptyFiles
 // the second or third file blocked (a directory at its name or at its
 // temporary name, a full disk, a missing folder), the three earlier files are
 // byte for byte what they were, and the failure names the file and the
-// system's reason, in the log as well.
+// system's reason, in the log as well, in place of the line that says saved.
 TEST_F(TrainingExportTest, AnExportThatCannotBeWrittenKeepsTheEarlierExportWhole) {
     const ChessBaseNet& net = *netNamed("General");
     const std::vector<std::string> paths{root + net.structPath, root + net.dataPath, root + net.labelsPath};
@@ -226,7 +226,9 @@ TEST_F(TrainingExportTest, AnExportThatCannotBeWrittenKeepsTheEarlierExportWhole
         EXPECT_NE(failures[0].find(paths[c.file]), std::string::npos) << failures[0];
         EXPECT_NE(failures[0].find(c.reason), std::string::npos) << failures[0];
         const std::string& log = trainingLogText();
-        EXPECT_NE(log.find("with 0 positions.\r\n"), std::string::npos) << log;
+        // The line that says the set is not written stands where "Saved" would.
+        EXPECT_EQ(log.rfind("The training set of \"General\" is not written: ", 0), 0u) << log;
+        EXPECT_EQ(log.find("Saved "), std::string::npos) << log;
         EXPECT_NE(log.find(paths[c.file]), std::string::npos) << log;
         EXPECT_NE(log.find(c.reason), std::string::npos) << log;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "chess/fen.h"
@@ -85,6 +86,37 @@ TEST_F(TrainingPositionsTest, BadLinesAreSkippedAndLocated) {
                               "Training/epd/b.epd: line 1)\r\n"
                               "Loaded 3 positions.\r\n"))
         << log;
+}
+
+// The label is read from the whole line wherever it ends, while the record
+// keeps the line's first 127 characters; a label of which only the front is
+// a number is located as the other bad labels.
+TEST_F(TrainingPositionsTest, LabelsAreReadFromTheWholeLine) {
+    const std::string fen = StartFen;
+    std::string text;
+    std::vector<size_t> lengths;
+    for (size_t length : {120, 127, 128, 129, 130, 131, 133, 140, 2047, 2048, 2100, 5000}) {
+        std::string tail = " c9 \"0.6875\";";
+        std::string id = " id \"" + std::string(length - fen.size() - tail.size() - 7, 'x') + "\";";
+        text += fen + id + tail + "\n";
+        lengths.push_back(length);
+        EXPECT_EQ((fen + id + tail).size(), length);
+    }
+    text += fen + " id \"1. e4\"; c9 \"0.3\";\n";
+    text += fen + " \"0.5x\";\n" + fen + " c9 0.5x;\n" + fen + " \"0,75\";\n";
+    text += fen + " id \"" + std::string(120, 'x') + "\"; c9 \"1-0x\";\n";
+    file("Training/epd/long.epd", text);
+    loadTrainingPositions({"long.epd"});
+    ASSERT_EQ(size_t(trainingPositions.count), lengths.size() + 1);
+    for (size_t i = 0; i < lengths.size(); i++) {
+        EXPECT_EQ(trainingPositions.records[i].result, 0.6875f) << lengths[i];
+        EXPECT_EQ(std::strlen(trainingPositions.records[i].text), std::min<size_t>(lengths[i], PositionTextSize - 1))
+            << lengths[i];
+    }
+    EXPECT_FLOAT_EQ(trainingPositions.records[lengths.size()].result, 0.3f) << "not the number of the id";
+    EXPECT_TRUE(contains(trainingLogText(), "Lines whose label is not a number skipped: 4 (Training/epd/long.epd: "
+                                            "lines 14, 15, 16, 17)\r\n"))
+        << trainingLogText();
 }
 
 TEST_F(TrainingPositionsTest, FilterWritesOnePositionALineAndLogsTheRunningCount) {

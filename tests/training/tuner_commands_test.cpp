@@ -96,6 +96,7 @@ TEST_F(TunerCommandsTest, SaveBinaryNamesEachTextWeightsFileItRefuses) {
         {2, "", "it holds no numbers"},
         {3, std::string(otherNets * 4, ' '), "it holds " + std::to_string(otherNets) + " numbers where the net has " +
                                                  std::to_string(positionNets[3]->layers.totalWeights) + " weights"},
+        {4, "0.5\n[ 0.5 0.5 ]\n[ 0.5 7.5e ]\n", "its line 3 holds \"7.5e\", which is not a number"},
         {5, "", "it cannot be read: Is a directory"},
     };
     for (const auto& c : refused) {
@@ -105,7 +106,8 @@ TEST_F(TunerCommandsTest, SaveBinaryNamesEachTextWeightsFileItRefuses) {
             continue;
         }
         std::string text = c.text;
-        for (size_t i = 0; i < text.size(); i += 4) text.replace(i, 4, "0.5\n");
+        if (c.net != 4)
+            for (size_t i = 0; i < text.size(); i += 4) text.replace(i, 4, "0.5\n");
         std::ofstream(pathOf(c.net)) << text;
     }
 
