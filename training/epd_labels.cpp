@@ -85,10 +85,10 @@ std::optional<float> resultTextValue(std::string_view text) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A number is a label only quoted and starting with a digit, the form the
-// scoring writes ("-0.5" is out of range, not the draw it contains); a result
-// text may go without quotes. A quote that does not close leaves the label
-// unfinished.
+// A number is a label only when it starts with a digit, as the scoring writes
+// it ("-0.5" is out of range, not the draw it contains); quotes are the usual
+// form, but a bare number or result text after c9 is read the same. A quote
+// that does not close leaves the label unfinished.
 EpdLabel readLabelText(const std::string& label) {
     EpdLabel read;
     parseGameResult(label.c_str(), nullptr, &read.code);
@@ -105,7 +105,7 @@ EpdLabel readLabelText(const std::string& label) {
     std::optional<double> number = decimalNumber(inner);
     if (!number) return {LabelFault::NotANumber};
     if (!isExpectedScore(*number)) return {LabelFault::OutOfRange};
-    if (!quoted || !isDigit(inner.front())) return {LabelFault::NotANumber};
+    if (!isDigit(inner.front())) return {LabelFault::NotANumber};
     read.value = float(*number);
     return read;
 }

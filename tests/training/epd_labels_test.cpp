@@ -37,8 +37,6 @@ TEST(EpdLabels, FaultsOfEachForm) {
         // The draw and the win that the result reader would find inside them.
         {Fen + " \"-0.5\";", LabelFault::OutOfRange, LabelFault::OutOfRange},
         {Fen + " c9 \"-1.0\";", LabelFault::OutOfRange, LabelFault::OutOfRange},
-        // A number that the result reader would store as 0.5.
-        {Fen + " c9 0.7;", LabelFault::NotANumber, LabelFault::NotANumber},
         // The label decides, not a number in another operation.
         {Fen + " id \"1. e4\"; c9 \"abc\";", LabelFault::NotANumber, LabelFault::NotANumber},
         // A number or a result text followed by anything is no label.
@@ -73,6 +71,10 @@ TEST(EpdLabels, ValueIsTheWholeLabel) {
         {Fen + " c9 \"5e-1\";", 0.5f, Running},
         {Fen + " c9 \"1-0\";", 1.0f, WhiteWins},
         {Fen + " c9 0-1;", 0.0f, BlackWins},
+        // A bare number is read whole, not as the result text inside it.
+        {Fen + " c9 0.7;", 0.7f, Running},
+        {Fen + " c9 0.5;", 0.5f, Draw},
+        {Fen + " c9 1.0;", 1.0f, WhiteWins},
         {Fen + " bm e4; c9 \"1/2-1/2\";", 0.5f, Draw},
         {Fen + " id \"1. e4\"; c9 \"0.3\";", 0.3f, Running},
         {Fen + " 1-0", 1.0f, WhiteWins},
