@@ -2,7 +2,6 @@
 // their opening positions to the book as statistics entries.
 #include "book/book_build.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -64,16 +63,21 @@ void clearWorkRecord(GameRecord& record) {
     record.plyCount = 0;
 }
 
-// Read one after another, each game's text ends with the first tag line of the
-// game after it, which that game's header then lacks. The builder needs only
-// the Result tag, so a Result tag taken that way is handed on.
-void takeCarriedResult(PgnHeader& header, const std::string& carriedLine) {
-    constexpr const char* ResultTag = "[Result \"";
-    if (std::strcmp(header.result, "X") != 0 || carriedLine.rfind(ResultTag, 0) != 0) return;
-    std::string value = carriedLine.substr(std::strlen(ResultTag));
-    value = value.substr(0, std::min(value.find('"'), sizeof header.result - 1));
-    std::memcpy(header.result, value.c_str(), value.size() + 1);
-}
+// Games with a move that cannot be played, named one by one, per file.
+constexpr int GamesCutShortListed = 20;
+
+struct GamesCutShort {
+    const std::string& path;
+    std::vector<std::string>* notes;
+    int count = 0;
+
+    void note(int game, const std::string& move) {
+        if (notes && ++count <= GamesCutShortListed) notes->push_back(unplayableMoveText(move, game, path));
+    }
+    void summarise() const {
+        if (notes && count > 0) notes->push_back(gamesCutShortText(count, GamesCutShortListed, path));
+    }
+};
 
 // The one call up into engine control: the builder replays every game on the
 // current game record, and only engine control knows how to start a new game
@@ -82,34 +86,33 @@ void startNewGameAfterBuild() { newGame(1, nullptr); }
 
 }  // namespace
 
-int buildBookFromPgn(const std::string& path) {
+int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
     if (!file) return 0;
     if (!openingBook) createOpeningBook();
     std::vector<char> movetext(BuildMovetextSize);
     auto record = std::make_unique<GameRecord>();
+    PgnGameReader reader;
+    reader.file = file.get();
+    GamesCutShort cutShort{path, notes};
 
     int games = 0;
-    std::string carriedLine;
     while (bookBuildOptions.maxGames >= 0) {
         clearWorkRecord(*record);
         PgnHeader header;
-        // Each call reads the next game; it stops at the next game's first tag
-        // line, or at the end of the file after the last game.
-        if (readPgnGame(movetext.data(), file.get(), header, 1, movetext.size()) < 1) break;
-        bool moreFollow = !std::feof(file.get());
-        takeCarriedResult(header, carriedLine);
-        carriedLine = pgnCarriedLine(movetext.data());
+        if (!readNextPgnGame(reader, header, movetext.data(), movetext.size())) break;
         if (setUpGameStart(header)) {
-            parseMovetext(*record, movetext.data(), currentPosition);
+            std::string unplayed;
+            if (!parseMovetext(*record, movetext.data(), currentPosition, &unplayed)) cutShort.note(games + 1, unplayed);
             setUpGameStart(header);
             addGamePositions(*openingBook, *record, pgnResultCode(header));
         }
         games++;
         if (games % 8 == 0) postStatusMessage(std::to_string(games));
-        if (games > bookBuildOptions.maxGames || !moreFollow) break;
+        if (games > bookBuildOptions.maxGames || !pgnGameFollows(reader)) break;
     }
     file.reset();
+    cutShort.summarise();
     startNewGameAfterBuild();
     return games;
 }

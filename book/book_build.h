@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct BookBuildOptions {
     int maxGames = 50000;  // the build stops once more games than this were processed
@@ -14,5 +15,7 @@ extern BookBuildOptions bookBuildOptions;
 
 // Adds the games of the file to openingBook (made when there is none yet);
 // returns the number of games processed, 0 when the file cannot be opened.
-// A new game from the standard start follows.
-int buildBookFromPgn(const std::string& path);
+// A new game from the standard start follows. When notes are asked for, each
+// game read up to a move that cannot be played is located there (the first
+// ones of the file), followed by a line that counts them.
+int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes = nullptr);

@@ -140,9 +140,10 @@ bool writeBookRecord(std::FILE* file, const BookEntry& entry, int minGames, floa
 // Written beside the old file and renamed, the old file stays whole when the
 // disk fills or the path cannot be written.
 bool saveBook(OpeningBook& book, const std::string& path, int minGames, float whiteMinPercent,
-              float blackMinPercent) {
+              float blackMinPercent, std::string* error) {
     platform::FileWrite file(path, platform::WriteKind::Replace, platform::WriteContent::Binary);
     if (!file.isOpen()) {
+        if (error) *error = file.error();
         reportSaveFailure(path);
         return false;
     }
@@ -154,6 +155,7 @@ bool saveBook(OpeningBook& book, const std::string& path, int minGames, float wh
         float minPercent = e.mover == White ? whiteMinPercent : blackMinPercent;
         if (!passesFilter(e, minGames, minPercent)) return;
         if (!writeBookRecord(file.stream(), e, minGames, minPercent)) {
+            file.fail();
             failed = true;
             return;
         }
@@ -161,6 +163,7 @@ bool saveBook(OpeningBook& book, const std::string& path, int minGames, float wh
         if (e.isStatistics()) writtenStatistics.push_back(&e);
     });
     if (failed || !file.commit()) {
+        if (error) *error = file.error();
         reportSaveFailure(path);
         return false;
     }

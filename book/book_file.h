@@ -25,6 +25,7 @@ bool loadBook(const std::string& fileName);
 bool writeBookRecord(std::FILE* file, const BookEntry& entry, int minGames, float minPercent);
 // Writes every entry, bucket by bucket along each chain. The old file is
 // replaced only when the new one was written whole; statistics entries that
-// were written then hold value 0. False (with a message) when it failed.
+// were written then hold value 0. False (with a message) when it failed;
+// the system's reason, naming the file, goes to error when a place is given.
 bool saveBook(OpeningBook& book, const std::string& path, int minGames, float whiteMinPercent,
-              float blackMinPercent);
+              float blackMinPercent, std::string* error = nullptr);

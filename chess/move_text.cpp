@@ -153,7 +153,7 @@ bool moveToText(char* buffer, Move move, const Position& before, MoveTextMode mo
         return isMoveLegal(before, move, true, KindAny);
     }
     if (move == NullMove) {
-        writeWord(buffer, "Null");
+        writeWord(buffer, NullMoveText);
         return true;
     }
     if (move & 0x8000) {
@@ -319,12 +319,19 @@ void parseSanMove(const char* text, const Position& pos, int& fromFile, int& fro
     promotion = promotionFromLetter(*p);
 }
 
+bool isNullMoveText(const char* text) { return text && std::strcmp(text, NullMoveText) == 0; }
+
+bool applyNullMove(Position& pos, GameRecord* game) {
+    if (pos.checkers) return false;
+    Position before = pos;
+    makeNullMove(pos);
+    if (game) appendMoveToRecord(*game, NullMove, before);
+    return true;
+}
+
 bool applyTextMove(const char* text, Position& pos, bool record, GameRecord& game) {
     if (!text) return false;
-    if (std::strncmp(text, "Null", 4) == 0) {
-        makeNullMove(pos);
-        return true;
-    }
+    if (isNullMoveText(text)) return applyNullMove(pos, record ? &game : nullptr);
     int fromFile, fromRow, toFile, toRow;
     PieceType pieceType = AnyPieceType, promotion = Queen;
     parseSanMove(text, pos, fromFile, fromRow, toFile, toRow, pieceType, promotion);

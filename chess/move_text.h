@@ -26,6 +26,14 @@ int moveToSan(char* buffer, const Position& pos, Move move);
 Move parseCoordinateMove(const char* text);
 void parseSanMove(const char* text, const Position& pos, int& fromFile, int& fromRow, int& toFile, int& toRow,
                   PieceType& pieceType, PieceType& promotion);
+// The null move's text, as the record stores it and the writers put it out.
+constexpr const char* NullMoveText = "Null";
+// Only the whole word: "Nullx" is no null move but a move that does not read.
+bool isNullMoveText(const char* text);
+// Passes the turn and records the pass like any move when a record is given.
+// Passing while in check would leave a king that can be captured: refused
+// (false, nothing changed) as an illegal move is.
+bool applyNullMove(Position& pos, GameRecord* game);
 bool applyTextMove(const char* text, Position& pos, bool record, GameRecord& game);
 // Plays the legal move that matches the description; false (nothing changed)
 // when none does. Of several matches the last one in generation order wins.

@@ -178,6 +178,19 @@ bool lineIsBlank(const char* line) {
     return true;
 }
 
+// Reads a line, or the first lineSize - 1 bytes of a longer one, as fgets
+// does. A NUL byte is read as a blank: it would end the text there and then,
+// and the rest of its line would be taken for the start of the next one.
+bool readLinePiece(std::FILE* file, char* line, int lineSize) {
+    int n = 0, c = 0;
+    while (n < lineSize - 1 && (c = std::getc(file)) != EOF) {
+        line[n++] = c == 0 ? ' ' : char(c);
+        if (c == '\n') break;
+    }
+    line[n] = 0;
+    return n > 0;
+}
+
 // Drops the part of an over-long line that did not fit the buffer.
 void discardRestOfLine(std::FILE* file) {
     int c;
@@ -252,67 +265,131 @@ void setHeaderDefaults(PgnHeader& header) {
     std::strcpy(header.timeControl, "X");
 }
 
-// Appends within capacity - 1 bytes and keeps the text zero-terminated.
-void appendBounded(char* buffer, size_t& used, size_t capacity, const char* text) {
-    size_t n = std::strlen(text);
-    if (used + 1 >= capacity) return;
-    if (n > capacity - 1 - used) n = capacity - 1 - used;
-    std::memcpy(buffer + used, text, n);
-    used += n;
-    buffer[used] = 0;
+// A game's movetext as it is read: kept within capacity - 1 bytes and
+// zero-terminated, or not kept at all without a buffer.
+struct MovetextSink {
+    char* buffer;
+    size_t capacity;
+    size_t used = 0;
+
+    void append(const char* text) {
+        if (!buffer || used + 1 >= capacity) return;
+        size_t n = std::min(std::strlen(text), capacity - 1 - used);
+        std::memcpy(buffer + used, text, n);
+        used += n;
+        buffer[used] = 0;
+    }
+    void cutBackTo(size_t length) {
+        if (!buffer || length >= used) return;
+        used = length;
+        buffer[used] = 0;
+    }
+};
+
+// Reads on from a line that starts with '[' at a line start to the first line
+// that does not, which is left in the buffer ("" at the end of the file). The
+// run may be movetext after all, so every piece of it goes to the sink; the
+// tags of its lines go to tags. True when one of its lines opens a game.
+bool readBracketRun(PgnGameReader& reader, char* line, int lineSize, MovetextSink& sink, PgnHeader& tags) {
+    bool opensGame = false;
+    bool begins = true;
+    for (;;) {
+        sink.append(line);
+        if (begins) {
+            readTagLine(tags, line);
+            opensGame = opensGame || isPgnTagLine(line);
+        }
+        if (!readLinePiece(reader.file, line, lineSize)) {
+            line[0] = 0;
+            return opensGame;
+        }
+        begins = reader.atLineStart;
+        reader.atLineStart = lineIsComplete(line);
+        if (begins && line[0] != '[') return opensGame;
+    }
+}
+
+// Reads lines into the sink up to the next game's tag section, which the
+// reader keeps; false at the end of the file. Only the first piece of a line
+// longer than the buffer can start a tag line.
+bool readToNextTagSection(PgnGameReader& reader, MovetextSink& sink) {
+    char line[PgnLineSize];
+    while (readLinePiece(reader.file, line, sizeof line)) {
+        bool begins = reader.atLineStart;
+        reader.atLineStart = lineIsComplete(line);
+        if (!begins || line[0] != '[') {
+            sink.append(line);
+            continue;
+        }
+        size_t before = sink.used;
+        PgnHeader tags;
+        setHeaderDefaults(tags);
+        if (readBracketRun(reader, line, sizeof line, sink, tags)) {
+            sink.cutBackTo(before);
+            reader.next = tags;
+            reader.nextFirstLine = line;
+            reader.nextFound = true;
+            return true;
+        }
+        sink.append(line);  // bracket lines that open no game stay in the movetext
+    }
+    return false;
 }
 
 }  // namespace
-
-void readPgnTagLine(PgnHeader& header, const char* line) {
-    if (line && line[0] == '[') readTagLine(header, line);
-}
 
 void readPgnTags(PgnHeader& header, char* line, std::FILE* file, int lineSize) {
     if (!line || !file || lineSize < 2) return;
     while (line[0] == '[') {
         readTagLine(header, line);
         if (!lineIsComplete(line)) discardRestOfLine(file);
-        if (!std::fgets(line, lineSize, file)) {
+        if (!readLinePiece(file, line, lineSize)) {
             line[0] = 0;
             return;
         }
     }
 }
 
+bool readNextPgnGame(PgnGameReader& reader, PgnHeader& header, char* movetext, size_t capacity) {
+    setHeaderDefaults(header);
+    MovetextSink sink{movetext, capacity};
+    if (movetext && capacity > 0) movetext[0] = 0;
+    if (!reader.file) return false;
+    if (!reader.nextFound) {
+        MovetextSink skipped{nullptr, 0};
+        if (!readToNextTagSection(reader, skipped)) return false;
+    }
+    header = reader.next;
+    reader.nextFound = false;
+    // Movetext that follows the tags without the empty separator line still
+    // belongs to the game.
+    if (!lineIsBlank(reader.nextFirstLine.c_str())) sink.append(reader.nextFirstLine.c_str());
+    readToNextTagSection(reader, sink);
+    return true;
+}
+
 int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_t capacity) {
     setHeaderDefaults(header);
     if (!movetext || capacity == 0) return 0;
     movetext[0] = 0;
-    if (!file) return 0;
-    size_t used = 0;
-    char line[PgnLineSize];
-    int seen = 0;
-    // A line longer than the buffer arrives in pieces; only the first piece of
-    // a line can be a tag line.
-    bool atLineStart = true;
-    while (std::fgets(line, sizeof line, file)) {
-        bool beginsLine = atLineStart;
-        atLineStart = lineIsComplete(line);
-        if (seen == n) appendBounded(movetext, used, capacity, line);
-        if (!beginsLine || line[0] != '[' || !isPgnTagLine(line)) continue;
-        seen++;
-        if (seen > n) return n;
-        if (seen == n) {
-            readPgnTags(header, line, file, sizeof line);
-            // Movetext that follows the tags without the empty separator line
-            // still belongs to the game.
-            if (!lineIsBlank(line)) appendBounded(movetext, used, capacity, line);
-            atLineStart = lineIsComplete(line);
-        } else {
-            while (std::fgets(line, sizeof line, file)) {
-                bool begins = atLineStart;
-                atLineStart = lineIsComplete(line);
-                if (begins && line[0] != '[') break;
-            }
-        }
-    }
-    return seen;
+    if (!file || n < 1) return 0;
+    PgnGameReader reader;
+    reader.file = file;
+    PgnHeader skipped;
+    for (int seen = 0; seen < n - 1; seen++)
+        if (!readNextPgnGame(reader, skipped, nullptr, 0)) return seen;
+    return readNextPgnGame(reader, header, movetext, capacity) ? n : n - 1;
+}
+
+std::string unplayableMoveText(const std::string& move, int game, const std::string& path) {
+    return "Cannot play move " + move + " of game " + std::to_string(game) + " in " + path +
+           "; the game is read up to it";
+}
+
+std::string gamesCutShortText(int count, int listed, const std::string& path) {
+    return std::to_string(count) + (count == 1 ? " game" : " games") + " of " + path +
+           " read up to a move that cannot be played" +
+           (count > listed ? " (the first " + std::to_string(listed) + " are listed)" : "");
 }
 
 // ---------------------------------------------------------------- movetext
@@ -330,17 +407,7 @@ bool startsZeroCastling(const char* text, int p, int length) {
 // "--" and "Z0" are the null moves that analysis programs write, "Null" the
 // one that the game record keeps and the writer puts out.
 bool isNullMoveToken(const char* token) {
-    return std::strcmp(token, "--") == 0 || std::strcmp(token, "Z0") == 0 || std::strcmp(token, "Null") == 0;
-}
-
-// Passing while in check would leave a king that can be captured, so there the
-// null move does not apply.
-bool applyNullMove(GameRecord& record, Position& pos) {
-    if (pos.checkers) return false;
-    Position before = pos;
-    makeNullMove(pos);
-    appendMoveToRecord(record, NullMove, before);
-    return true;
+    return std::strcmp(token, "--") == 0 || std::strcmp(token, "Z0") == 0 || isNullMoveText(token);
 }
 
 // "e.p." after an en-passant capture belongs to that capture.
@@ -470,7 +537,7 @@ bool parseMovetext(GameRecord& record, const char* text, Position& pos, std::str
                 continue;
             }
             if (!isMoveToken(token)) continue;
-            bool applied = isNullMoveToken(token) ? applyNullMove(record, pos) : applyTextMove(token, pos, true, record);
+            bool applied = isNullMoveToken(token) ? applyNullMove(pos, &record) : applyTextMove(token, pos, true, record);
             if (!applied) {
                 reportUnplayableMove(token);
                 if (unplayed) *unplayed = numberedMoveText(moveNumber, pos.us(), token);
@@ -519,12 +586,4 @@ bool parseGameResult(const char* text, float* value, GameResult* code) {
     if (value) *value = v;
     if (code) *code = result;
     return found;
-}
-
-std::string pgnCarriedLine(const char* text) {
-    size_t end = std::strlen(text);
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) end--;
-    size_t start = end;
-    while (start > 0 && text[start - 1] != '\n') start--;
-    return std::string(text + start, end - start);
 }

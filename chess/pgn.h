@@ -1,7 +1,7 @@
 // PGN in both directions: the game record written as tags and movetext to a
-// file or a text buffer, games found by number in a PGN file, their tags and
-// movetext played into a game record, the result and variant that a game's
-// tags give, and result texts recognised in any line.
+// file or a text buffer, games read one after another or found by number in a
+// PGN file, their tags and movetext played into a game record, the result and
+// variant that a game's tags give, and result texts recognised in any line.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +48,23 @@ bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags);
 int gameToPgnText(char* buffer, int size);
 
 bool isPgnTagLine(const char* line);
+
+// One PGN file read game after game. A game's tag section is a run of lines
+// that start with '[' holding a line that opens a game (isPgnTagLine), so the
+// tags written before that line, a FEN tag first, stay with their game. Reading
+// a game reads ahead into the next game's tags; the reader keeps them for it.
+struct PgnGameReader {
+    std::FILE* file = nullptr;
+    bool atLineStart = true;     // the next piece read begins a line
+    bool nextFound = false;      // the next game's tags are read and kept below
+    PgnHeader next{};
+    std::string nextFirstLine;   // the line that ended those tags
+};
+// Reads the next game with all its tags into the header and its movetext into
+// the buffer (capacity bytes; no buffer keeps none). False when no game is left.
+bool readNextPgnGame(PgnGameReader& reader, PgnHeader& header, char* movetext, size_t capacity);
+// After a game was read: whether another follows it.
+inline bool pgnGameFollows(const PgnGameReader& reader) { return reader.nextFound; }
 // Reads from the file's current position up to game n (counted from 1): fills
 // the header and copies game n's movetext into the buffer (capacity bytes).
 // Returns the number of games seen, so a result below n means no game n.
@@ -55,12 +72,11 @@ int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_
 // Reads the tag section that starts with the line in the buffer; the line that
 // ends the section is left in the buffer.
 void readPgnTags(PgnHeader& header, char* line, std::FILE* file, int lineSize = PgnLineSize);
-// Reads one tag line into the header. Games read one after another lose their
-// first tag line to the game before them; a reader hands it on with this.
-void readPgnTagLine(PgnHeader& header, const char* line);
-// The last line of a game's text: read one after another, that is the next
-// game's first tag line.
-std::string pgnCarriedLine(const char* movetext);
+
+// The lines that locate a game read up to a move that cannot be played, and
+// that count such games of a file (the first `listed` of them located).
+std::string unplayableMoveText(const std::string& move, int game, const std::string& path);
+std::string gamesCutShortText(int count, int listed, const std::string& path);
 
 // "1-0", "0-1" and "1/2-1/2" in the Result tag, looked for in that order;
 // Running when none is there.

@@ -256,7 +256,9 @@ int bookBuildCommand(int argc, char** argv) {
     createOpeningBook();
     int games = 0;
     for (int i = request.firstFile + 1; i < argc; i++) {
-        int read = buildBookFromPgn(argv[i]);
+        std::vector<std::string> notes;
+        int read = buildBookFromPgn(argv[i], &notes);
+        for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
         if (read == 0) {
             std::fprintf(stderr, "cannot read games from %s\n", argv[i]);
             return 1;
@@ -265,8 +267,9 @@ int bookBuildCommand(int argc, char** argv) {
     }
     int positions = openingBook->positionCount;
     const char* out = argv[request.firstFile];
-    if (!saveBook(*openingBook, out, request.minGames, request.whiteMinPercent, request.blackMinPercent)) {
-        std::fprintf(stderr, "cannot save the book to %s\n", out);
+    std::string error;
+    if (!saveBook(*openingBook, out, request.minGames, request.whiteMinPercent, request.blackMinPercent, &error)) {
+        std::fprintf(stderr, "cannot save the book to %s%s%s\n", out, error.empty() ? "" : ": ", error.c_str());
         return 1;
     }
     auto saved = std::filesystem::file_size(out) / BookRecordSize;

@@ -52,52 +52,42 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// One PGN file read game after game. Each game's movetext ends with the first
-// tag line of the game after it, which is handed on to that game's header.
-struct PgnGameReader {
+// One PGN file read game after game.
+struct GameFile {
     FileHandle file;
     std::string path;
+    PgnGameReader pgn;
     std::vector<char> movetext;
-    std::string carriedTagLine;
     PgnHeader header{};
     int gameNumber = 0;  // of the game last read, from 1
     int gamesCutShort = 0;
 };
 
-bool openGames(PgnGameReader& reader, const std::string& path) {
+bool openGames(GameFile& reader, const std::string& path) {
     reader.file.reset(std::fopen(path.c_str(), "r"));
     if (!reader.file) return false;
     reader.path = path;
+    reader.pgn.file = reader.file.get();
     reader.movetext.assign(MovetextBufferSize, 0);
     return true;
 }
 
-
-bool readNextGame(PgnGameReader& reader) {
-    if (readPgnGame(reader.movetext.data(), reader.file.get(), reader.header, 1, reader.movetext.size()) < 1)
-        return false;
-    readPgnTagLine(reader.header, reader.carriedTagLine.c_str());
-    std::string last = pgnCarriedLine(reader.movetext.data());
-    reader.carriedTagLine = isPgnTagLine(last.c_str()) ? last : std::string();
+bool readNextGame(GameFile& reader) {
+    if (!readNextPgnGame(reader.pgn, reader.header, reader.movetext.data(), reader.movetext.size())) return false;
     reader.gameNumber++;
     return true;
 }
 
 // A game read up to a move that cannot be played gives only the positions
 // before it; the log says which game and move, so that the file can be mended.
-void noteGameCutShort(PgnGameReader& reader, const std::string& move) {
+void noteGameCutShort(GameFile& reader, const std::string& move) {
     if (++reader.gamesCutShort > GamesCutShortListed) return;
-    logAppend("Cannot play move " + move + " of game " + std::to_string(reader.gameNumber) + " in " + reader.path +
-              "; the game is read up to it\r\n");
+    logAppend(unplayableMoveText(move, reader.gameNumber, reader.path) + "\r\n");
 }
 
-void reportGamesCutShort(const PgnGameReader& reader) {
-    int count = reader.gamesCutShort;
-    if (count == 0) return;
-    logAppend(std::to_string(count) + (count == 1 ? " game" : " games") + " of " + reader.path +
-              " read up to a move that cannot be played" +
-              (count > GamesCutShortListed ? " (the first " + std::to_string(GamesCutShortListed) + " are listed)" : "") +
-              "\r\n");
+void reportGamesCutShort(const GameFile& reader) {
+    if (reader.gamesCutShort == 0) return;
+    logAppend(gamesCutShortText(reader.gamesCutShort, GamesCutShortListed, reader.path) + "\r\n");
     logShow();
 }
 
@@ -121,7 +111,7 @@ bool setUpGameStart(const PgnHeader& header, Position& pos) {
 
 // Plays the movetext into the record (moves as text, comments with their
 // moves) and leaves pos at the start position.
-bool readGameIntoRecord(PgnGameReader& reader, GameRecord& record, Position& pos) {
+bool readGameIntoRecord(GameFile& reader, GameRecord& record, Position& pos) {
     if (!setUpGameStart(reader.header, pos)) return false;
     clearRecord(record);
     record.startPosition = pos;
@@ -137,11 +127,7 @@ bool playRecordedMove(const GameRecord& record, int slot, Position& pos) {
     char text[MoveTextSize + 1];
     std::memcpy(text, record.moveText[slot], MoveTextSize);
     text[MoveTextSize] = 0;
-    if (std::strncmp(text, "Null", 4) == 0) {
-        if (pos.checkers) return false;
-        makeNullMove(pos);
-        return true;
-    }
+    if (isNullMoveText(text)) return applyNullMove(pos, nullptr);
     int fromFile, fromRow, toFile, toRow;
     PieceType pieceType = AnyPieceType, promotion = Queen;
     parseSanMove(text, pos, fromFile, fromRow, toFile, toRow, pieceType, promotion);
@@ -179,8 +165,10 @@ void countMatchGame(MatchStats& stats, const PgnHeader& header, bool playerIsWhi
     }
     int32_t* buckets = won ? stats.winsByLength : stats.lossesByLength;
     (won ? stats.wins : stats.losses)++;
+    // The ply count plus one below the bound, said without adding to a tag's
+    // number, which may be as large as a number read from a file can be.
     for (int k = 0; k < GameLengthBuckets; k++)
-        if (header.plyCount + 1 < GameLengthBounds[k]) buckets[k]++;
+        if (header.plyCount < GameLengthBounds[k] - 1) buckets[k]++;
 }
 
 // The two games of a round share their start with colours reversed; a round
@@ -321,7 +309,7 @@ void showGamesLoaded(int games) {
 
 int32_t scanMatchPgn(PositionList* list, const std::string& path, MatchStats* stats, const std::string& player,
                      const std::atomic<bool>* stop) {
-    PgnGameReader reader;
+    GameFile reader;
     if (!openGames(reader, path)) return list ? list->count : 0;
     RoundTally tally;
     while ((!list || hasRoom(list)) && !stopRaised(stop) && readNextGame(reader)) {
@@ -342,7 +330,7 @@ int32_t scanMatchPgn(PositionList* list, const std::string& path, MatchStats* st
 int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBaseNet* net,
                           const std::atomic<bool>* stop) {
     DisplayInfoOff quietInterface;
-    PgnGameReader reader;
+    GameFile reader;
     if (!list || !net || !openGames(reader, path)) return 0;
     auto thread = std::make_unique<SearchThread>();
     auto record = std::make_unique<GameRecord>();
@@ -365,7 +353,7 @@ int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBase
 int32_t loadPgnTrainingPositions(PositionList* list, const std::string& path, int32_t picksPerGame,
                                  bool commentFilter, bool resultBlend, const std::atomic<bool>* stop) {
     int wanted = std::max(picksPerGame, 1);
-    PgnGameReader reader;
+    GameFile reader;
     if (!openGames(reader, path)) return 0;
     auto record = std::make_unique<GameRecord>();
     Position pos{};

@@ -144,6 +144,31 @@ TEST_F(BookBuild, ResultTagOpeningAGameStaysWithThatGame) {
     EXPECT_EQ(findBookEntry(book(), bookKeyOf(after("e4 e5")))->wins, 1);
 }
 
+// Read one after another, every game keeps all its tag lines: one that starts
+// with its FEN tag is played from there, and a game of one tag line is a game.
+TEST_F(BookBuild, EveryGameIsReadWithAllItsTags) {
+    const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    struct Case {
+        const char* what;
+        std::string text;
+        int games;
+        std::vector<Position> added;
+    };
+    const std::vector<Case> cases = {
+        {"a FEN tag first",
+         pgnGame("1-0", "1. d4 ") + "[FEN \"" + fen + "\"]\n" + pgnGame("0-1", "3. Bb5 ") + pgnGame("1-0", "1. c4 "),
+         3, {after("d4"), after("Bb5", fen), after("c4")}},
+        {"one tag line each", "[Result \"1-0\"]\n\n1. e4 1-0\n\n[Result \"0-1\"]\n\n1. d4 0-1\n", 2,
+         {after("e4"), after("d4")}},
+    };
+    for (const Case& c : cases) {
+        createOpeningBook();
+        EXPECT_EQ(buildBookFromPgn(writePgn("all_tags.pgn", c.text)), c.games) << c.what;
+        EXPECT_EQ(book().positionCount, int(c.added.size())) << c.what;
+        for (const Position& pos : c.added) EXPECT_NE(findBookEntry(book(), bookKeyOf(pos)), nullptr) << c.what;
+    }
+}
+
 TEST_F(BookBuild, StopsOnceMoreGamesThanTheLimitWereProcessed) {
     std::string text;
     for (const char* first : {"a3", "b3", "c3", "d3", "e3"}) text += pgnGame("1-0", std::string("1. ") + first + " ");
@@ -160,12 +185,27 @@ TEST_F(BookBuild, StopsOnceMoreGamesThanTheLimitWereProcessed) {
     }
 }
 
+// The game is named with its move, and the file's games cut short are counted.
 TEST_F(BookBuild, UnplayableMoveEndsOnlyThatGame) {
-    std::string text = pgnGame("1-0", "1. e4 e5 2. Ke3 Nc6 ") + pgnGame("0-1", "1. d4 d5 ");
-    EXPECT_EQ(buildBookFromPgn(writePgn("unplayable.pgn", text)), 2);
+    std::string text = pgnGame("1-0", "1. d4 d5 ") + pgnGame("1-0", "1. e4 e5 2. Ke3 Nc6 ") + pgnGame("0-1", "1. d4 d5 ");
+    std::string path = writePgn("unplayable.pgn", text);
+    std::vector<std::string> notes;
+    EXPECT_EQ(buildBookFromPgn(path, &notes), 3);
     EXPECT_NE(findBookEntry(book(), bookKeyOf(after("e4 e5"))), nullptr);
     EXPECT_NE(findBookEntry(book(), bookKeyOf(after("d4 d5"))), nullptr);
     EXPECT_EQ(book().positionCount, 4);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "Cannot play move 2. Ke3 of game 2 in " + path + "; the game is read up to it",
+                         "1 game of " + path + " read up to a move that cannot be played"}));
+
+    notes.clear();
+    std::string many;
+    for (int i = 0; i < 22; i++) many += pgnGame("1-0", "1. e4 Ke7 ");
+    std::string manyPath = writePgn("many_unplayable.pgn", many);
+    EXPECT_EQ(buildBookFromPgn(manyPath, &notes), 22);
+    ASSERT_EQ(notes.size(), 21u);
+    EXPECT_EQ(notes[19], "Cannot play move 1... Ke7 of game 20 in " + manyPath + "; the game is read up to it");
+    EXPECT_EQ(notes[20], "22 games of " + manyPath + " read up to a move that cannot be played (the first 20 are listed)");
 }
 
 TEST_F(BookBuild, UnreadableFileChangesNothing) {

@@ -336,24 +336,54 @@ TEST(MoveText, LongTokensAreReadWithoutOverrun) {
     EXPECT_FALSE(applyTextMove(nullptr, original, false, scratchRecord()));
 }
 
-TEST(MoveText, NullTextPassesTheTurn) {
+TEST(MoveText, NullTextPassesTheTurnAndIsRecorded) {
     Position pos = positionFromFen(EnPassantFen);
     auto record = std::make_unique<GameRecord>();
-    record->plyCount = 7;
+    record->startPosition = pos;
+    record->plyCount = 0;
     int ply = pos.ply;
     ASSERT_TRUE(applyTextMove("Null", pos, true, *record));
     Position expected = positionFromFen("4k3/8/8/3pP3/8/8/8/4K3 b - - 0 2");
     EXPECT_TRUE(sameGameState(pos, expected)) << fenOf(pos);
     EXPECT_EQ(pos.enPassant, NoSquare);
     EXPECT_EQ(pos.ply, ply + 1);
-    EXPECT_EQ(record->plyCount, 7);
-    EXPECT_EQ(record->moveText[0][0], 0);
+    // The pass holds its slot like any move, so the moves after it replay.
+    ASSERT_TRUE(applyTextMove("Kd7", pos, true, *record));
+    EXPECT_EQ(record->plyCount, ply + 2);
+    EXPECT_STREQ(record->moveText[ply], "Null");
+    Position replayed;
+    replayRecordToPly(*record, replayed, record->plyCount);
+    EXPECT_TRUE(sameGameState(replayed, pos)) << fenOf(replayed);
 
     Position plain = positionFromFen(StartFen);
     uint64_t hash = plain.hash;
-    ASSERT_TRUE(applyTextMove("Null move", plain, false, *record));
+    ASSERT_TRUE(applyTextMove("Null", plain, false, *record));
     EXPECT_EQ(plain.hash, hash ^ zobrist.sideKey);
     EXPECT_EQ(plain.sideToMove, Black);
+}
+
+// Only the whole word passes, and never while in check: passing there would
+// leave a king that can be captured. Refused texts change nothing.
+TEST(MoveText, NullTextOnlyAsTheWholeWordAndNotInCheck) {
+    const char* const InCheckFen = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+    struct Case {
+        const char* fen;
+        const char* text;
+    };
+    const Case refused[] = {
+        {StartFen, "Nullx"}, {StartFen, "Nullfoo"}, {StartFen, "Null move"}, {StartFen, "Null+"},
+        {StartFen, "null"},  {InCheckFen, "Null"},
+    };
+    for (const Case& c : refused) {
+        Position pos = positionFromFen(c.fen);
+        Position before = pos;
+        auto record = std::make_unique<GameRecord>();
+        record->startPosition = pos;
+        record->plyCount = pos.ply;
+        EXPECT_FALSE(applyTextMove(c.text, pos, true, *record)) << c.text << " in " << c.fen;
+        EXPECT_TRUE(sameGameState(pos, before)) << c.text << " in " << c.fen;
+        EXPECT_EQ(record->plyCount, before.ply) << c.text;
+    }
 }
 
 TEST(MoveText, ApplyTextMoveRecordsOnlyWhenAsked) {

@@ -265,6 +265,10 @@ TEST(PgnMovetext, EnPassantSuffixAndNullMoves) {
         {"1. e4 Null 2. d4 *", {"e2-e4", "Null", "d2-d4"}, true},  // as the writer puts it out
         // Passing while in check would leave a king that can be captured.
         {"1. e4 e5 2. Qh5 Nc6 3. Qxf7+ -- 4. Qxe8 *", {"e2-e4", "e7-e5", "Qd1-h5", "Nb8-c6", "Qh5xf7+"}, false},
+        {"1. f3 e5 2. g4 Qh4+ 3. Null Qxe1 *", {"f2-f3", "e7-e5", "g2-g4", "Qd8-h4#"}, false},
+        // Only the whole word is a null move.
+        {"1. e4 Nullx 2. d4 *", {"e2-e4"}, false},
+        {"1. e4 e5 2. Nullfoo Nc6 *", {"e2-e4", "e7-e5"}, false},
     };
     for (const Case& c : cases) {
         LocalGame game;
@@ -328,13 +332,84 @@ TEST(PgnFile, FindsGameNByCount) {
     EXPECT_EQ(header.round, 3);
     std::string text = movetext.data();
     EXPECT_EQ(text.rfind("1. c4 c5 3. *", 0), 0u) << text;
-    // The next game's first tag line ends the movetext.
-    EXPECT_NE(text.find("[Event \"Test\"]"), std::string::npos);
+    // The next game's tags end the movetext and stay with that game.
+    EXPECT_EQ(text.find("[Event \"Test\"]"), std::string::npos) << text;
     EXPECT_EQ(text.find("A4"), std::string::npos);
 
     EXPECT_EQ(readPgnGame(movetext.data(), openFile(fivePath).get(), header, 5), 5);
     EXPECT_STREQ(header.white, "A5");
     EXPECT_EQ(readPgnGame(movetext.data(), openFile(tempPath("missing.pgn")).get(), header, 1), 0);
+}
+
+// Each game keeps every line of its tag section, read one after another (the
+// book builder and the workbench) or found by number (Load PGN, Next Game):
+// tags before the first line that opens a game, a game of one tag line, and a
+// NUL byte, which spoils only its own line.
+TEST(PgnFile, EveryGameIsReadWithAllItsTags) {
+    const std::string Fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+    const std::string Nul(1, '\0');
+    struct Game {
+        std::string event, fen;
+        size_t moves;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Game> games;
+    };
+    const Case cases[] = {
+        {"a FEN tag first",
+         "[Event \"1\"]\n[White \"w\"]\n\n1. e4 e5 *\n\n[FEN \"" + Fen + "\"]\n[Event \"2\"]\n[White \"w\"]\n\n1. Kd2 *\n\n"
+         "[Event \"3\"]\n\n1. d4 *\n",
+         {{"1", "", 2}, {"2", Fen, 1}, {"3", "", 1}}},
+        {"a FEN tag first in the first game",
+         "[FEN \"" + Fen + "\"]\n[SetUp \"1\"]\n[Event \"1\"]\n\n1. Kf2 Kd7 *\n",
+         {{"1", Fen, 2}}},
+        {"one tag line each",
+         "[Event \"1\"]\n\n1. e4 *\n\n[Event \"2\"]\n\n1. d4 d5 *\n\n[Event \"3\"]\n1. c4 *\n",
+         {{"1", "", 1}, {"2", "", 2}, {"3", "", 1}}},
+        {"a NUL byte in a tag line",
+         "[Event \"1\"]\n\n1. e4 *\n\n[Event \"2" + Nul + "\"]\n[FEN \"" + Fen + "\"]\n\n1. Kd1 *\n",
+         {{"1", "", 1}, {"2 ", Fen, 1}}},
+        {"a NUL byte in the movetext",
+         "[Event \"1\"]\n\n1. e4 e5" + Nul + " 2. Nf3 Nc6 *\n[Event \"2\"]\n\n1. d4 *\n",
+         {{"1", "", 4}, {"2", "", 1}}},
+        {"a bracket line that opens no game",
+         "[Event \"1\"]\n\n1. e4\n[%clk 0:01]\ne5 2. Nf3 *\n\n[Event \"2\"]\n\n1. d4 *\n",
+         {{"1", "", 3}, {"2", "", 1}}},
+    };
+    for (const Case& c : cases) {
+        std::string path = tempPath("all_tags.pgn");
+        writeFile(path, c.text);
+        std::vector<char> movetext(PgnMovetextSize);
+        auto check = [&](const PgnHeader& header, const Game& game, const std::string& where) {
+            EXPECT_STREQ(header.event, game.event.c_str()) << where;
+            EXPECT_STREQ(header.fen, game.fen.c_str()) << where;
+            LocalGame played(game.fen.empty() ? std::string(StartFen) : game.fen);
+            EXPECT_TRUE(played.play(movetext.data())) << where;
+            EXPECT_EQ(played.moves().size(), game.moves) << where << ": " << movetext.data();
+        };
+
+        FilePtr file = openFile(path);
+        PgnGameReader reader;
+        reader.file = file.get();
+        PgnHeader header;
+        for (size_t i = 0; i < c.games.size(); i++) {
+            std::string where = std::string(c.what) + ", read in turn, game " + std::to_string(i + 1);
+            ASSERT_TRUE(readNextPgnGame(reader, header, movetext.data(), movetext.size())) << where;
+            check(header, c.games[i], where);
+            EXPECT_EQ(pgnGameFollows(reader), i + 1 < c.games.size()) << where;
+        }
+        EXPECT_FALSE(readNextPgnGame(reader, header, movetext.data(), movetext.size())) << c.what;
+
+        int count = int(c.games.size());
+        for (int n = 1; n <= count; n++) {
+            std::string where = std::string(c.what) + ", game " + std::to_string(n) + " by number";
+            ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, n), n) << where;
+            check(header, c.games[size_t(n - 1)], where);
+        }
+        EXPECT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, count + 1), count) << c.what;
+    }
 }
 
 TEST(PgnFile, TagsFillTheHeaderWithinTheirFields) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chess/fen.h"
+#include "chess/game_record.h"
 #include "chess/move_text.h"
 #include "engine/engine_threads.h"
 #include "engine/uci/uci.h"
@@ -170,6 +171,19 @@ TEST_F(UciProtocol, MoveWordsOfThePositionCommand) {
     }
 }
 
+// The game record holds a pass like any move, so the moves after it stay in
+// the game (and in a game written back).
+TEST_F(UciProtocol, NullMoveIsRecordedLikeAnyMove) {
+    uciPosition("position startpos moves e2e4 Null d2d4");
+    ASSERT_EQ(currentGame.plyCount, 3);
+    EXPECT_STREQ(currentGame.moveText[1], "Null");
+    EXPECT_STREQ(currentGame.moveText[2], "d2-d4  ");
+    Position replayed;
+    replayRecordToPly(currentGame, replayed, currentGame.plyCount);
+    EXPECT_EQ(replayed.hash, currentPosition.hash);
+    EXPECT_EQ(currentPosition.sideToMove, Black);
+}
+
 TEST_F(UciProtocol, UnreadableFenLeavesThePosition) {
     uciPosition("position startpos moves d2d4");
     Position before = currentPosition;
@@ -194,6 +208,10 @@ TEST_F(UciProtocol, RefusedPositionsAreNamedAndNeverSearched) {
         {"position fen", "info string Refused position fen \"\": Not a valid Position, not enough squares\n"},
         {"position startpos moves e2e5 e2e4", "info string Refused position: illegal move e2e5 (move 1)\n"},
         {"position startpos moves e2e4 e7e5 quit", "info string Refused position: illegal move quit (move 3)\n"},
+        // A pass in check would leave the king to be captured; only the whole word passes.
+        {"position startpos moves f2f3 e7e5 g2g4 d8h4 Null h4e1",
+         "info string Refused position: illegal move Null (move 5)\n"},
+        {"position startpos moves e2e4 Nullx e7e5", "info string Refused position: illegal move Nullx (move 2)\n"},
         {"position", "info string Refused position: startpos or fen expected\n"},
         {"position setboard 8/8/8/8/8/8/8/K6k w - -", "info string Refused position: startpos or fen expected\n"},
     };

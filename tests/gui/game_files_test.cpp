@@ -110,6 +110,24 @@ TEST_F(GuiGameFiles, CurrentPlyTagShowsTheGameAtThatPly) {
     EXPECT_EQ(statusNow(), "Game 1\nEvent: e\nTime Control: X\nWhite: w\nBlack: b\nResult: *\n");
 }
 
+// Next Game reads the whole tag section: a game whose tags start with its FEN
+// is played from there.
+TEST_F(GuiGameFiles, NextGameStartsAtAFenTagWrittenFirst) {
+    const std::string fen = "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1";
+    std::string path = tempFile("fen_first.pgn", "[Event \"one\"]\n\n1. e4 e5 *\n\n[FEN \"" + fen +
+                                                     "\"]\n[Event \"two\"]\n\n1. Ra8# *\n");
+    host.chosenFiles = {path};
+    onMenuCommand(IDM_LOAD_PGN);
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(gameFile.index, 2);
+    EXPECT_EQ(statusNow().rfind("Game 2\nEvent: two\n", 0), 0u) << statusNow();
+    Position start;
+    CastlingInfo castling{};
+    ASSERT_TRUE(parseFen(start, fen, castling));
+    EXPECT_EQ(currentGame.startPosition.hash, start.hash);
+    EXPECT_EQ(currentGame.plyCount, 1);
+}
+
 TEST_F(GuiGameFiles, SaveAppendsTheGameAndAFailedSaveSaysNothingSaved) {
     play({"e2e4", "e7e5"});
     std::string path = tempFile("saved.pgn", "");

@@ -330,6 +330,33 @@ def score_epd_names_games_with_an_unplayable_move(tool, work, games, c):
             "score-epd counts the games", result)
 
 
+def book_build_names_games_with_an_unplayable_move(tool, work, games, c):
+    pgn = os.path.join(work, "games.pgn")
+    write(pgn, BAD_MOVE_GAMES)
+    book = os.path.join(work, "out.obk")
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "book-build: exit 0", result)
+    c.check("Cannot play move 5. Kxe8 of game 2 in %s; the game is read up to it" % pgn in result.stderr,
+            "book-build names the file, the game and the move", result)
+    c.check("1 game of %s read up to a move that cannot be played" % pgn in result.stderr,
+            "book-build counts the games", result)
+    c.check(result.stdout.startswith("3 games "), "book-build counts every game it read", result)
+
+
+def book_build_names_why_it_cannot_save(tool, work, games, c):
+    pgn = os.path.join(games, "sf-eth.pgn")
+    cases = [(os.path.join(work, "missing", "out.obk"), "No such file or directory")]
+    if os.path.exists("/dev/full"):
+        full = os.path.join(work, "full.obk")
+        full_disk(full)
+        cases.append((full, "No space left on device"))
+    for out, reason in cases:
+        result = run(tool, ["book-build", "--games", "3", out, pgn])
+        c.refused(result, "cannot save the book to " + out, out)
+        c.check(reason in result.stderr, out + ": the system's reason is given", result)
+        c.check(not os.path.isfile(out), out + ": no book is left", result)
+
+
 def position_set_makes_the_folder_of_its_set(tool, work, games, c):
     pgn = os.path.join(work, "Training", "pgn", "CCRL-4040.pgn")
     write(pgn, BAD_MOVE_GAMES)
@@ -487,6 +514,8 @@ CASES = {
     "LabelErrorTakesTheMemoryItsInputNeeds": label_error_takes_the_memory_its_input_needs,
     "ExportThatIsNotWrittenIsNotCalledSaved": export_that_is_not_written_is_not_called_saved,
     "ScoreEpdNamesGamesWithAnUnplayableMove": score_epd_names_games_with_an_unplayable_move,
+    "BookBuildNamesGamesWithAnUnplayableMove": book_build_names_games_with_an_unplayable_move,
+    "BookBuildNamesWhyItCannotSave": book_build_names_why_it_cannot_save,
     "PositionSetMakesTheFolderOfItsSet": position_set_makes_the_folder_of_its_set,
     "ExportTrainingThatCannotWriteKeepsTheEarlierExport": export_training_that_cannot_write_keeps_the_earlier_export,
     "ExportTrainingRefusesANetWithoutPositions": export_training_refuses_a_net_without_positions,

@@ -186,13 +186,16 @@ TEST_F(PgnToolsTest, MatchStatisticsCountResultsAndLengthBuckets) {
                        pgnGame({"2", "VelkinDev", "Stockfish", "1/2-1/2", "60", "", ""}, TenPlies) +
                        pgnGame({"2", "VelkinDev", "VelkinDev2", "1-0", "10", "", ""}, TenPlies) +  // both: ignored
                        pgnGame({"3", "Stockfish", "VelkinDev", "*", "10", "", ""}, TenPlies) +     // unknown result
-                       pgnGame({"3", "Stockfish", "VelkinDev", "0-1", "120", "", ""}, TenPlies);   // win, 120 plies
+                       pgnGame({"3", "Stockfish", "VelkinDev", "0-1", "120", "", ""}, TenPlies) +  // win, 120 plies
+                       // Ply counts as large as a file can hold are longer than every bucket.
+                       pgnGame({"4", "Stockfish", "VelkinDev", "1-0", "2147483647", "", ""}, TenPlies) +
+                       pgnGame({"4", "VelkinDev", "Stockfish", "1-0", "99999999999", "", ""}, TenPlies);
     MatchStats stats;
     PositionList list = emptyList(10);
     list.count = 0;
     scanMatchPgn(&list, file("match.pgn", text), &stats, "VelkinDev");
-    EXPECT_EQ(stats.wins, 2);
-    EXPECT_EQ(stats.losses, 1);
+    EXPECT_EQ(stats.wins, 3);
+    EXPECT_EQ(stats.losses, 2);
     EXPECT_EQ(stats.draws, 1);
     EXPECT_EQ(stats.playerName, "VelkinDev");
     EXPECT_EQ(stats.opponentName, "Stockfish");
@@ -202,6 +205,19 @@ TEST_F(PgnToolsTest, MatchStatisticsCountResultsAndLengthBuckets) {
         EXPECT_EQ(stats.winsByLength[k], wins[k]) << k;
         EXPECT_EQ(stats.lossesByLength[k], losses[k]) << k;
     }
+}
+
+// Tags written before the first line that opens a game belong to that game.
+TEST_F(PgnToolsTest, MatchScanKeepsAFenTagWrittenFirst) {
+    const std::string fen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+    std::string text;
+    // Lost as White and as Black.
+    text += "[FEN \"" + fen + "\"]\n" + pgnGame({"7", "VelkinDev", "Other", "0-1", "40", "", ""}, TenPlies);
+    text += "[FEN \"" + fen + "\"]\n" + pgnGame({"7", "Other", "VelkinDev", "1-0", "40", "", ""}, TenPlies);
+    PositionList list = emptyList(10);
+    list.count = 0;
+    ASSERT_EQ(scanMatchPgn(&list, file("fen_first.pgn", text), nullptr, "VelkinDev"), 1);
+    EXPECT_STREQ(list.records[0].text, fen.c_str());
 }
 
 TEST_F(PgnToolsTest, MissingFilesLeaveListsUnchanged) {
