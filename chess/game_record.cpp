@@ -43,7 +43,7 @@ void appendMoveToRecord(GameRecord& record, Move move, const Position& before) {
     }
     if (&record == &currentGame) {
         int64_t now = platform::monotonicMs();
-        if (p >= record.plyCount) chargeClock(guiClock.elapsedMs[p & 1], now - guiClock.startTick);
+        if (p >= record.plyCount) chargeClock(guiClock.elapsedMs[before.sideToMove & 1], now - guiClock.startTick);
         guiClock.startTick = now;
         record.keyHistory[p] = before.hash;
         gameResult = Running;

@@ -23,7 +23,8 @@ struct GameRecord {
 extern GameRecord& currentGame;
 
 // Clock bookkeeping of the graphical interface, charged here when moves are recorded.
-// elapsedMs is by ply parity: slot 0 for the side that moves at even plies.
+// elapsedMs is by colour (White, Black): a game may start with either side to
+// move at ply 0, and each side's clock must still be its own.
 struct GuiClock {
     int32_t elapsedMs[2];
     int64_t startTick;

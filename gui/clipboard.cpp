@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "chess/fen.h"
@@ -14,11 +15,13 @@
 #include "chess/make_move.h"
 #include "chess/pgn.h"
 #include "engine/engine_threads.h"
+#include "engine/game_end.h"
 #include "engine/new_game.h"
 #include "engine/startup.h"
 #include "gui/analysis_window.h"
 #include "gui/board_view.h"
 #include "gui/engine_results.h"
+#include "gui/game_clock.h"
 #include "gui/main_window.h"
 #include "gui/move_list.h"
 #include "gui/side_panel.h"
@@ -57,6 +60,68 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+bool isResultToken(std::string_view token) {
+    return token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*";
+}
+
+// Where the movetext words of one line end their scan: the line's end, or the
+// end of the result word that closes the game (npos when none does). The
+// comment and variation depths carry over from line to line.
+size_t resultEndInLine(std::string_view line, int& commentDepth, int& variationDepth, bool& inMovetext) {
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (commentDepth > 0) {
+            if (c == '{') commentDepth++;
+            if (c == '}') commentDepth--;
+            i++;
+        } else if (c == '{') {
+            commentDepth++;
+            i++;
+        } else if (c == ';') {
+            return std::string_view::npos;  // a comment to the line's end
+        } else if (c == '(' || c == ')') {
+            variationDepth += c == '(' ? 1 : (variationDepth > 0 ? -1 : 0);
+            i++;
+        } else if (c == '[') {
+            size_t close = line.find(']', i);
+            i = close == std::string_view::npos ? line.size() : close + 1;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            i++;
+        } else {
+            size_t end = line.find_first_of(" \t\r{}();[", i);
+            if (end == std::string_view::npos) end = line.size();
+            inMovetext = true;
+            if (variationDepth == 0 && isResultToken(line.substr(i, end - i))) return end;
+            i = end;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// A text may hold several games one after another: only the first is pasted.
+// It ends with its result word, or where a tag line follows its moves (the
+// next game's tags); text without either is one game.
+std::string_view firstGameText(std::string_view text) {
+    int commentDepth = 0, variationDepth = 0;
+    bool inMovetext = false;
+    size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        size_t first = line.find_first_not_of(" \t\r");
+        bool tagLine = commentDepth == 0 && first != std::string_view::npos && line[first] == '[';
+        if (tagLine && inMovetext) return text.substr(0, lineStart);
+        if (!tagLine) {
+            size_t end = resultEndInLine(line, commentDepth, variationDepth, inMovetext);
+            if (end != std::string_view::npos) return text.substr(0, lineStart + end);
+        }
+        lineStart = lineEnd + 1;
+    }
+    return text;
+}
+
 // Outside text may carry a zero byte; nothing after it is text.
 std::string_view upToZero(const std::string& text) { return std::string_view(text.c_str()); }
 
@@ -75,6 +140,7 @@ bool pasteTranscript(std::string_view text) {
     pasteGameText(text);
     refreshAfterPaste();
     showStatus("Transcript Pasted");
+    checkEnteredGameEnd(currentPosition);
     return true;
 }
 
@@ -159,7 +225,8 @@ bool pasteFromClipboard(ClipboardKind kind) {
     return kind == ClipboardKind::Position ? pastePosition(text) : pasteTranscript(text);
 }
 
-bool isGameText(std::string_view text) {
+bool isGameText(std::string_view whole) {
+    std::string_view text = firstGameText(whole);
     CastlingInfo castling{};
     Position start{};
     std::string_view fen;
@@ -172,8 +239,9 @@ bool isGameText(std::string_view text) {
     return record->plyCount > 0;
 }
 
-bool pasteGameText(std::string_view text) {
-    if (text.empty()) return false;
+bool pasteGameText(std::string_view whole) {
+    if (whole.empty()) return false;
+    std::string_view text = firstGameText(whole);
     bool variant = text.find(FischerRandomTag) != std::string_view::npos;
     std::string_view fen;
     if (findFenTag(text, fen)) {
@@ -198,6 +266,17 @@ void showPastedPosition(const Position& position) {
     updateMoveInfo(currentPosition, false);
     fillMoveList(currentGame);
     showStatus("Position Pasted.");
+    checkEnteredGameEnd(currentPosition);
+}
+
+void checkEnteredGameEnd(const Position& end) {
+    uint8_t stalemate = 0;
+    // The game-over box holds the window until it is answered: the board
+    // shows the new game under it, not the one it replaced.
+    redrawBoard();
+    // The clocks stop with the game, as after a move on the board.
+    if (checkGameEnd(end, std::span<const uint64_t>(currentGame.keyHistory), true, stalemate))
+        invalidateClockButtons();
 }
 
 void pasteTranscriptCommand() {
@@ -221,6 +300,7 @@ void undoPasteCommand() {
     if (pasteGameText(undoPasteBuffer)) {
         redrawBoard();
         updateMoveInfo(currentPosition, true);
+        checkEnteredGameEnd(currentPosition);
     }
 }
 

@@ -22,10 +22,15 @@ void copyToClipboard(ClipboardKind kind);
 // Answers whether it changed the board.
 bool pasteFromClipboard(ClipboardKind kind);
 // Starts a game from PGN or FEN-tagged text on the board as it is (the caller
-// has started the new game); false for an empty text.
+// has started the new game); of a text with several games, the first. False
+// for an empty text.
 bool pasteGameText(std::string_view text);
 void showPastedPosition(const Position& position);
-// Whether the text holds a FEN tag that reads or a move that plays.
+// A game or position that has just come onto the board ends as a move made on
+// the board would end it: the game-over message, the result kept, the clocks
+// stopped. end is the position after the game's last move.
+void checkEnteredGameEnd(const Position& end);
+// Whether the text's first game holds a FEN tag that reads or a move that plays.
 bool isGameText(std::string_view text);
 
 // Sets chess960 for a game starting from the position: a Variant tag says so,

@@ -23,19 +23,39 @@ struct ClockReading {
     int32_t whiteRemaining, blackRemaining;  // not clamped
 };
 
+// The plies recorded since the game's start position. A position read from a
+// FEN starts at ply 0 whichever side is to move, so the plies' parity does not
+// tell whose clock is whose: the side to move at the start does.
+int recordedPlies(int plyCount) { return std::max(plyCount - int(currentGame.startPosition.ply), 0); }
+
+Color sideToMoveAtRecordEnd(int plyCount) {
+    Color first = Color(currentGame.startPosition.sideToMove);
+    return recordedPlies(plyCount) & 1 ? ~first : first;
+}
+
+int movesMadeBy(Color side, int plyCount) {
+    int plies = recordedPlies(plyCount);
+    return side == Color(currentGame.startPosition.sideToMove) ? (plies + 1) / 2 : plies / 2;
+}
+
 // Elapsed milliseconds with the running move added, kept inside 32 bits.
-int32_t elapsedWithRunningMove(int slot, int plyCount) {
-    int64_t ms = guiClock.elapsedMs[slot];
-    if (gameResult == Running && (plyCount & 1) == slot) ms += platform::monotonicMs() - guiClock.startTick;
+int32_t elapsedWithRunningMove(Color side, int plyCount) {
+    int64_t ms = guiClock.elapsedMs[side];
+    if (gameResult == Running && sideToMoveAtRecordEnd(plyCount) == side)
+        ms += platform::monotonicMs() - guiClock.startTick;
     return int32_t(std::clamp<int64_t>(ms, 0, INT32_MAX));
+}
+
+int allowanceOf(Color side, int plyCount) {
+    return int(movesMadeBy(side, plyCount) * guiClock.incrementSeconds + guiClock.gameMinutes * 60);
 }
 
 ClockReading readClock(int plyCount) {
     ClockReading r;
-    r.whiteSeconds = elapsedWithRunningMove(0, plyCount) / 1000;
-    r.blackSeconds = elapsedWithRunningMove(1, plyCount) / 1000;
-    int whiteAllowance = int((plyCount + 1) / 2 * guiClock.incrementSeconds + guiClock.gameMinutes * 60);
-    int blackAllowance = int(plyCount / 2 * guiClock.incrementSeconds + guiClock.gameMinutes * 60);
+    r.whiteSeconds = elapsedWithRunningMove(White, plyCount) / 1000;
+    r.blackSeconds = elapsedWithRunningMove(Black, plyCount) / 1000;
+    int whiteAllowance = allowanceOf(White, plyCount);
+    int blackAllowance = allowanceOf(Black, plyCount);
     r.whiteRemaining = guiClock.running ? whiteAllowance - r.whiteSeconds : whiteAllowance;
     r.blackRemaining = guiClock.running ? blackAllowance - r.blackSeconds : blackAllowance;
     return r;
@@ -106,10 +126,9 @@ void setEngineClock(Color side) {
         searchLimits.targetTime = float(searchLimits.maxSecondsPerMove);
         return;
     }
-    int plyCount = currentGame.plyCount;
-    int movesMade = side == White ? (plyCount + 1) / 2 : plyCount / 2;
-    double remainingMs = double(movesMade) * guiClock.incrementSeconds * 1000 + guiClock.gameMinutes * 60000.0 -
-                         guiClock.elapsedMs[side];
+    double movesMade = movesMadeBy(side, currentGame.plyCount);
+    double remainingMs =
+        movesMade * guiClock.incrementSeconds * 1000 + guiClock.gameMinutes * 60000.0 - guiClock.elapsedMs[side];
     allocateTime(engine, float(remainingMs * 0.001), 0, guiClock.incrementSeconds);
 }
 
@@ -123,6 +142,6 @@ ClockButtonFace clockButtonFace(int id) {
     bool white = id == IDC_WHITE_CLOCK;
     const char* text = white ? clockDisplay.whiteClockText : clockDisplay.blackClockText;
     if (gameResult != Running || !guiClock.running) return {text, ClockColors::Unchanged};
-    bool whiteToMove = (currentGame.plyCount & 1) == 0;
+    bool whiteToMove = sideToMoveAtRecordEnd(currentGame.plyCount) == White;
     return {text, white == whiteToMove ? ClockColors::ToMove : ClockColors::Waiting};
 }

@@ -88,7 +88,10 @@ int loadPgnGame(const std::string& path, int n) {
     }
     startLoadedGame(start, castling, header.chess960 != 0);
     parseMovetext(currentGame, movetext.data(), currentPosition);
+    // The header's Current Ply may show the game before its end.
+    Position end = currentPosition;
     showGameHeader(n, currentGame, header, std::nullopt);
+    checkEnteredGameEnd(end);
     return n;
 }
 
@@ -118,6 +121,7 @@ int loadEpdPosition(const std::string& path, int n) {
     bool found = parseGameResult(line, &value, nullptr);
     startLoadedGame(start, castling, false);
     showGameHeader(n, currentGame, header, found ? std::optional<float>(value) : std::nullopt);
+    checkEnteredGameEnd(currentPosition);
     return n;
 }
 

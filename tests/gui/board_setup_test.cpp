@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "chess/fen.h"
 #include "engine/new_game.h"
@@ -202,6 +204,40 @@ TEST_F(BoardSetup, DoneStartsAGameFromAValidPositionKeepingOnlyRightsWithKingAnd
     EXPECT_EQ(currentGame.plyCount, 0);
     EXPECT_EQ(currentGame.startPosition.hash, currentPosition.hash);
     EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), "Position Pasted.");
+}
+
+// Done with Black to move: Black's clock runs; a position set up mated ends
+// the game at once, as a mate on the board does.
+TEST_F(BoardSetup, DoneWithBlackToMoveRunsBlacksClockAndAMateEndsTheGame) {
+    struct Case {
+        const char* fen;  // what the board shows when Done is pressed
+        GameResult result;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R b - - 0 1", Running, {}},
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", WhiteWins, {" Game Over |Check Mate!"}},
+    };
+    for (const Case& c : cases) {
+        startFrom(StartFen);
+        host.boxes.clear();
+        guiClock.running = 1;
+        onKeyDown('S', false);
+        Position edited = positionFromFen(c.fen);
+        std::memcpy(currentPosition.board, edited.board, 64);
+        for (int id : {IDC_SETUP_WHITE_OO, IDC_SETUP_WHITE_OOO, IDC_SETUP_BLACK_OO, IDC_SETUP_BLACK_OOO})
+            panel().checks[id] = false;
+        panel().checks[IDC_SETUP_WHITE_TO_MOVE] = false;
+        panel().checks[IDC_SETUP_BLACK_TO_MOVE] = true;
+        press(IDC_SETUP_DONE);
+        ASSERT_EQ(fenOf(currentPosition), fenOf(edited)) << c.fen;
+        EXPECT_EQ(gameResult, c.result) << c.fen;
+        EXPECT_EQ(host.boxes, c.boxes) << c.fen;
+        if (c.result == Running) {
+            EXPECT_EQ(clockButtonFace(IDC_BLACK_CLOCK).colors, ClockColors::ToMove) << c.fen;
+            EXPECT_EQ(clockButtonFace(IDC_WHITE_CLOCK).colors, ClockColors::Waiting) << c.fen;
+        }
+    }
 }
 
 TEST_F(BoardSetup, DoneRefusesAnInvalidPositionAndChangesNothing) {

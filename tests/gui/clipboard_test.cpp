@@ -1,6 +1,9 @@
 // The clipboard's round trips of games and positions, the Chess960 rule, the
 // undo of a paste, and pastes of text that is neither a game nor a position.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,8 @@
 #include "gui/clipboard.h"
 #include "gui/game_files.h"
 #include "gui/resource_ids.h"
+#include "gui/side_panel.h"
+#include "platform/platform.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -32,6 +37,24 @@ struct GameSnapshot {
 };
 
 GameSnapshot snapshot() { return {recordedMoves(), fenOf(currentGame.startPosition), fenOf(currentPosition), chess960}; }
+
+// The first `count` games of a sample file as its text holds them.
+std::string sampleGamesText(const char* file, int count) {
+    std::ifstream in(GamesDir + file, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string text = all.str();
+    size_t end = 0;
+    for (int i = 0; i < count && end != std::string::npos; i++) end = text.find("[Event ", end + 1);
+    return text.substr(0, end);
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
 
 class GuiClipboard : public GuiTest {
 public:
@@ -220,6 +243,136 @@ TEST_F(GuiClipboard, AFailedClipboardSaysSo) {
     onMenuCommand(IDM_COPY_FEN);
     EXPECT_EQ(broken.panelText(IDC_STATUS_TEXT), "Cannot Open Clipboard");
     setGuiHost(&host);
+}
+
+// After Paste Position with Black to move, the engine (Black) moves on Move:
+// its move is charged to Black, and then the user's clock (White's) runs.
+TEST_F(GuiClipboard, AfterAPastedPositionWithBlackToMoveTheClockFollowsTheSideToMove) {
+    guiClock.running = 1;
+    host.clipboard = "4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1";
+    onMenuCommand(IDM_PASTE_FEN);
+    ASSERT_EQ(currentPosition.sideToMove, Black);
+    onPanelCommand(IDC_MOVE_NOW);
+    ASSERT_EQ(engineSide, EngineBlack);
+    guiClock.startTick = platform::monotonicMs() - 3000;
+    queueEngineResult(parseCoordinateMove("e8d8"), NullMove);
+    pollEngineResults();
+    ASSERT_EQ(currentGame.plyCount, 1);
+    guiClock.startTick = platform::monotonicMs() - 5000;
+    clockDisplay = ClockDisplay{};
+    updateClocks(false);
+    EXPECT_EQ(host.panelText(IDC_BLACK_ELAPSED), "0:03") << "the engine's move";
+    EXPECT_EQ(host.panelText(IDC_WHITE_ELAPSED), "0:05") << "the user is to move";
+    EXPECT_EQ(clockButtonFace(IDC_WHITE_CLOCK).colors, ClockColors::ToMove);
+}
+
+// A game or position that comes onto the board already over is over: the
+// game-over box, the result kept for Save Game, and no loss on time after it.
+TEST_F(GuiClipboard, AGameThatEntersTheBoardOverIsOver) {
+    struct Case {
+        const char* what;
+        std::function<void(GuiClipboard&)> enter;
+        GameResult result;
+        const char* box;
+        const char* status;  // shown at once; empty when posted for the timer
+    };
+    const Case cases[] = {
+        {"Paste Transcript of a mate",
+         [](GuiClipboard& t) {
+             t.host.clipboard = sampleGamesText("sf-eth.pgn", 1);
+             onMenuCommand(IDM_PASTE_PGN);
+         },
+         WhiteWins, "Check Mate!", "Transcript Pasted"},
+        {"Load PGN of a mate", [](GuiClipboard&) { loadPgnGame(GamesDir + "sf-eth.pgn", 1); }, WhiteWins,
+         "Check Mate!", ""},
+        {"Paste Position of a mate",
+         [](GuiClipboard& t) {
+             t.host.clipboard = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
+             onMenuCommand(IDM_PASTE_FEN);
+         },
+         WhiteWins, "Check Mate!", "Position Pasted."},
+        {"Paste Position of a stalemate",
+         [](GuiClipboard& t) {
+             t.host.clipboard = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+             onMenuCommand(IDM_PASTE_FEN);
+         },
+         Draw, "Draw by Stalemate", "Position Pasted."},
+        {"Undo of a paste that replaced a mate",
+         [](GuiClipboard& t) {
+             t.host.clipboard = "1. f3 e5 2. g4 Qh4# 0-1";
+             onMenuCommand(IDM_PASTE_PGN);
+             t.host.clipboard = "1. e4 *";
+             onMenuCommand(IDM_PASTE_PGN);
+             t.host.boxes.clear();
+             onMenuCommand(IDM_UNDO_PASTE);
+         },
+         BlackWins, "Check Mate!", ""},
+    };
+    for (const Case& c : cases) {
+        onMenuCommand(IDM_NEW_GAME);
+        host.boxes.clear();
+        guiClock.running = 1;
+        guiClock.gameMinutes = 1;
+        guiClock.incrementSeconds = 0;
+        engineSide = EngineWhite;
+        c.enter(*this);
+        EXPECT_EQ(gameResult, c.result) << c.what;
+        EXPECT_EQ(host.boxes, std::vector<std::string>{std::string(" Game Over |") + c.box}) << c.what;
+        if (c.status[0]) {
+            EXPECT_EQ(shown(), c.status) << c.what;
+        }
+        // A minute later neither side has lost on time: the game was over.
+        engineSide = EngineWhite;
+        guiClock.startTick = platform::monotonicMs() - 61000;
+        updateClocks(true);
+        EXPECT_EQ(gameResult, c.result) << c.what;
+        EXPECT_FALSE(guiClock.timeLossDeclared) << c.what;
+        EXPECT_EQ(clockButtonFace(IDC_WHITE_CLOCK).colors, ClockColors::Unchanged) << c.what;
+
+        std::string saved = (std::filesystem::path(testing::TempDir()) / "clipboard_over.pgn").string();
+        std::filesystem::remove(saved);
+        host.chosenFiles = {saved};
+        onMenuCommand(IDM_SAVE_PGN);
+        const char* tag = c.result == WhiteWins ? "[Result \"1-0\"]" : c.result == BlackWins ? "[Result \"0-1\"]"
+                                                                                              : "[Result \"1/2-1/2\"]";
+        EXPECT_NE(readWholeFile(saved).find(tag), std::string::npos) << c.what;
+    }
+}
+
+// A text of several games pastes the first one whole and says so; the next
+// game's moves, tags and FEN do not reach the board.
+TEST_F(GuiClipboard, OfSeveralGamesTheFirstIsPasted) {
+    ASSERT_EQ(loadPgnGame(GamesDir + "sf-eth.pgn", 1), 1);
+    GameSnapshot firstOfFile = snapshot();
+    struct Case {
+        std::string text;
+        size_t plies;
+        const char* startFen;  // empty: as game 1 of the sample file
+    };
+    const Case cases[] = {
+        {sampleGamesText("sf-eth.pgn", 2), 0, ""},
+        {sampleGamesText("sf-eth.pgn", 3), 0, ""},
+        {"1. e4 e5 1-0\n1. d4 d5 2. c4 0-1\n", 2, StartFen},
+        {"1. e4 e5 2. Nf3\n\n[Event \"b\"]\n[FEN \"8/8/4k3/8/2K5/8/1P6/8 w - - 0 1\"]\n\n1. b4 *\n", 3, StartFen},
+        {"1. e4 {not over: 1-0 [%clk 0:01]} e5 (1... c5 1-0) 2. Nf3 *\n1. d4 *", 3, StartFen},
+    };
+    for (const Case& c : cases) {
+        drainQueues();
+        onMenuCommand(IDM_NEW_GAME);
+        host.clipboard = c.text;
+        onMenuCommand(IDM_PASTE_PGN);
+        EXPECT_EQ(shown(), "Transcript Pasted") << c.text.substr(0, 60);
+        {
+            std::lock_guard<std::mutex> lock(statusMutex);
+            EXPECT_EQ(statusText.find("Illegal move"), std::string::npos) << statusText;
+        }
+        if (c.startFen[0]) {
+            EXPECT_EQ(recordedMoves().size(), c.plies) << c.text.substr(0, 60);
+            EXPECT_EQ(fenOf(currentGame.startPosition), fenOf(positionFromFen(c.startFen))) << c.text.substr(0, 60);
+        } else {
+            EXPECT_EQ(snapshot(), firstOfFile);
+        }
+    }
 }
 
 }  // namespace

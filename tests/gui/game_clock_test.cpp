@@ -1,7 +1,10 @@
-// The side panel's clocks: elapsed time by ply parity, increments, texts and
-// the loss on time.
+// The side panel's clocks: elapsed time of the side to move, increments, texts
+// and the loss on time.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "chess/fen.h"
 #include "gui/resource_ids.h"
 #include "platform/platform.h"
 #include "tests/gui/gui_fixture.h"
@@ -56,6 +59,46 @@ TEST_F(GuiClockTest, TheSideToMoveByPlyParityIsChargedAndMovesEarnTheIncrement) 
     EXPECT_EQ(clockText(IDC_WHITE_CLOCK), "4:46");
     EXPECT_EQ(clockText(IDC_BLACK_CLOCK), "4:35") << "305 - 30";
     EXPECT_EQ(clockButtonFace(IDC_WHITE_CLOCK).colors, ClockColors::ToMove);
+}
+
+// A FEN read with its clock fields starts at ply 0 whichever side is to move:
+// each side's clock is its own all the same, charged for its moves, running
+// while it is to move, and given the increment for the moves it made.
+TEST_F(GuiClockTest, OnlyTheClockOfTheSideToMoveRunsWhicheverSideStarts) {
+    struct Case {
+        const char* fen;
+        std::vector<const char*> moves;
+        Color toMove;
+        const char* whiteClock;  // 300 s and the increments, less 10 s used (and 7 s running)
+        const char* blackClock;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1", {}, Black, "4:50", "4:43"},
+        {"4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1", {"e8d8"}, White, "4:43", "4:55"},
+        {"4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1", {"e8d8", "a1a8"}, Black, "4:55", "4:48"},
+        {"4k3/8/8/8/8/8/8/R3K2R b KQ -", {"e8d8"}, White, "4:43", "4:55"},  // read at ply 1
+        {StartFen, {"e2e4"}, Black, "4:55", "4:43"},
+    };
+    for (const Case& c : cases) {
+        startFrom(c.fen);
+        guiClock.elapsedMs[White] = guiClock.elapsedMs[Black] = 0;
+        guiClock.startTick = platform::monotonicMs() - 3000;
+        for (const char* move : c.moves) play({move});
+        if (!c.moves.empty()) {
+            Color first = Color(currentGame.startPosition.sideToMove);
+            EXPECT_GE(guiClock.elapsedMs[first], 3000) << c.fen << ": the first move is charged to its mover";
+            EXPECT_LT(guiClock.elapsedMs[~first], 3000) << c.fen;
+        }
+        clockAt(10000, 10000, 7000);
+        updateClocks(false);
+        bool white = c.toMove == White;
+        EXPECT_EQ(host.panelText(IDC_WHITE_ELAPSED), white ? "0:17" : "0:10") << c.fen << " " << c.moves.size();
+        EXPECT_EQ(host.panelText(IDC_BLACK_ELAPSED), white ? "0:10" : "0:17") << c.fen << " " << c.moves.size();
+        EXPECT_EQ(clockText(IDC_WHITE_CLOCK), c.whiteClock) << c.fen << " " << c.moves.size();
+        EXPECT_EQ(clockText(IDC_BLACK_CLOCK), c.blackClock) << c.fen << " " << c.moves.size();
+        EXPECT_EQ(clockButtonFace(IDC_WHITE_CLOCK).colors, white ? ClockColors::ToMove : ClockColors::Waiting);
+        EXPECT_EQ(clockButtonFace(IDC_BLACK_CLOCK).colors, white ? ClockColors::Waiting : ClockColors::ToMove);
+    }
 }
 
 TEST_F(GuiClockTest, RemainingTimeIsClampedAtZeroAndTextsStayBounded) {

@@ -4,8 +4,9 @@
 # input in a fresh program directory and plays it through its windows. The
 # driver's screenshots of the main window, which it checks, are kept as
 # build/gui-screenshot-SIMD.png, with the analysis window and its arrows as
-# build/gui-screenshot-analysis-SIMD.png and in board set-up as
-# build/gui-screenshot-setup-SIMD.png.
+# build/gui-screenshot-analysis-SIMD.png, in board set-up as
+# build/gui-screenshot-setup-SIMD.png and with the game-over box of a pasted
+# mate as build/gui-screenshot-paste-SIMD.png.
 #
 # Usage: tests/windows/gui.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -85,7 +86,7 @@ run_driver() {
     fi
     local kind shot png
     mkdir -p "$VELKIN_ROOT/build"
-    for kind in "" analysis setup; do
+    for kind in "" analysis setup paste; do
         shot=${bmp%.bmp}${kind:+-$kind}.bmp
         png=build/gui-screenshot-${kind:+$kind-}$simd.png
         [ -f "$shot" ] && /usr/bin/convert "$shot" "$VELKIN_ROOT/$png" && echo "screenshot: $png"

@@ -5,9 +5,10 @@
 // (tests/windows/gui.sh starts it).
 //
 // Usage: gui-driver.exe PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp [SAMPLE.pgn]
-// (the screenshots with the analysis window and in board set-up go beside
-// SCREENSHOT as NAME-analysis.bmp and NAME-setup.bmp; SAMPLE.pgn is walked
-// by Load PGN and Next Game)
+// (the screenshots with the analysis window, in board set-up and with the
+// game-over box of a pasted mate go beside SCREENSHOT as NAME-analysis.bmp,
+// NAME-setup.bmp and NAME-paste.bmp; SAMPLE.pgn is pasted and walked by Load
+// PGN and Next Game)
 // The program's directory must be a fresh one: the driver checks the settings
 // files that the program writes there when it leaves. Prints one PASS or FAIL
 // line per check and closes with "driver: N passed, N failed".
@@ -1193,6 +1194,105 @@ void checkPasteWhileThinking(const Program& p) {
     command(p, 42);
 }
 
+// The elapsed times under the clocks (White's, Black's), read twice a few
+// seconds apart: the side whose text changed is the side whose clock runs.
+struct ClockRun {
+    std::string whiteBefore, blackBefore, whiteAfter, blackAfter;
+    bool whiteRuns() const { return whiteBefore != whiteAfter; }
+    bool blackRuns() const { return blackBefore != blackAfter; }
+    std::string describe() const {
+        return "White " + whiteBefore + " then " + whiteAfter + ", Black " + blackBefore + " then " + blackAfter;
+    }
+};
+
+ClockRun watchClocks(const Program& p) {
+    ClockRun run;
+    run.whiteBefore = controlText(p.panel, 123);
+    run.blackBefore = controlText(p.panel, 124);
+    Sleep(2600);
+    run.whiteAfter = controlText(p.panel, 123);
+    run.blackAfter = controlText(p.panel, 124);
+    return run;
+}
+
+// Paste Position with Black to move, the engine playing Black, and Move: the
+// engine plays, and then the user's clock (White's) runs, not the engine's.
+// A position pasted with Black to move then runs Black's clock.
+void checkClockAfterPasteWithBlackToMove(const Program& p) {
+    command(p, 42);
+    command(p, 152 + 1);  // Max Depth 2: the engine answers at once
+    startNewGame(p);
+    command(p, 41);  // White is to move: the engine waits
+    bool put = putOnClipboard("4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1");
+    command(p, 40051);
+    pressButton(p.panel, 107);
+    std::vector<std::string> lines;
+    bool moved = waitFor([&] { return (lines = moveList(p)).size() == 1; }, 30000);
+    ClockRun run = watchClocks(p);
+    check(put && moved && run.whiteRuns() && !run.blackRuns(),
+          "after Paste Position with Black to move and the engine's move, only White's clock runs",
+          "list \"" + joined(lines) + "\", " + run.describe());
+
+    command(p, 42);
+    put = putOnClipboard("r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1");
+    command(p, 40051);
+    run = watchClocks(p);
+    check(put && run.blackRuns() && !run.whiteRuns(),
+          "after Paste Position with Black to move in a running game, only Black's clock runs", run.describe());
+    command(p, 151);  // Max Depth 100 again
+}
+
+// Paste Transcript of a game that ends in mate: the game-over box, and the
+// clocks stand. A screenshot shows the board with the box.
+std::string checkPasteOfAMate(const Program& p, const std::string& firstGame, const std::string& screenshot) {
+    command(p, 42);
+    startNewGame(p);
+    playMove(p, boardOf(p), "e2e4");  // the clock runs from here
+    bool put = putOnClipboard(firstGame);
+    PostMessageA(p.main, WM_COMMAND, 40004, 0);
+    HWND box = nullptr;
+    waitFor([&] { return (box = findProcessWindow(p.process.dwProcessId, "#32770", " Game Over ")) != nullptr; },
+            10000);
+    bool saved = box && saveScreenshot(takeScreenshot(p), screenshot);
+    std::string text = box ? answerMessageBox(p, " Game Over ") : "";
+    std::string status;
+    waitFor([&] { return (status = statusText(p)) == "Transcript Pasted"; }, 5000);
+    ClockRun run = watchClocks(p);
+    std::vector<std::string> lines = moveList(p);
+    check(put && text == "Check Mate!" && status == "Transcript Pasted" && !run.whiteRuns() && !run.blackRuns() &&
+              !lines.empty(),
+          "Paste Transcript of a game that ends in mate: \"Check Mate!\" in the game-over box, the clocks stand",
+          "box \"" + text + "\", status \"" + oneLine(status) + "\", " + run.describe() + ", screenshot " +
+              (saved ? screenshot : "not saved"));
+    return joined(lines);
+}
+
+// Paste Transcript of two games: the first is pasted and the status says so,
+// also after the timer has ticked.
+void checkPasteOfTwoGames(const Program& p, const std::string& twoGames, const std::string& firstGameList) {
+    startNewGame(p);
+    bool put = putOnClipboard(twoGames);
+    PostMessageA(p.main, WM_COMMAND, 40004, 0);
+    std::string text;
+    waitFor([&] { return !(text = answerMessageBox(p, " Game Over ")).empty(); }, 10000);
+    std::string status;
+    waitFor([&] { return (status = statusText(p)) == "Transcript Pasted"; }, 5000);
+    Sleep(1000);
+    status = statusText(p);
+    std::string lines = joined(moveList(p));
+    check(put && status == "Transcript Pasted" && lines == firstGameList,
+          "Paste Transcript of two games pastes the first and says \"Transcript Pasted\"",
+          "status \"" + oneLine(status) + "\", box \"" + text + "\", " +
+              (lines == firstGameList ? "the first game's moves" : "list \"" + lines + "\""));
+}
+
+// The first `count` games of a PGN text.
+std::string firstGames(const std::string& text, int count) {
+    size_t end = 0;
+    for (int i = 0; i < count && end != std::string::npos; i++) end = text.find("[Event ", end + 1);
+    return text.substr(0, end);
+}
+
 // The File menu's open dialog, its file name typed in and Open pressed.
 bool chooseInFileDialog(const Program& p, int menuId, const std::string& path) {
     PostMessageA(p.main, WM_COMMAND, static_cast<WPARAM>(menuId), 0);
@@ -1210,15 +1310,18 @@ void checkLoadPgn(const Program& p, const std::string& samplePgn) {
     command(p, 42);
     command(p, 21);
     bool chosen = chooseInFileDialog(p, 40009, samplePgn);
-    std::string status;
+    std::string status, box;
+    // The sample's games end in mate, which a loaded game announces.
+    waitFor([&] { return !(box = answerMessageBox(p, " Game Over ")).empty(); }, 10000);
     bool first = waitFor([&] { return (status = statusText(p)).rfind("Game 1\nEvent: ", 0) == 0; }, 10000);
     if (first) checkStatusStays(p.panel, "Game 1\nEvent: ", "Load PGN");
     std::vector<std::string> lines = moveList(p);
     check(chosen && first && lines.size() > 10, "Load PGN through the file dialog shows the sample's first game",
-          "status \"" + oneLine(status) + "\", " + std::to_string(lines.size()) + " list lines");
+          "status \"" + oneLine(status) + "\", " + std::to_string(lines.size()) + " list lines, box \"" + box + "\"");
     bool walked = true;
     for (int n = 2; n <= 4 && walked; n++) {
-        sendTo(p.main, WM_KEYDOWN, 'L', 0);
+        PostMessageA(p.main, WM_KEYDOWN, 'L', 0);
+        waitFor([&] { return !(box = answerMessageBox(p, " Game Over ")).empty(); }, 10000);
         std::string want = "Game " + std::to_string(n) + "\n";
         walked = waitFor([&] { return (status = statusText(p)).rfind(want, 0) == 0; }, 10000) &&
                  (status = statusAfterTicks(p.panel)).rfind(want, 0) == 0 && joined(moveList(p)) != joined(lines);
@@ -1809,6 +1912,7 @@ int main(int argc, char** argv) {
     std::string samplePgn = argc == 5 ? argv[4] : "";
     std::string analysisScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-analysis.bmp";
     std::string setupScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-setup.bmp";
+    std::string pasteScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-paste.bmp";
     checkResources(exe);
     Program p;
     if (startProgram(p, exe)) {
@@ -1833,7 +1937,13 @@ int main(int argc, char** argv) {
         checkAnalysisWindow(p, analysisScreenshot);
         checkClipboard(p);
         checkPasteWhileThinking(p);
-        if (!samplePgn.empty()) checkLoadPgn(p, samplePgn);
+        checkClockAfterPasteWithBlackToMove(p);
+        if (!samplePgn.empty()) {
+            std::string sample = readFile(samplePgn);
+            std::string firstGameList = checkPasteOfAMate(p, firstGames(sample, 1), pasteScreenshot);
+            checkPasteOfTwoGames(p, firstGames(sample, 2), firstGameList);
+            checkLoadPgn(p, samplePgn);
+        }
         checkExit(p);
         checkDialogSettingsInFiles(p);
         if (!samplePgn.empty())
