@@ -163,7 +163,13 @@ void mirrorBoard() {
     redrawBoard();
 }
 
+// Passing the turn in check would leave the king to be taken, a board that no
+// search or rule can handle: it is refused as an illegal move is.
 void playNullMove() {
+    if (currentPosition.checkers) {
+        beep(0);
+        return;
+    }
     appendMoveToRecord(currentGame, NullMove, currentPosition);
     makeNullMove(currentPosition);
     trimMoveList();

@@ -190,6 +190,16 @@ TEST_F(GuiCommands, EachBuiltCommandReachesItsAction) {
     }
 }
 
+TEST_F(GuiCommands, PlayNullMoveInCheckIsRefused) {
+    play({"f2f3", "e7e5", "g2g4", "d8h4"});
+    const uint64_t hash = currentPosition.hash;
+    onMenuCommand(IDM_PLAY_NULL_MOVE);
+    EXPECT_EQ(currentPosition.sideToMove, White);
+    EXPECT_EQ(currentPosition.hash, hash);
+    EXPECT_EQ(currentGame.plyCount, 4);
+    EXPECT_EQ(host.beeps.size(), 1u);
+}
+
 TEST_F(GuiCommands, OptionTogglesWriteTheSettingItsFlagAndTheCheckMark) {
     struct Case {
         int id;
