@@ -28,6 +28,7 @@ namespace {
 // A file that is not there is no rejection: most nets have no trained weights.
 std::string textWeightsRejection(size_t valueCount, uint32_t totalWeights, int systemError) {
     if (systemError == ENOENT) return {};
+    if (systemError == NotRegularFileError) return "it is not a regular file";
     if (systemError) return std::string("it cannot be read: ") + std::strerror(systemError);
     if (valueCount == 0) return "it holds no numbers";
     return "it holds " + std::to_string(valueCount) + " numbers where the net has " + std::to_string(totalWeights) +

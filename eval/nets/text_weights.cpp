@@ -7,6 +7,7 @@
 #include <string>
 
 #include "eval/nets/weights_file.h"
+#include "platform/data_file_check.h"
 
 namespace {
 
@@ -60,10 +61,17 @@ bool readTextWeights(const std::string& path, std::vector<float>& values) {
 }
 
 bool readTextWeights(const std::string& path, std::vector<float>& values, int& systemError) {
+    platform::DataFileCheck check;
+    std::FILE* file = platform::openDataFile(path, check, true);
+    systemError = 0;
+    if (!file) {
+        systemError = check.state == platform::DataFileState::Missing ? ENOENT
+                      : check.directory                               ? EISDIR
+                      : check.state == platform::DataFileState::NotRegular ? NotRegularFileError
+                                                                          : check.errorCode;
+        return false;
+    }
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    systemError = file ? 0 : errno;
-    if (!file) return false;
     char piece[TextPieceSize];
     while (std::fgets(piece, sizeof piece, file)) parseTextWeightsLine(piece, values);
     if (std::ferror(file)) systemError = errno ? errno : EIO;

@@ -48,7 +48,9 @@ bool saveWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>&
 // Appends every number of a text weights file; false only when it cannot be opened.
 bool readTextWeights(const std::string& path, std::vector<float>& values);
 // The same, with the system's error code when the file could not be opened or
-// not be read to its end (0 when it was read whole).
+// not be read to its end (0 when it was read whole), or NotRegularFileError
+// when a FIFO or a device stands in the file's place.
+constexpr int NotRegularFileError = -1;
 bool readTextWeights(const std::string& path, std::vector<float>& values, int& systemError);
 // Appends the numbers of one piece of text (at most one line) to values.
 void parseTextWeightsLine(const char* text, std::vector<float>& values);
