@@ -105,23 +105,26 @@ bool isLoadableBookValue(int16_t value) { return value != NoScore && value < Sta
 bool loadBook(const std::string& fileName) {
     if (!openingBook) createOpeningBook();
     std::string path = bookFilePath(fileName);
-    platform::DataFileCheck check = platform::checkDataFile(path);
+    platform::DataFileCheck check;
+    FilePtr file(platform::openDataFile(path, check));
     openingBook->loadProblem = check.problem;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    // Something other than a file in the book's place is a book that loads nothing.
+    if (!file && check.state != platform::DataFileState::NotRegular) {
         reportLoadFailure(path, check.problem);
         return false;
     }
-    // A truncated last record fails the read and is left out.
+    // A truncated last record is left out, and a file that grows while it is
+    // read is read only as far as it was long when it opened.
     int loaded = 0, refused = 0;
     unsigned char record[BookRecordSize];
-    while (std::fread(record, 1, BookRecordSize, file.get()) == BookRecordSize) {
+    uint64_t records = file ? check.size / BookRecordSize : 0;
+    for (uint64_t r = 0; r < records && std::fread(record, 1, BookRecordSize, file.get()) == BookRecordSize; r++) {
         int16_t value = readValue(record);
         if (!isLoadableBookValue(value)) continue;
         if (addBookEntry(*openingBook, readKey(record), value, FromFileMover, true)) loaded++;
         else refused++;
     }
-    if (check.problem.empty()) openingBook->loadProblem = readProblem(path, file.get(), check.size);
+    if (file && check.problem.empty()) openingBook->loadProblem = readProblem(path, file.get(), check.size);
     // The graphical mode has shown "Book Full!"; an interface must hear it too.
     if (refused > 0) printInfoLine("Book Full! " + std::to_string(refused) + " positions not loaded.");
     postLoadMessage(std::to_string(loaded) + " Positions Loaded", openingBook->loadProblem);

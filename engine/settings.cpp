@@ -8,6 +8,7 @@
 
 #include "chess/game_record.h"
 #include "chess/program_directory.h"
+#include "platform/data_file_check.h"
 #include "platform/platform.h"
 #include "search/engine_state.h"
 
@@ -207,7 +208,10 @@ void setPlayerName(Settings& settings, const std::string& text) {
 }
 
 void loadSettings(Settings& settings, const std::string& fileName) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
+    // A settings file that is not a regular file is no settings file: opened
+    // as one, a FIFO would hold the start-up for ever.
+    platform::DataFileCheck check;
+    std::FILE* file = platform::openDataFile(fileName, check);
     if (!file) return;
     SettingsMap read;
     std::string line, key, value;

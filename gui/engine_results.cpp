@@ -158,6 +158,7 @@ void showAnalysisLines(const SearchReport& report) {
     std::string text;
     int count = report.lineCount < MaxPvLines ? report.lineCount : MaxPvLines;
     for (int i = 0; i < count; i++) {
+        if (!lineHoldsMove(report.lines[i])) continue;
         char score[ScoreTextSize], line[AnalysisTextSize];
         formatScore(score, sizeof score, report.lines[i].score, report.info.rootPosition, ScoreForm::Short);
         std::snprintf(line, sizeof line, "%d. [%d] %s   %s\r\n", i + 1, report.lines[i].depth, score,
@@ -180,9 +181,10 @@ void addAnalysisLine(const SearchReport& report) {
 }
 
 void showReportArrows(const SearchReport& report) {
-    int count = report.lineCount < MaxArrows ? report.lineCount : MaxArrows;
+    int lines = report.lineCount < MaxArrows ? report.lineCount : MaxArrows;
     Move moves[MaxArrows];
-    for (int i = 0; i < count; i++) {
+    int count = 0;
+    for (int i = 0; i < lines && lineHoldsMove(report.lines[i]); i++, count++) {
         moves[i] = report.lines[i].bestMove;
         formatScore(boardView.arrowLabels[i], ArrowLabelSize, report.lines[i].score, currentPosition,
                     ScoreForm::Short);

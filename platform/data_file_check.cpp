@@ -1,41 +1,137 @@
-// Checks a data file before it is loaded, through the C runtime, so that both
-// builds name the same faults with the system's own reason.
+// Checks and opens a data file before it is loaded, through the C runtime where
+// it can, so that both builds name the same faults with the system's own reason.
 #include "platform/data_file_check.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
 namespace {
 
-DataFileCheck unreadable(std::string problem) {
+DataFileCheck fault(DataFileState state, std::string problem) {
     DataFileCheck check;
-    check.state = DataFileState::Unreadable;
+    check.state = state;
     check.problem = std::move(problem);
     return check;
 }
 
-}  // namespace
+DataFileCheck systemFault(const std::string& path, int errorCode) {
+    DataFileCheck check = fault(DataFileState::Unreadable, unreadableFileText(path, errorCode));
+    check.errorCode = errorCode;
+    return check;
+}
 
-DataFileCheck checkDataFile(const std::string& path) {
+DataFileCheck notRegular(const std::string& path, bool directory) {
+    DataFileCheck check =
+        fault(DataFileState::NotRegular, path + (directory ? " is a directory" : " is not a regular file"));
+    check.directory = directory;
+    return check;
+}
+
+// What stat says about the path, before anything is opened: a FIFO or a device
+// is refused without an open that could wait or have effects.
+bool statRegularFile(const std::string& path, DataFileCheck& check) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return DataFileCheck{};
-        return unreadable(unreadableFileText(path, errno));
+        if (errno == ENOENT || errno == ENOTDIR) check = DataFileCheck{};
+        else check = systemFault(path, errno);
+        return false;
     }
-    if (S_ISDIR(info.st_mode)) return unreadable(path + " is a directory");
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return unreadable(unreadableFileText(path, errno));
-    std::fclose(file);
-    if (info.st_size <= 0) return unreadable(path + " is empty");
+    if (!S_ISREG(info.st_mode)) {
+        check = notRegular(path, S_ISDIR(info.st_mode));
+        return false;
+    }
+    return true;
+}
+
+#ifdef _WIN32
+
+// The open file must still be a file on a disk: the path may have changed since it was looked at.
+std::FILE* openRegularFile(const std::string& path, DataFileCheck& check, uint64_t& size, bool textMode) {
+    std::FILE* file = std::fopen(path.c_str(), textMode ? "r" : "rb");
+    if (!file) {
+        check = systemFault(path, errno);
+        return nullptr;
+    }
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    LARGE_INTEGER length;
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &length)) {
+        std::fclose(file);
+        check = notRegular(path, false);
+        return nullptr;
+    }
+    size = uint64_t(length.QuadPart);
+    return file;
+}
+
+#else
+
+// Opened without waiting, and looked at again through the open descriptor:
+// the path may have changed since it was looked at.
+std::FILE* openRegularFile(const std::string& path, DataFileCheck& check, uint64_t& size, bool textMode) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        check = systemFault(path, errno);
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        check = systemFault(path, errno);
+        close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        check = notRegular(path, S_ISDIR(info.st_mode));
+        return nullptr;
+    }
+    // The flag changes nothing for a regular file: its reads never wait.
+    std::FILE* file = fdopen(fd, textMode ? "r" : "rb");
+    if (!file) {
+        check = systemFault(path, errno);
+        close(fd);
+        return nullptr;
+    }
+    size = uint64_t(info.st_size);
+    return file;
+}
+
+#endif
+
+}  // namespace
+
+std::FILE* openDataFile(const std::string& path, DataFileCheck& check, bool textMode) {
+    check = DataFileCheck{};
+    if (!statRegularFile(path, check)) return nullptr;
+    uint64_t size = 0;
+    std::FILE* file = openRegularFile(path, check, size, textMode);
+    if (!file) return nullptr;
+    check.size = size;
+    if (size == 0) {
+        check.state = DataFileState::Unreadable;
+        check.problem = path + " is empty";
+    } else {
+        check.state = DataFileState::Readable;
+    }
+    return file;
+}
+
+DataFileCheck checkDataFile(const std::string& path) {
     DataFileCheck check;
-    check.state = DataFileState::Readable;
-    check.size = uint64_t(info.st_size);
+    std::FILE* file = openDataFile(path, check);
+    if (file) std::fclose(file);
     return check;
 }
 

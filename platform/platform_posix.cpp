@@ -48,9 +48,10 @@ int64_t monotonicMs() {
 namespace {
 
 // A directory opens for reading on POSIX systems; only regular files count.
+// The open does not wait: a FIFO in a table's place would wait for a writer.
 int openRegularFile(const std::string& path, struct stat& info, bool& statFailed) {
     statFailed = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     if (fstat(fd, &info) != 0) {
         statFailed = true;

@@ -39,6 +39,9 @@ struct PvLine {
     int32_t depth;
 };
 
+// A line beyond the root's legal moves keeps its slot but has no move to show.
+inline bool lineHoldsMove(const PvLine& line) { return line.pv.length > 0 && isRealMove(line.pv.moves[0]); }
+
 struct PlyState {
     int32_t staticEval;
     Move killers[2];

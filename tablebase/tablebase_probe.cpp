@@ -150,6 +150,11 @@ int probeDtz(const ProbePosition& pos, ProbeSuccess& success) {
             best = v - 1;
         }
     }
+    // A win with no move that keeps it: the WDL and DTZ tables disagree.
+    if (best == INT_MAX) {
+        success = 0;
+        return 0;
+    }
     success = 1;
     return best;
 }
@@ -162,7 +167,7 @@ ProbeMove probeRootMove(const ProbePosition& pos, int32_t& dtz) {
     generateProbeMoves(pos, list);
     int scores[256];
     bool scored[256] = {};
-    int drawing = 0;
+    int drawing = 0, scoredMoves = 0;
     for (int i = 0; i < list.count; i++) {
         ProbePosition child;
         if (!doProbeMove(child, pos, list.moves[i])) continue;
@@ -179,6 +184,7 @@ ProbeMove probeRootMove(const ProbePosition& pos, int32_t& dtz) {
         if (success == 0) return 0;
         scores[i] = v;
         scored[i] = true;
+        scoredMoves++;
         drawing += v == 0;
     }
     dtz = d;
@@ -191,9 +197,11 @@ ProbeMove probeRootMove(const ProbePosition& pos, int32_t& dtz) {
     if (d < 0) {
         for (int i = 0; i < list.count; i++)
             if (scored[i] && scores[i] < 0 && (chosen < 0 || scores[i] < scores[chosen])) chosen = i;
-        return chosen < 0 ? ProbeCheckmated : list.moves[chosen];
+        if (chosen >= 0) return list.moves[chosen];
+        // A loss with legal moves none of which loses: the tables disagree.
+        return scoredMoves == 0 ? ProbeCheckmated : 0;
     }
-    if (drawing == 0) return ProbeStalemated;
+    if (drawing == 0) return scoredMoves == 0 ? ProbeStalemated : 0;
     // Among equal draws the choice follows the material, so it is fixed for a position.
     uint64_t n = tablebaseKeyOf(pos, !pos.whiteToMove) % uint64_t(drawing);
     for (int i = 0; i < list.count; i++)

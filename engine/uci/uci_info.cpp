@@ -86,6 +86,7 @@ std::string formatUciInfo(const SearchThread& thread, uint64_t nodes, uint64_t t
     int lines = context.lineCount < 1 ? 1 : context.lineCount > MaxPvLines ? MaxPvLines : context.lineCount;
     for (int l = 0; l < lines; l++) {
         const PvLine& line = thread.pvLines[l];
+        if (!lineHoldsMove(line)) continue;
         uint32_t lineBound = l == thread.pvIndex ? bound : 0;
         int length = int(line.pv.length > uint32_t(MaxPvMoves) ? MaxPvMoves : line.pv.length);
         std::string pv = uciPvText(thread.rootPosition, line.pv.moves, length, lineBound, context.chess960);

@@ -3,8 +3,8 @@
 #include "eval/bitbases/bitbase_archive.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 
@@ -31,10 +31,9 @@ bool headerInRange(const EntryHeader& header) {
 
 // Fewer bytes than a header after the last entry are padding: the entries
 // before them stand. A whole header must be in range.
-HeaderRead readEntryHeader(std::ifstream& file, EntryHeader& header) {
+HeaderRead readEntryHeader(std::FILE* file, EntryHeader& header) {
     uint8_t raw[ArchiveHeaderSize];
-    file.read(reinterpret_cast<char*>(raw), ArchiveHeaderSize);
-    if (file.gcount() != std::streamsize(ArchiveHeaderSize)) return HeaderRead::EndOfFile;
+    if (std::fread(raw, 1, ArchiveHeaderSize, file) != size_t(ArchiveHeaderSize)) return HeaderRead::EndOfFile;
     header.kind = int8_t(raw[0]);
     header.nameLength = int16_t(uint16_t(raw[2] | raw[3] << 8));
     header.packedSize = int32_t(uint32_t(raw[4]) | uint32_t(raw[5]) << 8 | uint32_t(raw[6]) << 16 |
@@ -42,11 +41,15 @@ HeaderRead readEntryHeader(std::ifstream& file, EntryHeader& header) {
     return headerInRange(header) ? HeaderRead::Ok : HeaderRead::Damaged;
 }
 
-bool readExactly(std::ifstream& file, void* target, int64_t length) {
-    if (length == 0) return true;
-    file.read(static_cast<char*>(target), std::streamsize(length));
-    return file.gcount() == std::streamsize(length);
+bool readExactly(std::FILE* file, void* target, int64_t length) {
+    return length == 0 || std::fread(target, 1, size_t(length), file) == size_t(length);
 }
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
 
 // A stored terminating zero ends the name.
 bool isBitbaseEntryName(const char* name, int length) {
@@ -100,16 +103,18 @@ int64_t loadBitbaseArchive(const std::string& path, uint8_t* destination, size_t
     std::string ignored;
     std::string& fault = problem ? *problem : ignored;
     fault.clear();
-    std::ifstream file(path, std::ios::binary);
+    platform::DataFileCheck check;
+    std::unique_ptr<std::FILE, FileCloser> opened(platform::openDataFile(path, check));
+    std::FILE* file = opened.get();
     if (!file) {
-        fault = platform::checkDataFile(path).problem;
+        fault = check.problem;
         return -1;
     }
     EntryHeader header;
     HeaderRead firstRead = readEntryHeader(file, header);
     if (firstRead != HeaderRead::Ok) {
-        // A directory in the file's place or an empty file ends here too.
-        fault = platform::checkDataFile(path).problem;
+        // An empty file ends here too.
+        fault = check.problem;
         if (fault.empty()) fault = entryFault(path, 1, firstRead);
         return -1;
     }

@@ -28,6 +28,7 @@ namespace {
 // A file that is not there is no rejection: most nets have no trained weights.
 std::string textWeightsRejection(size_t valueCount, uint32_t totalWeights, const TextWeightsRead& read) {
     if (read.systemError == ENOENT) return {};
+    if (read.systemError == NotRegularFileError) return "it is not a regular file";
     if (read.systemError) return std::string("it cannot be read: ") + std::strerror(read.systemError);
     if (read.notANumberLine)
         return "its line " + std::to_string(read.notANumberLine) + " holds \"" + read.notANumber +

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "eval/nets/weights_file.h"
+#include "platform/data_file_check.h"
 
 namespace {
 
@@ -77,10 +78,16 @@ bool readTextWeights(const std::string& path, std::vector<float>& values) {
 
 bool readTextWeights(const std::string& path, std::vector<float>& values, TextWeightsRead& read) {
     read = TextWeightsRead{};
+    platform::DataFileCheck check;
+    std::FILE* file = platform::openDataFile(path, check, true);
+    if (!file) {
+        read.systemError = check.state == platform::DataFileState::Missing ? ENOENT
+                           : check.directory                               ? EISDIR
+                           : check.state == platform::DataFileState::NotRegular ? NotRegularFileError
+                                                                               : check.errorCode;
+        return false;
+    }
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    read.systemError = file ? 0 : errno;
-    if (!file) return false;
     char piece[TextPieceSize];
     int64_t line = 1;
     while (std::fgets(piece, sizeof piece, file)) {

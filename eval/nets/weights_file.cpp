@@ -67,10 +67,9 @@ FirstFailedRecord firstFailedRecord(std::FILE* file, int index) {
 
 // Empty when every record loaded.
 std::string describeFailedRecord(const std::string& path, const std::vector<NeuralNetBase*>& nets,
-                                 const FirstFailedRecord& failed, int loaded) {
+                                 const FirstFailedRecord& failed, int loaded, const std::string& fileFault) {
     if (failed.index < 0) return {};
-    // An empty file, or a directory opened as one, says so rather than "cut short".
-    std::string fileFault = platform::checkDataFile(path).problem;
+    // An empty file says so rather than "cut short".
     if (!fileFault.empty()) return fileFault;
     if (failed.readError) return platform::unreadableFileText(path, failed.readError);
     const std::string total = std::to_string(nets.size());
@@ -159,14 +158,14 @@ bool readWeightsRecord(LayerStack& stack, std::FILE* file) {
 
 int readWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>& nets, std::vector<bool>* results,
                     std::string* problem) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        if (problem) *problem = platform::checkDataFile(path).problem;
-        return -1;
-    }
+    platform::DataFileCheck check;
+    std::FILE* file = platform::openDataFile(path, check);
+    if (problem) *problem = check.problem;
+    if (results) results->assign(nets.size(), false);
+    // Something other than a file in the weights' place reads no net.
+    if (!file) return check.state == platform::DataFileState::NotRegular ? 0 : -1;
     int count = 0;
     FirstFailedRecord failed;
-    if (results) results->assign(nets.size(), false);
     for (size_t i = 0; i < nets.size(); i++) {
         bool ok = nets[i]->serializeRecord(file, SerializeRead);
         count += ok;
@@ -174,7 +173,7 @@ int readWeightsFile(const std::string& path, const std::vector<NeuralNetBase*>& 
         if (!ok && failed.index < 0) failed = firstFailedRecord(file, int(i));
     }
     std::fclose(file);
-    if (problem) *problem = describeFailedRecord(path, nets, failed, count);
+    if (problem) *problem = describeFailedRecord(path, nets, failed, count, check.problem);
     return count;
 }
 

@@ -55,7 +55,9 @@ struct TextWeightsRead {
 // token that only starts as one ends the reading. False when the file cannot
 // be opened or holds such a token.
 bool readTextWeights(const std::string& path, std::vector<float>& values);
-// The same, saying what was met.
+// The same, saying what was met. Its systemError is NotRegularFileError when
+// a FIFO or a device stands in the file's place.
+constexpr int NotRegularFileError = -1;
 bool readTextWeights(const std::string& path, std::vector<float>& values, TextWeightsRead& read);
 // Appends the numbers of one piece of text (at most one line) to values; at
 // a token that is not a number it stops and answers false, the token given in

@@ -1,9 +1,9 @@
 """The program started beside damaged copies of its data files, in UCI and in
 WinBoard mode: the start-up's count lines stay as they are, and a file that is
-there but could not be read whole (cut short, empty, a directory in its place,
-a damaged header, a book that ends inside a record) is named with its fault
-right after the count line it explains. A missing file keeps the count line
-alone (the book its error line).
+there but could not be read whole (cut short, empty, a directory, a FIFO or a
+device in its place, a damaged header, a book that ends inside a record) is
+named with its fault right after the count line it explains, and start-up ends
+in time. A missing file keeps the count line alone (the book its error line).
 
 Usage: data_files_session.py PROGRAM"""
 
@@ -23,6 +23,9 @@ BOOK = "TestBook.obk"
 COUNT_LINES = {NETS: "info string %d neural nets loaded.", BITBASES: "info string %d bitbases loaded.",
                BOOK: "info string %d opening positions loaded."}
 SESSIONS = {"uci": "uci\nisready\nquit\n", "winboard": "xboard\nprotover 2\nquit\n"}
+# Start-up with every data file takes well under a second; a start-up that
+# waits on a file fails here instead of holding the test.
+START_TIMEOUT = 20
 
 
 def cut(count):
@@ -47,6 +50,16 @@ def missing(path):
     os.remove(path)
 
 
+def fifo(path):
+    os.remove(path)
+    os.mkfifo(path)
+
+
+def device(path):
+    os.remove(path)
+    os.symlink("/dev/zero", path)
+
+
 def first_record_count_too_large(path):
     with open(path, "r+b") as f:
         f.write(struct.pack("<I", 0xFFFFFFFF))
@@ -63,8 +76,12 @@ def extra_bytes(path):
 
 
 def start_lines(program, session):
-    done = subprocess.run([program], input=session, cwd=os.path.dirname(program), capture_output=True,
-                          text=True, timeout=120)
+    """The "info string" lines of a session; None when the program did not end in time."""
+    try:
+        done = subprocess.run([program], input=session, cwd=os.path.dirname(program), capture_output=True,
+                              text=True, timeout=START_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
     return [line for line in done.stdout.splitlines() if line.startswith("info string")]
 
 
@@ -109,6 +126,9 @@ def main():
             (BOOK, "5 bytes too many", extra_bytes, shipped[BOOK], "is damaged: 5 bytes after the last whole record"),
             (BOOK, "missing", missing, None, None),
         ]
+        for name in (NETS, BITBASES, BOOK):
+            cases += [(name, "a FIFO", fifo, 0, "is not a regular file"),
+                      (name, "linked to /dev/zero", device, 0, "is not a regular file")]
         for name, how, damage, count, problem in cases:
             path = os.path.join(home, name)
             damage(path)
@@ -117,6 +137,9 @@ def main():
             for mode, session in SESSIONS.items():
                 what = "%s %s (%s)" % (name, how, mode)
                 lines = start_lines(copy, session)
+                if not checks.check("%s: start-up ends" % what, lines is not None,
+                                    "no end within %d s" % START_TIMEOUT):
+                    continue
                 found, at = count_of(lines, name)
                 checks.check("%s: count line" % what, found == count, "%r, expected %r: %r" % (found, count, lines))
                 named = [line for line in lines if path in line and line != book_error]
@@ -130,8 +153,11 @@ def main():
                 checks.check("%s: named right after the count" % what, expected.fullmatch(following),
                              "%r, expected %r" % (following, expected.pattern))
                 checks.check("%s: named once" % what, named == [following], repr(named))
-            if os.path.isdir(path):
+            # Removed first: a copy onto a FIFO or a device would write into it.
+            if os.path.isdir(path) and not os.path.islink(path):
                 os.rmdir(path)
+            elif os.path.lexists(path):
+                os.remove(path)
             shutil.copy2(os.path.join(os.path.dirname(program), name), path)
     finally:
         shutil.rmtree(home, ignore_errors=True)

@@ -97,6 +97,15 @@ TEST(UciFormat, InfoLines) {
               "info multipv 3 depth 6 seldepth 9 score mate 3  time 0 nodes 100 nps 0 tbhits 0 hashfull 17 pv e2e4 "
               "e7e5 \n");
 
+    // Five lines asked for but three moves to show: the slots without a move
+    // are not written.
+    for (int l = 3; l < 5; l++) {
+        thread->pvLines[l] = PvLine{};
+        thread->pvLines[l].bestMove = NullMove;
+    }
+    context.lineCount = 5;
+    EXPECT_EQ(formatUciInfo(*thread, 100, 0, 1, false, context), text);
+
     thread->currMove = coordinate("g1f3");
     thread->currMoveNumber = 4;
     context.elapsedMs = 1234;

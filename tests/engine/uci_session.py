@@ -143,6 +143,20 @@ def run(program, suffix):
         checks.check("MultiPV 3: third line in analysis", ok)
         s.send("stop")
         s.bestmove("analysis with two threads and three lines", board_after(None, ["e2e4"]))
+        # More lines asked for than there are legal moves: only lines with a move.
+        two_moves = "7k/8/8/8/8/8/8/K6R b - - 0 1"
+        s.send("setoption name MultiPV value 5")
+        s.send("position fen " + two_moves)
+        s.send("go infinite")
+        lines, ok = lines_until(s.engine, lambda l: " multipv 2 " in l, 20)
+        time.sleep(0.3)
+        s.send("stop")
+        lines += s.bestmove("analysis with five lines of two moves", board_after(two_moves, []))
+        shown = [l for l in lines if l.startswith("info multipv")]
+        checks.check("MultiPV 5 of two moves: lines 1 and 2 only", ok and shown and
+                     all(l.split()[2] in ("1", "2") and l.split()[-1] != "pv" for l in shown),
+                     repr([l for l in shown if l.split()[2] not in ("1", "2")][:3]))
+        s.send("setoption name MultiPV value 3")
         s.send("position startpos")
         s.send("go depth 6")
         s.bestmove("go depth with two threads", board_after(None, []))

@@ -158,6 +158,20 @@ TEST_F(GuiEngineResults, OfTwoMultiLineReportsOnlyTheNewerIsShownAndDrawsTheArro
     EXPECT_STREQ(boardView.arrowLabels[1], "0.20");
 }
 
+// Five lines asked for in a position with two moves: the report keeps five
+// slots, the window and the board show the two that hold a move.
+TEST_F(GuiEngineResults, LinesWithoutAMoveAreNotShown) {
+    guiSettings.DisplayInfo = 1;
+    mainWindowState.analysisOpen = true;
+    SearchReport r = report(6, {"g1f3", "b1c3"});
+    r.lineCount = 5;
+    queueReport(r);
+    onTimer();
+    ASSERT_FALSE(host.analysisTexts.empty());
+    EXPECT_EQ(host.analysisTexts.back(), "1. [6] 0.10   Nf3  \r\n2. [6] 0.20   Nc3  \r\n");
+    EXPECT_EQ(arrowTargets(), (std::vector<int>{sq("f3"), sq("c3")}));
+}
+
 TEST_F(GuiEngineResults, ASingleLineReportThenAMultiLineOneAreBothShown) {
     guiSettings.DisplayInfo = 1;
     mainWindowState.analysisOpen = true;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "chess/movegen.h"
+#include "tablebase/table_format.h"
 #include "tablebase/tablebase_gates.h"
 #include "tablebase/tablebase_probe.h"
 #include "tablebase/tablebase_registry.h"
@@ -153,6 +154,67 @@ TEST(TablebaseProbe, CaptureIntoAMissingTableFailsTheProbe) {
     EXPECT_EQ(probeTablebaseWdl(positionFromFen("8/5k2/8/6r1/8/8/8/2K3Q1 w - - 0 1"), 10, 2), WdlResult::NoResult);
     probeWdl(probeOf("2Q5/5k2/8/6r1/8/8/8/2K5 w - - 0 1"), success);  // no capture on the board
     EXPECT_EQ(success, 1);
+}
+
+// A table file whose header (men and their order) is copied from the real
+// table of the material and whose sub-tables each hold one value for every
+// position: tables that disagree with each other, as damaged ones may.
+void writeSingleValueTable(const fs::path& dir, const std::string& material, TableKind kind,
+                           std::initializer_list<uint8_t> subTables) {
+    std::string name = material + TableSuffix[kind];
+    FILE* in = std::fopen((fs::path(testTablesDirectory()) / name).string().c_str(), "rb");
+    ASSERT_NE(in, nullptr) << name;
+    int men = int(material.size()) - 1;
+    std::vector<uint8_t> bytes(5 + men + 1);  // magic, flags, order byte, one byte per man
+    ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), in), bytes.size());
+    std::fclose(in);
+    if (bytes.size() & 1) bytes.push_back(0);
+    for (uint8_t sub : subTables) {
+        // WDL: single-value flag and the stored value 0-4; DTZ: the flag with
+        // the side-to-move bit (the value of a DTZ single-value table is 0).
+        bytes.push_back(kind == Wdl ? 0x80 : uint8_t(0x80 | sub));
+        bytes.push_back(kind == Wdl ? sub : 0);
+    }
+    bytes.resize(64 + 16);  // a complete table's size: 64-byte padding and the checksum
+    FILE* out = std::fopen((dir / name).string().c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+}
+
+// Where the WDL and DTZ values cannot both hold, the root probe gives no result
+// instead of a made-up distance or a mate with legal moves on the board.
+TEST(TablebaseProbe, TablesThatDisagreeGiveNoResult) {
+    initChessOnce();
+    struct Case {
+        const char* fen;
+        uint8_t whiteToMove, blackToMove;  // KRvKN's stored WDL values, 0-4
+        uint8_t dtzSide;                   // the side KRvKN's DTZ file holds: 1 Black
+        uint8_t afterCapture;              // KRvK's stored WDL value with Black to move (after Rxa5)
+    } cases[] = {
+        // A win for White whose every quiet move draws; Rxa5 only leads to a
+        // blessed loss. The distance once was the largest int, added to the clock.
+        {"4k3/8/8/n7/8/8/8/R5K1 w - - 5 40", 4, 2, 1, 1},
+        {"4k3/8/8/n7/8/8/8/R5K1 w - - 0 40", 4, 2, 1, 1},
+        // A loss for Black whose every move draws: once "checkmated".
+        {"4k3/8/8/n7/8/8/8/R5K1 b - - 0 40", 2, 0, 1, 2},
+    };
+    for (const Case& c : cases) {
+        ScratchDirectory dir("disagree");
+        writeSingleValueTable(dir.path, "KRvKN", Wdl, {c.whiteToMove, c.blackToMove});
+        writeSingleValueTable(dir.path, "KRvKN", Dtz, {c.dtzSide});
+        writeSingleValueTable(dir.path, "KRvK", Wdl, {4, c.afterCapture});
+        initTablebases(dir.str());
+        ASSERT_EQ(tablebaseMaxPieces, 4);
+        RootAnswer a = rootProbe(c.fen);
+        EXPECT_EQ(a.wdl, WdlResult::NoResult) << c.fen;
+        EXPECT_EQ(a.move, NullMove) << c.fen;
+        // The table values themselves are read.
+        ProbeSuccess success;
+        ProbePosition p = probeOf(c.fen);
+        EXPECT_EQ(probeWdl(p, success), (p.whiteToMove ? c.whiteToMove : c.blackToMove) - 2) << c.fen;
+        EXPECT_NE(success, 0) << c.fen;
+    }
 }
 
 TEST(TablebaseGates, WithoutTablesNothingIsProbed) {

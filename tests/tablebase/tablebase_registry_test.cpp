@@ -3,7 +3,9 @@
 // has failed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 #include <tuple>
 #include <random>
@@ -11,6 +13,12 @@
 #include "tablebase/tablebase_probe.h"
 #include "tablebase/tablebase_registry.h"
 #include "tests/tablebase/tablebase_test_support.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -147,6 +155,27 @@ TEST(TablebaseRegistry, FilesOfTheWrongSizeAreReportedAndLeftOut) {
     EXPECT_FALSE(findTablebaseSlot(keyOf("KQvK"))->entry.load()->hasDtz);
     EXPECT_EQ(tablebaseMaxPieces, 3);
 }
+
+#ifndef _WIN32
+// A FIFO in a table's place is no table, and looking for tables does not wait
+// on it for a writer.
+TEST(TablebaseRegistry, AFifoInATablesPlaceIsPassedOverAtOnce) {
+    ScratchDirectory dir("fifo");
+    linkTable(dir, "KRvK.rtbw");
+    const std::string fifo = (dir.path / "KQvK.rtbw").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto registering = std::async(std::launch::async, [&] { initTablebases(dir.str()); });
+    if (registering.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "registering waits on the FIFO";
+        int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+    }
+    registering.get();
+    EXPECT_EQ(findTablebaseSlot(keyOf("KQvK")), nullptr);
+    EXPECT_NE(findTablebaseSlot(keyOf("KRvK")), nullptr);
+    EXPECT_EQ(tablebaseMaxPieces, 3);
+}
+#endif
 
 TEST(TablebaseRegistry, MaximumComesFromWdlFilesAlone) {
     ScratchDirectory dir("dtm");
