@@ -12,6 +12,7 @@
 #include "chess/make_move.h"
 #include "chess/move_text.h"
 #include "chess/program_directory.h"
+#include "chess/zobrist.h"
 #include "engine/engine_threads.h"
 #include "engine/game_end.h"
 #include "common/run_mode.h"
@@ -29,6 +30,7 @@
 
 std::deque<Move> bestMoveQueue;
 std::deque<Move> ponderMoveQueue;
+std::deque<uint64_t> rootKeyQueue;
 
 namespace {
 
@@ -42,8 +44,9 @@ struct QueuedReport {
     uint32_t searchStarts;
 };
 
-// Under resultQueueMutex: one best move and its ponder move.
-bool popEngineResult(Move& best, Move& ponder) {
+// Under resultQueueMutex: one best move, its ponder move and the key of the
+// position it was found for.
+bool popEngineResult(Move& best, Move& ponder, uint64_t& rootKey) {
     std::lock_guard<std::mutex> lock(resultQueueMutex);
     if (bestMoveQueue.empty()) return false;
     best = bestMoveQueue.front();
@@ -52,6 +55,11 @@ bool popEngineResult(Move& best, Move& ponder) {
     if (!ponderMoveQueue.empty()) {
         ponder = ponderMoveQueue.front();
         ponderMoveQueue.pop_front();
+    }
+    rootKey = 0;
+    if (!rootKeyQueue.empty()) {
+        rootKey = rootKeyQueue.front();
+        rootKeyQueue.pop_front();
     }
     return true;
 }
@@ -126,6 +134,11 @@ void continueSelfPlay() {
     engine.requestCv.notify_all();
 }
 
+// Computed afresh from the board, as the search computes its root's key.
+uint64_t positionKey(const Position& pos) {
+    return computeHash(pos.board, pos.sideToMove, pos.enPassant, pos.castlingRights);
+}
+
 void playEngineMove(Move best, Move ponder) {
     Position before = currentPosition;
     appendMoveToRecord(currentGame, best, currentPosition);
@@ -194,10 +207,11 @@ void showReportArrows(const SearchReport& report) {
 
 }  // namespace
 
-void queueEngineResult(Move best, Move ponder) {
+void queueEngineResult(Move best, Move ponder, uint64_t rootKey) {
     std::lock_guard<std::mutex> lock(resultQueueMutex);
     bestMoveQueue.push_back(best);
     ponderMoveQueue.push_back(ponder);
+    rootKeyQueue.push_back(rootKey);
 }
 
 void pollEngineResults() {
@@ -211,7 +225,12 @@ void pollEngineResults() {
         if (queued.show) showSearchReport(queued.report, queued.lastOne);
     }
     Move best, ponder;
-    while (popEngineResult(best, ponder)) playEngineMove(best, ponder);
+    uint64_t rootKey;
+    // A move found for another position is dropped: the board has changed
+    // since the search began, or the move answers a second search of a
+    // position whose first answer has been played already.
+    while (popEngineResult(best, ponder, rootKey))
+        if (rootKey == positionKey(currentPosition)) playEngineMove(best, ponder);
 }
 
 void showStatus(const std::string& text) {

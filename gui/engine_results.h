@@ -11,10 +11,12 @@
 #include "chess/position.h"
 #include "search/search_reports.h"
 
-// Both guarded by resultQueueMutex (engine/winboard/winboard.h); a best move
-// and its ponder move are pushed and popped under one lock.
+// All three guarded by resultQueueMutex (engine/winboard/winboard.h); a best
+// move, its ponder move and the key of the position searched are pushed and
+// popped under one lock.
 extern std::deque<Move> bestMoveQueue;
 extern std::deque<Move> ponderMoveQueue;
+extern std::deque<uint64_t> rootKeyQueue;
 
 constexpr int StatusTextSize = 1024;
 constexpr int PvTextSize = 2048;

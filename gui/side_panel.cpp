@@ -83,10 +83,14 @@ void moveNow() {
         return;
     }
     engineSide = EngineSide(sideToMove());
-    if (pondering) {
+    // A search that has just ended may have left its move waiting for the
+    // timer, or may still be handing it over: that move is played first, as
+    // the timer would play it, and its position is not searched a second time.
+    if (pondering)
         stopSearch(engine, StopAbort);
-        pollEngineResults();
-    }
+    else
+        waitUntilReported(engine);
+    pollEngineResults();
     updatePlayerNames();
     startEngineMoveIfDue();
     focusMain();

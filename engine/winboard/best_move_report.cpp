@@ -157,7 +157,7 @@ void wbSendMove(Move best, Move ponder, SearchThread& main) {
         reportWinBoardMove(best, ponder, main);
         break;
     case Gui:
-        queueEngineResult(best, ponder);
+        queueEngineResult(best, ponder, main.rootPosition.hash);
         break;
     }
 }

@@ -25,9 +25,10 @@ extern int32_t movesPerPeriod;    // from "level"; 0 = the whole game
 extern int32_t pgnGameCounter;
 // Guards the interface's best-move and ponder-move queues.
 extern std::mutex resultQueueMutex;
-// Pushes a reported move and its ponder move onto the interface's queues under
-// one lock (defined by the interface, gui/engine_results.cpp).
-void queueEngineResult(Move best, Move ponder);
+// Pushes a reported move, its ponder move and the key of the position searched
+// onto the interface's queues under one lock (defined by the interface,
+// gui/engine_results.cpp), which plays the move only on that position.
+void queueEngineResult(Move best, Move ponder, uint64_t rootKey);
 
 // The game clock's minutes and increment as "level" sets them; the interface's
 // clock takes the same values once it exists.

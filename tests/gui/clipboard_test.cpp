@@ -255,7 +255,7 @@ TEST_F(GuiClipboard, AfterAPastedPositionWithBlackToMoveTheClockFollowsTheSideTo
     onPanelCommand(IDC_MOVE_NOW);
     ASSERT_EQ(engineSide, EngineBlack);
     guiClock.startTick = platform::monotonicMs() - 3000;
-    queueEngineResult(parseCoordinateMove("e8d8"), NullMove);
+    queueEngineResult(parseCoordinateMove("e8d8"), NullMove, currentPosition.hash);
     pollEngineResults();
     ASSERT_EQ(currentGame.plyCount, 1);
     guiClock.startTick = platform::monotonicMs() - 5000;

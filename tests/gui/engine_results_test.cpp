@@ -8,6 +8,7 @@
 #include "chess/move_text.h"
 #include "gui/resource_ids.h"
 #include "gui/score_text.h"
+#include "gui/side_panel.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -210,7 +211,7 @@ TEST_F(GuiEngineResults, TheEnginesMoveIsPlayedWithItsSquaresFramed) {
     engine.ponderEnabled = 0;
     play({"e2e4"});
     fillMoveList(currentGame);
-    queueEngineResult(parseCoordinateMove("e7e5"), parseCoordinateMove("g1f3"));
+    queueEngineResult(parseCoordinateMove("e7e5"), parseCoordinateMove("g1f3"), currentPosition.hash);
     host.draws.clear();
     onTimer();
     EXPECT_EQ(currentGame.plyCount, 2);
@@ -226,9 +227,37 @@ TEST_F(GuiEngineResults, TheEnginesMoveIsPlayedWithItsSquaresFramed) {
     EXPECT_TRUE(ponderMoveQueue.empty());
 }
 
+// A move is played only on the position it was found for: not when a second
+// search of that position answers after the first answer was played, and not
+// after the board went back to another position.
+TEST_F(GuiEngineResults, AMoveFoundForAnotherPositionIsDropped) {
+    engine.ponderEnabled = 0;
+    engineSide = EngineBlack;
+    play({"e2e4"});
+    uint64_t searched = currentPosition.hash;
+    queueEngineResult(parseCoordinateMove("e7e5"), NullMove, searched);
+    queueEngineResult(parseCoordinateMove("d7d5"), NullMove, searched);
+    onTimer();
+    EXPECT_EQ(currentGame.plyCount, 2);
+    EXPECT_EQ(currentPosition.sideToMove, White);
+    EXPECT_EQ(currentPosition.board[sq("d7")], makePieceCode(Black, Pawn));
+
+    play({"g1f3"});
+    searched = currentPosition.hash;
+    queueEngineResult(parseCoordinateMove("b8c6"), NullMove, searched);
+    onPanelCommand(IDC_GO_BACK);
+    onTimer();
+    EXPECT_EQ(currentPosition.ply, 2);
+    EXPECT_EQ(currentGame.plyCount, 3) << "the record is left as it was";
+    EXPECT_EQ(currentPosition.board[sq("b8")], makePieceCode(Black, Knight));
+    std::lock_guard<std::mutex> lock(resultQueueMutex);
+    EXPECT_TRUE(bestMoveQueue.empty());
+    EXPECT_TRUE(rootKeyQueue.empty());
+}
+
 TEST_F(GuiEngineResults, SelfPlayPostsTheNextSearchUntilTheGameEnds) {
     engineSide = EngineBoth;
-    queueEngineResult(parseCoordinateMove("f2f3"), NullMove);
+    queueEngineResult(parseCoordinateMove("f2f3"), NullMove, currentPosition.hash);
     onTimer();
     ASSERT_TRUE(engine.pending.pending);
     EXPECT_EQ(engine.pending.mode, SearchMode::Think);
@@ -236,15 +265,15 @@ TEST_F(GuiEngineResults, SelfPlayPostsTheNextSearchUntilTheGameEnds) {
 
     // A request that waits is never overwritten.
     Position waiting = engine.pending.position;
-    queueEngineResult(parseCoordinateMove("e7e5"), NullMove);
+    queueEngineResult(parseCoordinateMove("e7e5"), NullMove, currentPosition.hash);
     onTimer();
     EXPECT_EQ(engine.pending.position.hash, waiting.hash);
 
     engine.pending.pending = 0;
-    queueEngineResult(parseCoordinateMove("g2g4"), NullMove);
+    queueEngineResult(parseCoordinateMove("g2g4"), NullMove, currentPosition.hash);
     onTimer();
     engine.pending.pending = 0;
-    queueEngineResult(parseCoordinateMove("d8h4"), NullMove);
+    queueEngineResult(parseCoordinateMove("d8h4"), NullMove, currentPosition.hash);
     onTimer();
     EXPECT_EQ(gameResult, BlackWins);
     EXPECT_FALSE(engine.pending.pending) << "no search after the mate";

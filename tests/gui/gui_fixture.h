@@ -151,6 +151,7 @@ public:
             std::lock_guard<std::mutex> lock(resultQueueMutex);
             bestMoveQueue.clear();
             ponderMoveQueue.clear();
+            rootKeyQueue.clear();
         }
         {
             std::lock_guard<std::mutex> lock(searchInfoQueueMutex);

@@ -66,6 +66,20 @@ TEST_F(GuiSidePanel, MoveWithTheEngineIdleHandsItTheSideToMove) {
     EXPECT_TRUE(guiClock.running);
 }
 
+// The engine has found its move, which waits for the timer, when Move is
+// pressed: that move is played, and the position is not searched again.
+TEST_F(GuiSidePanel, MoveWhileTheEnginesMoveWaitsPlaysThatMove) {
+    engine.ponderEnabled = 0;
+    play({"e2e4"});
+    engineSide = EngineBlack;
+    queueEngineResult(parseCoordinateMove("e7e5"), NullMove, currentPosition.hash);
+    onPanelCommand(IDC_MOVE_NOW);
+    EXPECT_EQ(currentGame.plyCount, 2);
+    EXPECT_EQ(currentPosition.board[sq("e5")], makePieceCode(Black, Pawn));
+    EXPECT_EQ(engineSide, EngineBlack);
+    EXPECT_FALSE(engine.pending.pending) << "no second search of the position";
+}
+
 TEST_F(GuiSidePanel, MoveCutsTheRecordAtTheShownPosition) {
     play({"e2e4", "e7e5", "g1f3"});
     replayRecordToPly(currentGame, currentPosition, 1);
