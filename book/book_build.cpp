@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "book/opening_book.h"
@@ -63,21 +64,9 @@ void clearWorkRecord(GameRecord& record) {
     record.plyCount = 0;
 }
 
-// Games with a move that cannot be played, named one by one, per file.
-constexpr int GamesCutShortListed = 20;
-
-struct GamesCutShort {
-    const std::string& path;
-    std::vector<std::string>* notes;
-    int count = 0;
-
-    void note(int game, const std::string& move) {
-        if (notes && ++count <= GamesCutShortListed) notes->push_back(unplayableMoveText(move, game, path));
-    }
-    void summarise() const {
-        if (notes && count > 0) notes->push_back(gamesCutShortText(count, GamesCutShortListed, path));
-    }
-};
+void addNote(std::vector<std::string>* notes, std::string line) {
+    if (notes && !line.empty()) notes->push_back(std::move(line));
+}
 
 // The one call up into engine control: the builder replays every game on the
 // current game record, and only engine control knows how to start a new game
@@ -94,7 +83,7 @@ int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes) {
     auto record = std::make_unique<GameRecord>();
     PgnGameReader reader;
     reader.file = file.get();
-    GamesCutShort cutShort{path, notes};
+    GamesCutShort cutShort{path};
 
     int games = 0;
     while (bookBuildOptions.maxGames >= 0) {
@@ -103,7 +92,7 @@ int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes) {
         if (!readNextPgnGame(reader, header, movetext.data(), movetext.size())) break;
         if (setUpGameStart(header)) {
             std::string unplayed;
-            if (!parseMovetext(*record, movetext.data(), currentPosition, &unplayed)) cutShort.note(games + 1, unplayed);
+            if (!parseMovetext(*record, movetext.data(), currentPosition, &unplayed)) addNote(notes, cutShort.note(unplayed, games + 1));
             setUpGameStart(header);
             addGamePositions(*openingBook, *record, pgnResultCode(header));
         }
@@ -112,7 +101,7 @@ int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes) {
         if (games > bookBuildOptions.maxGames || !pgnGameFollows(reader)) break;
     }
     file.reset();
-    cutShort.summarise();
+    addNote(notes, cutShort.summary());
     startNewGameAfterBuild();
     return games;
 }

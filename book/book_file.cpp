@@ -15,13 +15,6 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 void printInfoLine(const std::string& text) {
     std::printf("info string %s\n", text.c_str());
     std::fflush(stdout);
@@ -106,7 +99,7 @@ bool loadBook(const std::string& fileName) {
     if (!openingBook) createOpeningBook();
     std::string path = bookFilePath(fileName);
     platform::DataFileCheck check;
-    FilePtr file(platform::openDataFile(path, check));
+    platform::DataFile file(platform::openDataFile(path, check));
     openingBook->loadProblem = check.problem;
     // Something other than a file in the book's place is a book that loads nothing.
     if (!file && check.state != platform::DataFileState::NotRegular) {

@@ -381,15 +381,17 @@ int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_
     return readNextPgnGame(reader, header, movetext, capacity) ? n : n - 1;
 }
 
-std::string unplayableMoveText(const std::string& move, int game, const std::string& path) {
+std::string GamesCutShort::note(const std::string& move, int game) {
+    if (++count > Listed) return {};
     return "Cannot play move " + move + " of game " + std::to_string(game) + " in " + path +
            "; the game is read up to it";
 }
 
-std::string gamesCutShortText(int count, int listed, const std::string& path) {
+std::string GamesCutShort::summary() const {
+    if (count == 0) return {};
     return std::to_string(count) + (count == 1 ? " game" : " games") + " of " + path +
            " read up to a move that cannot be played" +
-           (count > listed ? " (the first " + std::to_string(listed) + " are listed)" : "");
+           (count > Listed ? " (the first " + std::to_string(Listed) + " are listed)" : "");
 }
 
 // ---------------------------------------------------------------- movetext

@@ -73,10 +73,19 @@ int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_
 // ends the section is left in the buffer.
 void readPgnTags(PgnHeader& header, char* line, std::FILE* file, int lineSize = PgnLineSize);
 
-// The lines that locate a game read up to a move that cannot be played, and
-// that count such games of a file (the first `listed` of them located).
-std::string unplayableMoveText(const std::string& move, int game, const std::string& path);
-std::string gamesCutShortText(int count, int listed, const std::string& path);
+// The games of one file read up to a move that cannot be played: the first
+// ones are located one by one, so that the file can be mended, and then all
+// of them are counted.
+struct GamesCutShort {
+    static constexpr int Listed = 20;
+    std::string path;
+    int count = 0;
+
+    // The line that locates this game; empty once the first ones are listed.
+    std::string note(const std::string& move, int game);
+    // The line that counts them; empty when there were none.
+    std::string summary() const;
+};
 
 // "1-0", "0-1" and "1/2-1/2" in the Result tag, looked for in that order;
 // Running when none is there.

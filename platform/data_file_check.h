@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -33,6 +34,14 @@ DataFileCheck checkDataFile(const std::string& path);
 // read with the C runtime's calls and closed with fclose; text mode matters on
 // Windows only.
 std::FILE* openDataFile(const std::string& path, DataFileCheck& check, bool textMode = false);
+
+struct DataFileCloser {
+    void operator()(std::FILE* file) const {
+        if (file) std::fclose(file);
+    }
+};
+// An opened data file that closes itself.
+using DataFile = std::unique_ptr<std::FILE, DataFileCloser>;
 
 // "PATH is damaged: DETAIL".
 std::string damagedFileText(const std::string& path, const std::string& detail);

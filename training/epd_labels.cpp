@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "chess/pgn.h"
+#include "common/decimal_text.h"
 
 namespace {
 
@@ -66,16 +67,6 @@ std::optional<std::string> labelText(std::string_view line) {
 
 bool isExpectedScore(double value) { return value >= 0.0 && value <= 1.0; }
 
-// The whole text as a decimal number; none when any of it is something else.
-std::optional<double> decimalNumber(std::string_view text) {
-    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
-    std::string digits(text);
-    char* end = nullptr;
-    double number = std::strtod(digits.c_str(), &end);
-    if (end != digits.c_str() + digits.size()) return std::nullopt;
-    return number;
-}
-
 std::optional<float> resultTextValue(std::string_view text) {
     if (text == "1-0") return 1.0f;
     if (text == "0-1") return 0.0f;
@@ -102,7 +93,7 @@ EpdLabel readLabelText(const std::string& label) {
         read.value = *result;
         return read;
     }
-    std::optional<double> number = decimalNumber(inner);
+    std::optional<double> number = wholeDecimalNumber(inner);
     if (!number) return {LabelFault::NotANumber};
     if (!isExpectedScore(*number)) return {LabelFault::OutOfRange};
     if (!isDigit(inner.front())) return {LabelFault::NotANumber};

@@ -42,8 +42,6 @@ constexpr int MaxPickAttempts = 100;
 // does not give near copies of one position.
 constexpr int MinPickDistance = 5;
 constexpr int GamesPerProgressLine = 128;
-// Games with a move that cannot be played named one by one in the log, per file.
-constexpr int GamesCutShortListed = 20;
 
 struct FileCloser {
     void operator()(std::FILE* f) const {
@@ -55,18 +53,17 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // One PGN file read game after game.
 struct GameFile {
     FileHandle file;
-    std::string path;
     PgnGameReader pgn;
     std::vector<char> movetext;
     PgnHeader header{};
     int gameNumber = 0;  // of the game last read, from 1
-    int gamesCutShort = 0;
+    GamesCutShort cutShort;  // knows the file's path
 };
 
 bool openGames(GameFile& reader, const std::string& path) {
     reader.file.reset(std::fopen(path.c_str(), "r"));
     if (!reader.file) return false;
-    reader.path = path;
+    reader.cutShort.path = path;
     reader.pgn.file = reader.file.get();
     reader.movetext.assign(MovetextBufferSize, 0);
     return true;
@@ -81,13 +78,14 @@ bool readNextGame(GameFile& reader) {
 // A game read up to a move that cannot be played gives only the positions
 // before it; the log says which game and move, so that the file can be mended.
 void noteGameCutShort(GameFile& reader, const std::string& move) {
-    if (++reader.gamesCutShort > GamesCutShortListed) return;
-    logAppend(unplayableMoveText(move, reader.gameNumber, reader.path) + "\r\n");
+    std::string line = reader.cutShort.note(move, reader.gameNumber);
+    if (!line.empty()) logAppend(line + "\r\n");
 }
 
 void reportGamesCutShort(const GameFile& reader) {
-    if (reader.gamesCutShort == 0) return;
-    logAppend(gamesCutShortText(reader.gamesCutShort, GamesCutShortListed, reader.path) + "\r\n");
+    std::string line = reader.cutShort.summary();
+    if (line.empty()) return;
+    logAppend(line + "\r\n");
     logShow();
 }
 

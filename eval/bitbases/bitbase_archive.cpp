@@ -45,12 +45,6 @@ bool readExactly(std::FILE* file, void* target, int64_t length) {
     return length == 0 || std::fread(target, 1, size_t(length), file) == size_t(length);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-
 // A stored terminating zero ends the name.
 bool isBitbaseEntryName(const char* name, int length) {
     size_t n = 0;
@@ -104,7 +98,7 @@ int64_t loadBitbaseArchive(const std::string& path, uint8_t* destination, size_t
     std::string& fault = problem ? *problem : ignored;
     fault.clear();
     platform::DataFileCheck check;
-    std::unique_ptr<std::FILE, FileCloser> opened(platform::openDataFile(path, check));
+    platform::DataFile opened(platform::openDataFile(path, check));
     std::FILE* file = opened.get();
     if (!file) {
         fault = check.problem;

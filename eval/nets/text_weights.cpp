@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/decimal_text.h"
 #include "eval/nets/weights_file.h"
 #include "platform/data_file_check.h"
 
@@ -18,16 +19,6 @@ constexpr int TextPieceSize = 2048;
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool endsNumber(char c) { return c == '\0' || c == ' ' || c == '[' || c == ']' || c == '\n' || c == '\r'; }
-
-// The token's value when the whole of it is a decimal number. A value read
-// from the front of a longer token would be a weight the trainer never wrote.
-std::optional<float> wholeNumber(const std::string& token) {
-    if (token.find_first_not_of("0123456789.eE+-") != std::string::npos) return std::nullopt;
-    char* end = nullptr;
-    double value = std::strtod(token.c_str(), &end);
-    if (end != token.c_str() + token.size()) return std::nullopt;
-    return float(value);
-}
 
 // One layer's values in text order (for each input its `outputs` weights, then
 // the biases) stored at their place in the block.
@@ -59,13 +50,13 @@ bool parseTextWeightsLine(const char* text, std::vector<float>& values, std::str
         }
         const char* end = p;
         while (!endsNumber(*end)) end++;
-        std::string token(p, end);
-        std::optional<float> value = wholeNumber(token);
+        std::string_view token(p, size_t(end - p));
+        std::optional<double> value = wholeDecimalNumber(token);
         if (!value) {
             if (notANumber) *notANumber = token;
             return false;
         }
-        values.push_back(*value);
+        values.push_back(float(*value));
         p = end;
     }
     return true;
