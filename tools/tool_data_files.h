@@ -1,7 +1,8 @@
-// The program's data files as the tool's commands load them: a weights file
-// that is there but cannot be read whole is named with its fault, as the
-// engine's start-up names it, and a tablebase folder that is not there is an
-// error that names it.
+// The program's data files and inputs as the tool's commands load them: an
+// input that cannot be read is named with the reason, a weights file that is
+// there but cannot be read whole is named with its fault, as the engine's
+// start-up names it, and a tablebase folder that is not there is an error
+// that names it.
 #pragma once
 
 #include <string>
@@ -10,6 +11,9 @@
 // with a damaged weights file named on standard error; answers the number of
 // loaded nets.
 int loadNetsNamingFaults(const std::string& directory = std::string());
+
+// Whether the input file can be read; when not, says so with the reason.
+bool inputIsReadable(const std::string& path);
 
 // Registers the tables of the ';'-separated folders. False, having named it,
 // when a folder is not there: every probe would go without its tables'

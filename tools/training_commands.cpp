@@ -89,12 +89,6 @@ void echoLogToStandardError() {
 
 // ---------------------------------------------------------------- inputs
 
-bool inputIsReadable(const std::string& path) {
-    if (isReadableFile(path)) return true;
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
-    return false;
-}
-
 bool inputsAreReadable(const std::vector<std::string>& paths) {
     for (const std::string& path : paths)
         if (!inputIsReadable(path)) return false;
@@ -377,8 +371,15 @@ int exportTrainingCommand(int argc, char** argv) {
     }
     if (!everyNetHasPositions(nets, positions, epd)) return 1;
     std::string root = std::string(argv[2]) + "/";
-    std::error_code ignored;
-    std::filesystem::create_directories(root + TrainingNetFolder, ignored);
+    // A folder that cannot be made would have the export name a missing
+    // folder as the reason for every file.
+    const std::string folder = root + TrainingNetFolder;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+        return 1;
+    }
     std::vector<std::string> failures = exportTrainingSets(nets, positions, root, &platform::catchInterrupts());
     std::fputs(trainingLogText().c_str(), stdout);
     for (const std::string& failure : failures) std::fprintf(stderr, "not exported: %s\n", failure.c_str());

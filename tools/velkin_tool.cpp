@@ -256,6 +256,7 @@ int bookBuildCommand(int argc, char** argv) {
     createOpeningBook();
     int games = 0;
     for (int i = request.firstFile + 1; i < argc; i++) {
+        if (!inputIsReadable(argv[i])) return 1;
         std::vector<std::string> notes;
         int read = buildBookFromPgn(argv[i], &notes);
         for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());

@@ -10,19 +10,20 @@
 #include "chess/pgn.h"
 #include "chess/program_directory.h"
 #include "platform/command_script.h"
+#include "platform/data_file_check.h"
 #include "platform/platform.h"
 #include "training/stop_request.h"
 
 bool fileExists(const std::string& path) { return platform::pathExists(path); }
 
-// Opened as the readers open it, so that what this lets through they can read.
+// Only a regular file counts, looked at without an open that could wait: a
+// FIFO in an input's place would hold the workbench until something writes to
+// it, and inputs are read more than once (counted, then read). An empty file
+// is readable; it holds nothing.
 bool isReadableFile(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return false;
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
+    platform::DataFileCheck check = platform::checkDataFile(path);
+    return check.state == platform::DataFileState::Readable ||
+           (check.state == platform::DataFileState::Unreadable && check.errorCode == 0);
 }
 
 bool isFileNewer(const std::string& path, const std::string& other) {

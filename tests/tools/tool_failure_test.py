@@ -145,11 +145,47 @@ def probe_of_a_missing_folder_is_an_error(tool, work, c):
     c.check("no result" not in result.stdout, "no probe result is given", result)
 
 
+def inputs_that_cannot_be_read_are_named_with_the_reason(tool, work, c):
+    """A FIFO in an input's place would hold the tool until something writes
+    to it; a missing input, a folder and a FIFO are each refused at once."""
+    fifo = os.path.join(work, "fifo.epd")
+    os.mkfifo(fifo)
+    kinds = [(os.path.join(work, "missing.epd"), "No such file or directory"), (work, "it is a directory"),
+             (fifo, "it is not a regular file")]
+    out = os.path.join(work, "out")
+    for path, reason in kinds:
+        for args in (["score-epd", path, out + ".epd", "1", "1"], ["label-error", path],
+                     ["export-training", work, path, "General"], ["book-build", out + ".obk", path],
+                     ["filter-epd", "General", out + ".epd", path]):
+            try:
+                result = run(tool, args, timeout=20)
+            except subprocess.TimeoutExpired:
+                c.check(False, "%s of %s answers at once" % (args[0], reason))
+                continue
+            c.check(result.returncode == 1, "%s of %s: exit 1" % (args[0], reason), result)
+            c.check("cannot read %s: %s\n" % (path, reason) in result.stderr,
+                    "%s of %s: the path and the reason are named" % (args[0], reason), result)
+    c.check(not any(os.path.exists(out + suffix) for suffix in (".epd", ".obk")), "nothing is written")
+
+
+def export_to_a_folder_that_cannot_be_made_says_why(tool, work, c):
+    epd = os.path.join(work, "in.epd")
+    write(epd, "\n".join(EPD_LINES) + "\n")
+    blocker = os.path.join(work, "file")
+    write(blocker, "a file where the root's folder should be\n")
+    result = run(tool, ["export-training", os.path.join(blocker, "root"), epd, "General"])
+    c.check(result.returncode == 1, "exit 1", result)
+    c.check("cannot create %s/Training/NN/: Not a directory" % os.path.join(blocker, "root") in result.stderr,
+            "the folder and the system's reason are named", result)
+
+
 CASES = {
     "OpeningsThatFindsTooFewKeepsTheEarlierFile": openings_that_finds_too_few_keeps_the_earlier_file,
     "InterruptedRunsRemoveWhatTheyWereWriting": interrupted_runs_remove_what_they_were_writing,
     "CommandsNameADamagedWeightsFile": commands_name_a_damaged_weights_file,
     "ProbeOfAMissingFolderIsAnError": probe_of_a_missing_folder_is_an_error,
+    "InputsThatCannotBeReadAreNamedWithTheReason": inputs_that_cannot_be_read_are_named_with_the_reason,
+    "ExportToAFolderThatCannotBeMadeSaysWhy": export_to_a_folder_that_cannot_be_made_says_why,
 }
 
 

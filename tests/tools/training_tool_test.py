@@ -25,9 +25,9 @@ EPD_LINES = [
 ]
 
 
-def run(tool, args, cwd=None):
+def run(tool, args, cwd=None, timeout=300):
     # The limit only keeps a hanging command from holding the run.
-    return subprocess.run([tool, *args], cwd=cwd, capture_output=True, text=True, timeout=300)
+    return subprocess.run([tool, *args], cwd=cwd, capture_output=True, text=True, timeout=timeout)
 
 
 def write(path, text):
