@@ -37,6 +37,13 @@ bool inputIsReadable(const std::string& path) {
     return false;
 }
 
+bool directoryIsThere(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return true;
+    std::fprintf(stderr, "no directory %s\n", path.c_str());
+    return false;
+}
+
 int loadNetsNamingFaults(const std::string& directory) {
     int fromText = 0;
     std::string problem;
@@ -48,6 +55,10 @@ int loadNetsNamingFaults(const std::string& directory) {
 
 bool loadTablebaseFolders(const std::string& folders) {
     initTablebases(folders);
+    if (tablebaseDirectories.empty()) {
+        std::fprintf(stderr, "no tablebase directory named in \"%s\"\n", folders.c_str());
+        return false;
+    }
     for (const std::string& folder : tablebaseDirectories) {
         std::error_code error;
         if (std::filesystem::is_directory(folder, error)) {

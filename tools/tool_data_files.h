@@ -15,7 +15,11 @@ int loadNetsNamingFaults(const std::string& directory = std::string());
 // Whether the input file can be read; when not, says so with the reason.
 bool inputIsReadable(const std::string& path);
 
+// Whether the folder is there; when not, says so.
+bool directoryIsThere(const std::string& path);
+
 // Registers the tables of the ';'-separated folders. False, having named it,
-// when a folder is not there: every probe would go without its tables'
-// answers. A folder without tables is named, and its tables are simply none.
+// when a folder is not there or none is named (an empty name is no folder):
+// every probe would go without its tables' answers. A folder without tables
+// is named, and its tables are simply none.
 bool loadTablebaseFolders(const std::string& folders);

@@ -56,7 +56,7 @@ enum class NetWeights { None, InForce, FromDirectory };
 struct EvaluationSetup {
     NetWeights nets = NetWeights::InForce;
     std::string netsDirectory;
-    std::string syzygy;  // ';'-separated tablebase directories; empty for none
+    std::optional<std::string> syzygy;  // ';'-separated tablebase directories; none without tables
 };
 
 // False, having said which, when a tablebase directory is not there: the
@@ -72,7 +72,7 @@ bool loadEvaluation(const EvaluationSetup& setup) {
         buildNeuralNets();
     loadEndgameBitbases(programDirectory());
     initReductionTables();
-    return setup.syzygy.empty() || loadTablebaseFolders(setup.syzygy);
+    return !setup.syzygy || loadTablebaseFolders(*setup.syzygy);
 }
 
 // Echoes what the log display gets: lines added to the log and the passing
@@ -93,13 +93,6 @@ bool inputsAreReadable(const std::vector<std::string>& paths) {
     for (const std::string& path : paths)
         if (!inputIsReadable(path)) return false;
     return true;
-}
-
-bool directoryIsThere(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return true;
-    std::fprintf(stderr, "no directory %s\n", path.c_str());
-    return false;
 }
 
 // The position net of the name; null (with a message) when there is none.
@@ -124,17 +117,39 @@ void reportSkippedLines(const SkippedLines& skipped) {
 
 struct ToolOptions {
     int threads = 0;
-    std::string syzygy;
+    std::optional<std::string> syzygy;
     std::vector<std::string> positional;
 };
 
-// Reads the options into the set and the tool's own fields; false on an
-// unknown option or a value out of range.
+// Reads the value of an option that takes one into the set or the tool's own
+// fields; false, having said why, for an unknown option or a refused value.
+bool readOptionValue(const std::string& option, const char* value, PositionSetSettings& set, ToolOptions& tool) {
+    const char* name = option.c_str();
+    int seed = 0;
+    if (option == "--depth") return readInt(value, name, 0, 60, set.depth);
+    if (option == "--threads") return readInt(value, name, 1, MaxScoringJobs, tool.threads);
+    if (option == "--picks") return readInt(value, name, 1, 1000, set.pgnParam);
+    if (option == "--weight") return readFloat(value, name, 0, 1, set.resultWeight);
+    if (option == "--random") return readFloat(value, name, 0, 100, set.randomMovePercent);
+    if (option == "--syzygy") {
+        tool.syzygy = value;
+        return true;
+    }
+    if (option == "--seed") {
+        if (!readInt(value, name, 0, 1000000, seed)) return false;
+        mainRandom = JsfRandom(seed);
+        return true;
+    }
+    std::fprintf(stderr, "unknown option %s\n", name);
+    return false;
+}
+
+// Reads the options into the set and the tool's own fields, and the other
+// arguments into the positional list; false, having said why, on an unknown
+// option or a refused value.
 bool readOptions(int argc, char** argv, int first, PositionSetSettings& set, ToolOptions& tool) {
     for (int i = first; i < argc; i++) {
         std::string option = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        int number = 0;
         if (option == "--quiet") set.quiet = 1;
         else if (option == "--chess960") set.fixCastling = 1;
         else if (option == "--agree") set.pgnFlag = 1;
@@ -142,20 +157,21 @@ bool readOptions(int argc, char** argv, int first, PositionSetSettings& set, Too
         else if (option == "--qsearch-only") set.qsearchOnly = 1;
         else if (option == "--force") set.force = 1;
         else if (option.rfind("--", 0) != 0) tool.positional.push_back(option);
-        else if (!value) return false;
-        else {
-            i++;
-            if (option == "--depth" && readInt(value, 0, 60, number)) set.depth = number;
-            else if (option == "--threads" && readInt(value, 1, MaxScoringJobs, number)) tool.threads = number;
-            else if (option == "--picks" && readInt(value, 1, 1000, number)) set.pgnParam = number;
-            else if (option == "--weight" && readFloat(value, 0, 1, set.resultWeight)) continue;
-            else if (option == "--random" && readFloat(value, 0, 100, set.randomMovePercent)) continue;
-            else if (option == "--syzygy") tool.syzygy = value;
-            else if (option == "--seed" && readInt(value, 0, 1000000, number)) mainRandom = JsfRandom(number);
-            else return false;
+        else if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a value\n", option.c_str());
+            return false;
+        } else if (!readOptionValue(option, argv[++i], set, tool)) {
+            return false;
         }
     }
     return true;
+}
+
+// False, having named the first, when arguments are left over.
+bool noArgumentsLeft(const ToolOptions& tool) {
+    if (tool.positional.empty()) return true;
+    std::fprintf(stderr, "unexpected argument %s\n", tool.positional[0].c_str());
+    return false;
 }
 
 // The evaluation of the program as it starts, with the tables asked for, and
@@ -262,7 +278,7 @@ int positionSetCommand(int argc, char** argv) {
         if (set.outputName != name) continue;
         PositionSetSettings options;
         ToolOptions tool;
-        if (!readOptions(argc, argv, 3, options, tool) || !tool.positional.empty()) return 2;
+        if (!readOptions(argc, argv, 3, options, tool) || !noArgumentsLeft(tool)) return 2;
         set.force = options.force;
         if (!someInputIsThere(set) || !loadScoringEvaluation(tool)) return 1;
         if (!positionSetNeedsGenerating(set)) {
@@ -293,8 +309,9 @@ int scoreEpdCommand(int argc, char** argv) {
     PositionSetSettings set = setFromArguments();
     set.resultWeight = 0;
     ToolOptions tool;
-    if (!readInt(argv[4], 0, 60, set.depth) || !readInt(argv[5], 1, MaxScoringJobs, tool.threads)) return 2;
-    if (!readOptions(argc, argv, 6, set, tool) || !tool.positional.empty()) return 2;
+    if (!readInt(argv[4], "DEPTH", 0, 60, set.depth) || !readInt(argv[5], "THREADS", 1, MaxScoringJobs, tool.threads))
+        return 2;
+    if (!readOptions(argc, argv, 6, set, tool) || !noArgumentsLeft(tool)) return 2;
     set.inputFiles = {argv[2]};
     set.outputName = argv[3];
     if (!inputsAreReadable(positionSetInputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
@@ -423,13 +440,17 @@ int saveBinaryCommand(int argc, char** argv) {
 
 int openingsCommand(int argc, char** argv) {
     int count = 0, plies = 0, seed = 0, depth = 6, maxScore = 60;
-    if (argc < 6 || (argc - 6) % 2 || !readInt(argv[3], 1, 10000000, count) || !readInt(argv[4], 1, 40, plies) ||
-        !readInt(argv[5], 0, 1000000, seed))
+    if (argc < 6 || !readInt(argv[3], "COUNT", 1, 10000000, count) || !readInt(argv[4], "PLIES", 1, 40, plies) ||
+        !readInt(argv[5], "SEED", 0, 1000000, seed))
         return 2;
     for (int i = 6; i < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--depth") && readInt(argv[i + 1], 1, 20, depth)) continue;
-        if (!std::strcmp(argv[i], "--max-score") && readInt(argv[i + 1], 0, 2000, maxScore)) continue;
-        return 2;
+        bool known = !std::strcmp(argv[i], "--depth") || !std::strcmp(argv[i], "--max-score");
+        if (!known) std::fprintf(stderr, "unknown option %s\n", argv[i]);
+        else if (i + 1 >= argc) std::fprintf(stderr, "%s needs a value\n", argv[i]);
+        if (!known || i + 1 >= argc) return 2;
+        bool read = !std::strcmp(argv[i], "--depth") ? readInt(argv[i + 1], argv[i], 1, 20, depth)
+                                                     : readInt(argv[i + 1], argv[i], 0, 2000, maxScore);
+        if (!read) return 2;
     }
     loadEvaluation({NetWeights::None, {}, {}});  // openings are judged by the hand-crafted evaluation alone
     Searcher searcher;

@@ -1,5 +1,6 @@
 // Developer tool: a thin command-line front over the library. Each subcommand
 // prints its result as its last line.
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <climits>
@@ -23,6 +24,7 @@
 #include "chess/program_directory.h"
 #include "chess/zobrist.h"
 #include "eval/bitbases/bitbase.h"
+#include "eval/bitbases/bitbase_archive.h"
 #include "engine/bench.h"
 #include "engine/engine_threads.h"
 #include "engine/settings.h"
@@ -37,6 +39,7 @@
 #include "tablebase/tablebase_registry.h"
 #include "tools/bitbase_check.h"
 #include "tools/bitbase_generator.h"
+#include "tools/tool_arguments.h"
 #include "tools/tool_data_files.h"
 #include "tools/training_commands.h"
 
@@ -48,24 +51,18 @@ bool readPosition(const char* fen, Position& pos) {
     return false;
 }
 
-int parseDepth(const char* text) {
-    char* end = nullptr;
-    long depth = std::strtol(text, &end, 10);
-    return (*end || depth < 0 || depth > 20) ? -1 : int(depth);
-}
-
 int perftCommand(int argc, char** argv) {
     Position pos;
-    int depth = argc >= 4 ? parseDepth(argv[2]) : -1;
-    if (depth < 0 || !readPosition(argv[3], pos)) return 2;
+    int depth = 0;
+    if (argc < 4 || !readInt(argv[2], "DEPTH", 0, 20, depth) || !readPosition(argv[3], pos)) return 2;
     std::printf("%" PRIu64 "\n", perft(pos, depth));
     return 0;
 }
 
 int divideCommand(int argc, char** argv) {
     Position pos;
-    int depth = argc >= 4 ? parseDepth(argv[2]) : -1;
-    if (depth < 1 || !readPosition(argv[3], pos)) return 2;
+    int depth = 0;
+    if (argc < 4 || !readInt(argv[2], "DEPTH", 1, 20, depth) || !readPosition(argv[3], pos)) return 2;
     MoveList list;
     generateLegalMoves(pos, list);
     uint64_t total = 0;
@@ -137,11 +134,8 @@ int evalCommand(int argc, char** argv) {
 // Searches one position to DEPTH on one thread with a cleared table and prints
 // "bestmove M score cp|mate N nodes N pv M ...".
 int searchCommand(int argc, char** argv) {
-    if (argc < 4) return 2;
-    char* end = nullptr;
-    long requested = std::strtol(argv[2], &end, 10);
-    if (*end || requested < 1) return 2;
-    int depth = clampSearchDepth(requested);
+    int depth = 0;
+    if (argc < 4 || !readInt(argv[2], "DEPTH", 1, MaxSearchDepth, depth)) return 2;
     initEvalParams();  // before the position is read: it keeps piece-square sums
     loadNetsNamingFaults();
     loadEndgameBitbases(programDirectory());
@@ -209,39 +203,32 @@ struct BookBuildRequest {
     int firstFile = 2;  // argv index of OUT.obk
 };
 
-bool parseBookNumber(const char* text, long low, long high, long& value) {
-    char* end = nullptr;
-    value = std::strtol(text, &end, 10);
-    return end != text && !*end && value >= low && value <= high;
-}
-
-// The move numbers keep the editor's range of 1 to 30.
+// The move numbers keep the editor's range of 1 to 30, the percentages its
+// whole numbers.
 bool parseBookOption(const char* name, const char* text, BookBuildRequest& request) {
-    long value = 0;
-    if (std::strcmp(name, "--games") == 0 && parseBookNumber(text, 0, INT_MAX, value))
-        request.options.maxGames = int(value);
-    else if (std::strcmp(name, "--moves") == 0 && parseBookNumber(text, 1, 30, value))
-        request.options.maxMoves = int(value);
-    else if (std::strcmp(name, "--first-move") == 0 && parseBookNumber(text, 1, 30, value))
-        request.options.firstMove = int(value);
-    else if (std::strcmp(name, "--min-games") == 0 && parseBookNumber(text, 0, INT_MAX, value))
-        request.minGames = int(value);
-    else if (std::strcmp(name, "--white-percent") == 0 && parseBookNumber(text, 0, 100, value))
-        request.whiteMinPercent = float(value);
-    else if (std::strcmp(name, "--black-percent") == 0 && parseBookNumber(text, 0, 100, value))
-        request.blackMinPercent = float(value);
-    else
-        return false;
+    auto is = [name](const char* option) { return std::strcmp(name, option) == 0; };
+    if (is("--games")) return readInt(text, name, 0, INT_MAX, request.options.maxGames);
+    if (is("--moves")) return readInt(text, name, 1, 30, request.options.maxMoves);
+    if (is("--first-move")) return readInt(text, name, 1, 30, request.options.firstMove);
+    if (is("--min-games")) return readInt(text, name, 0, INT_MAX, request.minGames);
+    float* percent = is("--white-percent")   ? &request.whiteMinPercent
+                     : is("--black-percent") ? &request.blackMinPercent
+                                             : nullptr;
+    int whole = 0;
+    if (!percent) std::fprintf(stderr, "unknown option %s\n", name);
+    if (!percent || !readInt(text, name, 0, 100, whole)) return false;
+    *percent = float(whole);
     return true;
 }
 
 bool parseBookBuildRequest(int argc, char** argv, BookBuildRequest& request) {
     int at = 2;
     for (; at < argc && std::strncmp(argv[at], "--", 2) == 0; at += 2) {
-        if (at + 1 >= argc || !parseBookOption(argv[at], argv[at + 1], request)) {
-            std::fprintf(stderr, "bad option %s\n", argv[at]);
+        if (at + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a value\n", argv[at]);
             return false;
         }
+        if (!parseBookOption(argv[at], argv[at + 1], request)) return false;
     }
     request.firstFile = at;
     return argc - at >= 2;
@@ -279,7 +266,9 @@ int bookBuildCommand(int argc, char** argv) {
 }
 
 // Lists the book moves of a position, one "MOVE VALUE" line each, in generator
-// order; the last line counts them.
+// order; the last line counts them. A book that could not be read whole (not
+// a book at all, cut short, unreadable) is named and fails the run: its moves
+// are not all of the book's.
 int bookMovesCommand(int argc, char** argv) {
     Position pos;
     if (argc < 4) return 2;
@@ -296,7 +285,17 @@ int bookMovesCommand(int argc, char** argv) {
         std::printf("%s %d\n", text, int(values[i]));
     }
     std::printf("%d book moves\n", count);
-    return 0;
+    return openingBook->loadProblem.empty() ? 0 : 1;
+}
+
+// The ending of the name; null, having named it and the endings there are,
+// when there is none.
+const BitbaseEnding* endingNamed(const char* name) {
+    if (const BitbaseEnding* ending = findBitbaseEnding(name)) return ending;
+    std::fprintf(stderr, "no ending %s; the endings:", name);
+    for (const BitbaseEnding& ending : bitbaseEndings()) std::fprintf(stderr, " %s", ending.name);
+    std::fprintf(stderr, "\n");
+    return nullptr;
 }
 
 // Solves the named endings (all eight when none is named, in the order given)
@@ -308,7 +307,7 @@ int bitbaseGenerateCommand(int argc, char** argv) {
     constexpr int Threads = 4;
     std::vector<const BitbaseEnding*> wanted;
     for (int i = 3; i < argc; i++) {
-        const BitbaseEnding* ending = findBitbaseEnding(argv[i]);
+        const BitbaseEnding* ending = endingNamed(argv[i]);
         if (!ending) return 2;
         wanted.push_back(ending);
     }
@@ -340,19 +339,35 @@ int bitbaseGenerateCommand(int argc, char** argv) {
     return 0;
 }
 
+// More random indices than the largest ending has would only repeat them;
+// SAMPLES 0 takes every index once.
+int64_t mostVerifySamples() {
+    uint64_t most = 0;
+    for (const BitbaseEnding& ending : bitbaseEndings()) most = std::max(most, ending.bits);
+    return int64_t(most);
+}
+
 // Compares the bitbases of DIR/EndgameBitbases.egb with the Syzygy tables of
 // TABLES: every legal index of each ending (or SAMPLES random ones), probed
-// through the evaluation's bitbase probe.
+// through the evaluation's bitbase probe. Missing folders or a container
+// that cannot be read are errors, and so is a run that compared nothing: a
+// check that answered nothing has not passed.
 int bitbaseVerifyCommand(int argc, char** argv) {
-    if (argc < 4) return 2;
-    uint64_t samples = argc >= 5 ? std::strtoull(argv[4], nullptr, 10) : 0;
+    if (argc < 4 || argc > 5) return 2;
+    int64_t samples = 0;
+    if (argc == 5 && !readWholeNumber(argv[4], "SAMPLES", 0, mostVerifySamples(), samples)) return 2;
+    const std::string container = std::string(argv[2]) + "/" + BitbaseFileName;
+    if (!directoryIsThere(argv[2]) || !inputIsReadable(container) || !loadTablebaseFolders(argv[3])) return 1;
     initEvalParams();
-    int loaded = loadEndgameBitbases(argv[2]);
-    initTablebases(argv[3]);
+    std::string problem;
+    int loaded = loadEndgameBitbases(argv[2], &problem);
+    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
     std::printf("%d bitbases loaded\n", loaded);
+    uint64_t compared = 0;
     for (const BitbaseEnding& ending : bitbaseEndings()) {
         if (ending.record == BitbaseKPPKP || endgameBitbases[ending.record].empty()) continue;
-        BitbaseAgreement a = checkBitbaseAgainstTables(ending, samples, 1);
+        BitbaseAgreement a = checkBitbaseAgainstTables(ending, uint64_t(samples), 1);
+        compared += a.agree + a.disagree + a.unrepresentable;
         std::printf("%s: %" PRIu64 " positions, %" PRIu64 " agree, %" PRIu64 " disagree, %" PRIu64
                     " unrepresentable, %" PRIu64 " unanswered%s%s%s%s\n",
                     ending.name, a.positions, a.agree, a.disagree, a.unrepresentable, a.noAnswer,
@@ -360,14 +375,17 @@ int bitbaseVerifyCommand(int argc, char** argv) {
                     a.firstUnrepresentable.empty() ? "" : "; first unrepresentable ", a.firstUnrepresentable.c_str());
         std::fflush(stdout);
     }
-    return 0;
+    if (compared > 0) return 0;
+    std::fprintf(stderr, "nothing compared: no position had an answer from both %s and the tables of %s\n",
+                 container.c_str(), argv[3]);
+    return 1;
 }
 
 // Solves ENDING (a solved-table cache in VELKIN_SOLVER_CACHE makes this quick)
 // and checks every legal position of its record forwards against its successors.
 int bitbaseConsistencyCommand(int argc, char** argv) {
     if (argc < 3) return 2;
-    const BitbaseEnding* ending = findBitbaseEnding(argv[2]);
+    const BitbaseEnding* ending = endingNamed(argv[2]);
     if (!ending) return 2;
     EndgameSolver solver(4);
     solver.prepare(parseMaterial(ending->material));

@@ -143,12 +143,15 @@ int32_t writeBinaryWeights(const std::string& path) {
         if (count != int32_t(allRegisteredNets().size()) || !file.commit()) count = 0;
         error = file.error();
     }
+    // A write that failed names the nets it was to save, not a count of 0
+    // that reads as if there had been none.
+    bool failed = hasWeights && count == 0;
     logClear();
     logAppend("Save ");
-    logAppend(int64_t(count));
+    logAppend(failed ? int64_t(allRegisteredNets().size()) : int64_t(count));
     logAppend(" nets to \"");
     logAppend(path);
-    logAppend("\"");
+    logAppend(failed ? "\" failed" : "\"");
     if (!hasWeights) logAppend(": no net has weights");
     if (!error.empty()) logAppend(": " + error);
     logEndLine(1);

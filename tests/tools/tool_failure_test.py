@@ -4,9 +4,11 @@ damaged weights file beside the tool and a tablebase folder that is not there.
 A failed or interrupted run exits non-zero, says why, removes what it was
 writing and leaves the earlier outputs as they were.
 
-Usage: tool_failure_test.py VELKIN-TOOL CASE"""
+Usage: tool_failure_test.py VELKIN-TOOL CASE [DATA...]
+(the bitbase case takes the Syzygy tables' folder as its DATA)"""
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -179,6 +181,119 @@ def export_to_a_folder_that_cannot_be_made_says_why(tool, work, c):
             "the folder and the system's reason are named", result)
 
 
+# Values on the command line are read whole and in range, as numbers in files
+# are; a refused value is named with what it was for, before the usage line.
+FEN = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"
+
+
+def refused_values_are_named(tool, work, c):
+    out = os.path.join(work, "out")
+    epd = os.path.join(work, "in.epd")
+    write(epd, "\n".join(EPD_LINES) + "\n")
+    cases = [
+        (["perft", "", FEN], 'DEPTH ""'),
+        (["perft", "5x", FEN], 'DEPTH "5x"'),
+        (["perft", " 3", FEN], 'DEPTH " 3"'),
+        (["divide", "0", FEN], 'DEPTH "0"'),
+        (["search", "9223372036854775808", FEN], 'DEPTH "9223372036854775808"'),
+        (["search", "101", FEN], 'DEPTH "101"'),
+        (["make-set", out + ".epd", epd, "--weight", "0x0.8"], '--weight "0x0.8"'),
+        (["make-set", out + ".epd", epd, "--depth", "2.5"], '--depth "2.5"'),
+        (["make-set", out + ".epd", epd, "--seed", "-1"], '--seed "-1"'),
+        (["make-set", out + ".epd", epd, "--no-such-option", "1"], "unknown option --no-such-option"),
+        (["make-set", out + ".epd", epd, "--depth"], "--depth needs a value"),
+        (["score-epd", epd, out + ".epd", "1", "0"], 'THREADS "0"'),
+        (["score-epd", epd, out + ".epd", "1", "1", out], "unexpected argument " + out),
+        (["openings", out + ".epd", "2", "4x", "1"], 'PLIES "4x"'),
+        (["openings", out + ".epd", "2", "4", "1", "--max-score", "1e9"], '--max-score "1e9"'),
+        (["book-build", "--moves", "31", out + ".obk", epd], '--moves "31"'),
+        (["book-build", "--white-percent", "0x10", out + ".obk", epd], '--white-percent "0x10"'),
+        (["bitbase-generate", out + ".egb", "KXK"], "no ending KXK"),
+    ]
+    for args, named in cases:
+        what = " ".join(repr(a) for a in args).replace(work, "WORK")
+        try:
+            result = run(tool, args, timeout=60)
+        except subprocess.TimeoutExpired:
+            c.check(False, what + ": refused at once")
+            continue
+        c.check(result.returncode == 2, what + ": exit 2", result)
+        c.check(named in result.stderr, what + ": " + named + " is named", result)
+        c.check("usage: velkin-tool " + args[0] in result.stderr, what + ": the usage line follows", result)
+        c.check(result.stdout == "", what + ": nothing is run", result)
+    c.check(not any(os.path.exists(out + suffix) for suffix in (".epd", ".obk", ".egb")), "nothing is written")
+
+
+def empty_tablebase_folder_names_are_missing_folders(tool, work, c):
+    epd = os.path.join(work, "in.epd")
+    write(epd, "\n".join(EPD_LINES) + "\n")
+    for args, folders in ((["probe", "", FEN], ""), (["probe", ";", FEN], ";"),
+                          (["score-epd", epd, os.path.join(work, "out.epd"), "1", "1", "--syzygy", ""], "")):
+        result = run(tool, args)
+        what = "%s with the folders %r" % (args[0], folders)
+        c.check(result.returncode == 1, what + ": exit 1", result)
+        c.check('no tablebase directory named in "%s"' % folders in result.stderr, what + ": said so", result)
+        c.check("no result" not in result.stdout, what + ": no probe result is given", result)
+    c.check(not os.path.exists(os.path.join(work, "out.epd")), "nothing is scored")
+
+
+def book_moves_of_a_file_that_is_not_a_book_fails(tool, work, c):
+    games = os.path.join(work, "games.pgn")
+    write(games, '[Event "x"]\n[Result "1-0"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n')
+    book = os.path.join(work, "good.obk")
+    c.check(run(tool, ["book-build", book, games]).returncode == 0, "a book is built")
+    with open(book, "rb") as f:
+        records = f.read()
+    text = os.path.join(work, "text.obk")
+    write(text, "not a book at all\n")
+    cut = os.path.join(work, "cut.obk")
+    with open(cut, "wb") as f:
+        f.write(records + records[:3])
+    start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+    result = run(tool, ["book-moves", book, start])
+    c.check(result.returncode == 0 and result.stdout.endswith("\n1 book moves\n"), "the whole book: exit 0", result)
+    for path, problem in ((text, "8 bytes after the last whole record"), (cut, "3 bytes after the last whole record")):
+        result = run(tool, ["book-moves", path, start])
+        c.check(result.returncode == 1, path + ": exit 1", result)
+        c.check("%s is damaged: %s" % (path, problem) in result.stdout, path + ": the fault is named", result)
+
+
+def bitbase_verify_checks_its_numbers_and_folders(tool, work, c, tables):
+    bitbases = os.path.dirname(tool)
+    samples = [("5x", True), ("abc", True), ("-1", True), ("", True), ("2.5", True), ("1e30", True),
+               ("0x10", True), ("200", False)]
+    for text, refused in samples:
+        args = ["bitbase-verify", bitbases, tables, text]
+        try:
+            result = run(tool, args, timeout=120)
+        except subprocess.TimeoutExpired:
+            c.check(False, "SAMPLES %r: refused at once" % text)
+            continue
+        if refused:
+            c.check(result.returncode == 2, "SAMPLES %r: exit 2" % text, result)
+            c.check('SAMPLES "%s" is not a whole number from 0 to ' % text in result.stderr,
+                    "SAMPLES %r: the value is named" % text, result)
+        else:
+            c.check(result.returncode == 0, "SAMPLES %r: exit 0" % text, result)
+            # Samples that fall on an index of no legal position are passed over.
+            kpk = re.search(r"^KPK: (\d+) positions, \1 agree,", result.stdout, re.M)
+            c.check(kpk is not None and 0 < int(kpk.group(1)) <= 200, "SAMPLES %r: as many positions or fewer" % text,
+                    result)
+    missing = os.path.join(work, "missing")
+    no_tables = os.path.join(work, "no-tables")
+    os.makedirs(no_tables)
+    folders = [(missing, tables, "no directory " + missing),
+               (no_tables, tables, "cannot read %s/EndgameBitbases.egb: No such file or directory" % no_tables),
+               (bitbases, missing, "no tablebase directory " + missing),
+               (bitbases, no_tables, "nothing compared: no position had an answer from both "
+                                     "%s/EndgameBitbases.egb and the tables of %s" % (bitbases, no_tables))]
+    for egb_dir, syzygy_dir, said in folders:
+        result = run(tool, ["bitbase-verify", egb_dir, syzygy_dir, "50"])
+        what = "bitbase-verify %s %s" % (egb_dir.replace(work, "WORK"), syzygy_dir.replace(work, "WORK"))
+        c.check(result.returncode == 1, what + ": exit 1", result)
+        c.check(said in result.stderr, what + ": " + said, result)
+
+
 CASES = {
     "OpeningsThatFindsTooFewKeepsTheEarlierFile": openings_that_finds_too_few_keeps_the_earlier_file,
     "InterruptedRunsRemoveWhatTheyWereWriting": interrupted_runs_remove_what_they_were_writing,
@@ -186,14 +301,18 @@ CASES = {
     "ProbeOfAMissingFolderIsAnError": probe_of_a_missing_folder_is_an_error,
     "InputsThatCannotBeReadAreNamedWithTheReason": inputs_that_cannot_be_read_are_named_with_the_reason,
     "ExportToAFolderThatCannotBeMadeSaysWhy": export_to_a_folder_that_cannot_be_made_says_why,
+    "RefusedValuesAreNamed": refused_values_are_named,
+    "EmptyTablebaseFolderNamesAreMissingFolders": empty_tablebase_folder_names_are_missing_folders,
+    "BookMovesOfAFileThatIsNotABookFails": book_moves_of_a_file_that_is_not_a_book_fails,
+    "BitbaseVerifyChecksItsNumbersAndFolders": bitbase_verify_checks_its_numbers_and_folders,
 }
 
 
 def main():
-    tool, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    tool, case, data = os.path.abspath(sys.argv[1]), sys.argv[2], [os.path.abspath(a) for a in sys.argv[3:]]
     checks = Checks()
     with tempfile.TemporaryDirectory() as work:
-        CASES[case](tool, work, checks)
+        CASES[case](tool, work, checks, *data)
     print("%s: %s" % (case, "failed" if checks.failed else "passed"))
     return 1 if checks.failed else 0
 

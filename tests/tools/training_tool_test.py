@@ -475,6 +475,8 @@ def save_binary_names_why_it_cannot_write(tool, work, games, c):
         c.refused(result, out, out)
         c.check(reason in result.stderr, out + ": the system's reason is given", result)
         c.check(result.stdout.endswith(": %s is not written\n" % out), out + ": the last line is as before", result)
+        c.check('Save 14 nets to "%s" failed: ' % out in result.stderr, out + ": the nets it was to save are counted",
+                result)
         c.check(not os.path.isfile(out), out + ": no file is left")
 
 

@@ -144,7 +144,7 @@ TEST_F(TunerCommandsTest, SaveBinaryThatCannotWriteNamesTheFileAndTheReason) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(writeBinaryWeights(c.path), 0) << c.path;
-        EXPECT_EQ(trainingLogText(), "Save 0 nets to \"" + std::string(c.path) + "\": " + c.error);
+        EXPECT_EQ(trainingLogText(), "Save 14 nets to \"" + std::string(c.path) + "\" failed: " + c.error);
         EXPECT_FALSE(fs::is_regular_file(c.path)) << c.path;
     }
 }
