@@ -23,6 +23,9 @@ namespace {
 
 AnalysisWindowLogic analysisLogic;
 uint32_t searchStartsSeen = 0;
+// The lines of the last report with several lines while they are on show;
+// empty while the window shows the ring.
+std::string severalLines;
 
 // Near the bitmaps' own size the window grows for the strip instead of the
 // board shrinking under it.
@@ -49,11 +52,19 @@ void changeLineCount(int step) {
     if (interfaceVisible()) guiHost()->focusMainWindow();
 }
 
+// Whole lines of the text from its start, at most size - 1 characters.
+std::string wholeLinesWithin(const std::string& text, size_t size) {
+    if (text.size() < size) return text;
+    size_t end = size < 2 ? std::string::npos : text.rfind('\n', size - 2);
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
 }  // namespace
 
 void clearAnalysisRing() {
     analysisRing.count = 0;
     analysisRing.head = 0;
+    severalLines.clear();
 }
 
 void forgetAnalysis() {
@@ -74,6 +85,7 @@ void followSearchStarts(uint32_t searchStarts) {
 }
 
 void addAnalysisRingLine(const char* line) {
+    severalLines.clear();
     char* slot = analysisRing.lines[analysisRing.head];
     // The edit control breaks lines at CR LF only.
     std::snprintf(slot, AnalysisLineSize, "%.*s\r\n", AnalysisLineSize - 3, line ? line : "");
@@ -82,9 +94,16 @@ void addAnalysisRingLine(const char* line) {
     refreshAnalysisText();
 }
 
+void showAnalysisLines(const std::string& lines) {
+    severalLines = lines;
+    if (mainWindowState.analysisOpen && interfaceVisible())
+        guiHost()->setControlText(GuiWindow::Analysis, IDC_ANALYSIS_TEXT, severalLines.c_str());
+}
+
 std::string collectAnalysisText(size_t size) {
     std::string text;
     if (size == 0) return text;
+    if (!severalLines.empty()) return wholeLinesWithin(severalLines, size);
     for (int i = 0; i < analysisRing.count; i++) {
         int slot = ((analysisRing.head - 1 - i) % AnalysisRingLines + AnalysisRingLines) % AnalysisRingLines;
         const char* line = analysisRing.lines[slot];

@@ -23,6 +23,7 @@ struct AnalysisRing {
 
 extern AnalysisRing analysisRing;
 
+// Empties the window's lines: the ring and any several lines on show.
 void clearAnalysisRing();
 // A game that replaces the one on the board takes nothing of the old game's
 // analysis along: the ring, the window's text and the reports that wait.
@@ -32,7 +33,12 @@ void forgetAnalysis();
 void followSearchStarts(uint32_t searchStarts);
 // A line of a single-line report; a new search empties the ring first.
 void addAnalysisRingLine(const char* line);
-// The ring newest first, whole lines only, at most size - 1 characters.
+// The lines of a report with several lines, as far as they are built: they
+// take the window's text in place of the ring until a single line comes, the
+// ring is emptied or the analysis is forgotten.
+void showAnalysisLines(const std::string& lines);
+// What the window shows, whole lines only, at most size - 1 characters: the
+// several lines of the last such report, or else the ring newest first.
 std::string collectAnalysisText(size_t size);
 void refreshAnalysisText();
 

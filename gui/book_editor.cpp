@@ -72,7 +72,7 @@ bool BookEditor::onCommand(DialogControls& dialog, int id, int) {
     case DialogIdCancel: dialog.end(1); return true;
     case IDC_BOOK_ADD_PGN: addPgn(dialog); return true;
     case IDC_BOOK_CLEAR: clearBook(dialog); return true;
-    case IDC_BOOK_LOAD: loadFile(); return true;
+    case IDC_BOOK_LOAD: loadFile(dialog); return true;
     case IDC_BOOK_SAVE: save(); return true;
     case IDC_BOOK_SAVE_AS: saveBookAs(); return true;
     }
@@ -119,9 +119,12 @@ void BookEditor::clearBook(DialogControls& dialog) {
     showCount(dialog, "# of Positions in Book: %d");
 }
 
-void BookEditor::loadFile() {
+void BookEditor::loadFile(DialogControls& dialog) {
     std::string path = "*.obk";
-    if (chooseFile(false, path, "Opening Book (*.obk)", "*.obk")) loadBook(path);
+    if (!chooseFile(false, path, "Opening Book (*.obk)", "*.obk")) return;
+    loadBook(path);
+    // The entries are added to those present: the count is the book's now.
+    showCount(dialog, "# of Positions in Book: %d");
 }
 
 void BookEditor::save() {

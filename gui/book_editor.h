@@ -30,7 +30,7 @@ private:
     void readOption(DialogControls& dialog, int id);
     void addPgn(DialogControls& dialog);
     void clearBook(DialogControls& dialog);
-    void loadFile();
+    void loadFile(DialogControls& dialog);
     void save();
 };
 

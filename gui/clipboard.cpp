@@ -131,6 +131,15 @@ void refreshAfterPaste() {
     updateMoveInfo(currentPosition, false);
 }
 
+// A pasted, set-up or restored game goes on as after a move on the board: a
+// paste starts a new game, through which the clocks keep running, so the
+// engine is asked at once when it is to move. Left waiting for a Move that
+// nobody presses, it would lose on time without having been asked.
+void goOnWithEnteredGame() {
+    checkEnteredGameEnd(currentPosition);
+    if (gameResult == Running) startEngineMoveIfDue();
+}
+
 bool pasteTranscript(std::string_view text) {
     if (!isGameText(text)) {
         showStatus("No game on the clipboard.");
@@ -140,7 +149,7 @@ bool pasteTranscript(std::string_view text) {
     pasteGameText(text);
     refreshAfterPaste();
     showStatus("Transcript Pasted");
-    checkEnteredGameEnd(currentPosition);
+    goOnWithEnteredGame();
     return true;
 }
 
@@ -266,7 +275,7 @@ void showPastedPosition(const Position& position) {
     updateMoveInfo(currentPosition, false);
     fillMoveList(currentGame);
     showStatus("Position Pasted.");
-    checkEnteredGameEnd(currentPosition);
+    goOnWithEnteredGame();
 }
 
 void checkEnteredGameEnd(const Position& end) {
@@ -300,7 +309,10 @@ void undoPasteCommand() {
     if (pasteGameText(undoPasteBuffer)) {
         redrawBoard();
         updateMoveInfo(currentPosition, true);
-        checkEnteredGameEnd(currentPosition);
+        // The restored game's own message replaces whatever the stopped
+        // search last showed about the position that was undone.
+        showStatus("Transcript Pasted");
+        goOnWithEnteredGame();
     }
 }
 

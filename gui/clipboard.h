@@ -25,6 +25,9 @@ bool pasteFromClipboard(ClipboardKind kind);
 // has started the new game); of a text with several games, the first. False
 // for an empty text.
 bool pasteGameText(std::string_view text);
+// A new game from the position (Paste Position, the set-up panel's Done). A
+// pasted game goes on as after a move on the board: the engine starts when
+// it is to move.
 void showPastedPosition(const Position& position);
 // A game or position that has just come onto the board ends as a move made on
 // the board would end it: the game-over message, the result kept, the clocks
@@ -37,7 +40,8 @@ bool isGameText(std::string_view text);
 // or a castling right's rook stands elsewhere than on its corner.
 void applyChess960Rule(const Position& start, const CastlingInfo& castling, bool variantTag);
 
-// The menu's paste commands: the engine is stopped first.
+// The menu's paste commands: the engine is stopped first, and asked to move
+// in the new game when it is to move there.
 void pasteTranscriptCommand();
 void pastePositionCommand();
 void undoPasteCommand();

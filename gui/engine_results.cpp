@@ -167,7 +167,7 @@ std::string moveText(Move move, const Position& position) {
     return std::string(text, strnlen(text, sizeof text));
 }
 
-void showAnalysisLines(const SearchReport& report) {
+void showReportLines(const SearchReport& report) {
     std::string text;
     int count = report.lineCount < MaxPvLines ? report.lineCount : MaxPvLines;
     for (int i = 0; i < count; i++) {
@@ -178,8 +178,7 @@ void showAnalysisLines(const SearchReport& report) {
                       pvText(report, i).c_str());
         if (text.size() + std::strlen(line) >= AnalysisTextSize) break;
         text += line;
-        if (mainWindowState.analysisOpen && interfaceVisible())
-            guiHost()->setControlText(GuiWindow::Analysis, IDC_ANALYSIS_TEXT, text.c_str());
+        showAnalysisLines(text);
     }
 }
 
@@ -307,7 +306,7 @@ std::string pvText(const SearchReport& report, int line) {
 void showSearchReport(const SearchReport& report, bool lastOne) {
     if (!interfaceVisible() || !searchInfoShown()) return;
     if (report.lineCount > 1)
-        showAnalysisLines(report);
+        showReportLines(report);
     else
         addAnalysisLine(report);
     if (lastOne && !engineWorksOn(engine, SearchMode::Ponder) && report.info.bestMove != NullMove)

@@ -183,6 +183,73 @@ TEST_F(GuiAnalysis, CopyGivesTheHeaderTheFenAndTheLines) {
     EXPECT_EQ(host.clipboard, header + "line 2\r\nline 1\r\n");
 }
 
+// A report with several lines replaces the ring's text in the window: Copy
+// takes every line shown, and a single line, a new search or a new game
+// brings the ring back.
+TEST_F(GuiAnalysis, CopyTakesEveryLineOfASeveralLineReport) {
+    guiSettings.DisplayInfo = 1;
+    openAnalysisWindow(true);
+    startFrom("r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8");
+    auto report = [](std::initializer_list<const char*> firstMoves) {
+        SearchReport r{};
+        r.info.rootPosition = currentPosition;
+        r.info.depth = 12;
+        r.lineCount = int(firstMoves.size());
+        int i = 0;
+        for (const char* text : firstMoves) {
+            r.lines[i].bestMove = r.lines[i].pv.moves[0] = parseCoordinateMove(text);
+            r.lines[i].pv.length = 1;
+            r.lines[i].score = 20 - i;
+            r.lines[i].depth = 12;
+            i++;
+        }
+        r.info.bestMove = r.lines[0].bestMove;
+        return r;
+    };
+    addLines(1, 2);
+    showSearchReport(report({"d4c5", "e3e4", "d1e2", "b2b3"}), true);
+    std::string shown = host.text(GuiWindow::Analysis, IDC_ANALYSIS_TEXT);
+    for (const char* line : {"1. [12] 0.20   dxc5 ", "\r\n2. [12] 0.19   e4 ", "\r\n3. [12] 0.18   Qe2 ",
+                             "\r\n4. [12] 0.17   b3 "})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << " in " << shown;
+    press(IDC_ANALYSIS_COPY);
+    EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), "Analysis Copied");
+    ASSERT_GE(host.clipboard.size(), shown.size());
+    EXPECT_EQ(host.clipboard.substr(host.clipboard.size() - shown.size()), shown);
+    EXPECT_EQ(host.clipboard.find("line 2"), std::string::npos) << "the ring is not on show";
+    // Only whole lines within the size.
+    EXPECT_EQ(collectAnalysisText(shown.find("3. [") + 1), shown.substr(0, shown.find("3. [")));
+
+    struct Case {
+        const char* what;
+        std::function<void()> after;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"a single-line report", [&] { showSearchReport(report({"d4c5"}), true); }, "[12]  "},
+        {"a new search",
+         [] {
+             {
+                 std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
+                 searchInfoQueueStarts++;
+             }
+             onTimer();
+         },
+         ""},
+        {"a new game", [] { onMenuCommand(IDM_NEW_GAME); }, ""},
+    };
+    for (const Case& c : cases) {
+        clearAnalysisRing();
+        showSearchReport(report({"d4c5", "e3e4"}), true);
+        c.after();
+        shown = host.text(GuiWindow::Analysis, IDC_ANALYSIS_TEXT);
+        EXPECT_EQ(shown.rfind(c.shows, 0), 0u) << c.what << ": " << shown;
+        EXPECT_EQ(shown.find("2. ["), std::string::npos) << c.what;
+        press(IDC_ANALYSIS_COPY);
+        EXPECT_EQ(host.clipboard.substr(host.clipboard.find("\n\n") + 2), shown) << c.what;
+    }
+}
+
 TEST_F(GuiAnalysis, ReplacingTheGameForgetsTheOldAnalysis) {
     guiSettings.DisplayInfo = 1;
     openAnalysisWindow(true);

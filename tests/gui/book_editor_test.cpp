@@ -181,10 +181,12 @@ TEST_F(BookEditorTest, SaveClearAndLoadRoundTrip) {
 
     host.chosenFiles = {saved};
     testing::internal::CaptureStdout();
-    edit(pressing({IDC_BOOK_LOAD}));
+    FakeDialog& loaded = edit(pressing({IDC_BOOK_LOAD}));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(host.fileDialogPatterns.back(), "*.obk");
     EXPECT_EQ(openingBook->positionCount, built);
+    EXPECT_EQ(loaded.texts[IDC_BOOK_COUNT], "# of Positions in Book: " + std::to_string(built))
+        << "the loaded book's count, while the dialog is open";
 
     // Save writes to the book path, a relative one in the start directory.
     const std::string directory = temporary("start");

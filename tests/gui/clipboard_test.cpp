@@ -1,5 +1,6 @@
 // The clipboard's round trips of games and positions, the Chess960 rule, the
-// undo of a paste, and pastes of text that is neither a game nor a position.
+// undo of a paste, pastes of text that is neither a game nor a position, and
+// the engine asked to move in a pasted game.
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -372,6 +373,80 @@ TEST_F(GuiClipboard, OfSeveralGamesTheFirstIsPasted) {
         } else {
             EXPECT_EQ(snapshot(), firstOfFile);
         }
+    }
+}
+
+
+// A game that comes onto the board with the engine to move goes on as after a
+// move on the board: the engine is asked for its move at once, and does not
+// wait for Move until its clock runs out. With the user to move, or with the
+// game already over, it is not asked.
+TEST_F(GuiClipboard, AGameEnteredWithTheEngineToMoveStartsTheEngine) {
+    struct Case {
+        const char* what;
+        std::function<void(GuiClipboard&)> enter;
+        bool engineAsked;
+    };
+    const Case cases[] = {
+        {"Paste Position with Black to move",
+         [](GuiClipboard& t) {
+             t.host.clipboard = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+             onMenuCommand(IDM_PASTE_FEN);
+         },
+         true},
+        {"Paste Transcript ending with Black to move",
+         [](GuiClipboard& t) {
+             t.host.clipboard = "1. d4 Nf6 2. c4 *";
+             onMenuCommand(IDM_PASTE_PGN);
+         },
+         true},
+        {"the set-up panel's Done with Black to move",
+         [](GuiClipboard& t) {
+             onKeyDown('S', false);
+             FakeDialog& panel = t.host.childDialogs[GuiWindow::SetupPanel];
+             panel.checks[IDC_SETUP_WHITE_TO_MOVE] = false;
+             panel.checks[IDC_SETUP_BLACK_TO_MOVE] = true;
+             t.host.pressChild(GuiWindow::SetupPanel, IDC_SETUP_DONE);
+         },
+         true},
+        {"Undo Last Paste bringing back a game with Black to move",
+         [](GuiClipboard& t) {
+             t.play({"e2e4"});
+             t.host.clipboard = "1. e4 e5 *";
+             onMenuCommand(IDM_PASTE_PGN);
+             ASSERT_FALSE(engine.pending.pending) << "White is to move after the paste";
+             onMenuCommand(IDM_UNDO_PASTE);
+         },
+         true},
+        {"Paste Position with White to move",
+         [](GuiClipboard& t) {
+             t.host.clipboard = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+             onMenuCommand(IDM_PASTE_FEN);
+         },
+         false},
+        {"Paste Position of Black mated",
+         [](GuiClipboard& t) {
+             t.host.clipboard = "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
+             onMenuCommand(IDM_PASTE_FEN);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        startFrom(StartFen);
+        engine.pending.pending = 0;
+        engineSide = EngineBlack;
+        guiClock.gameMinutes = 1;
+        guiClock.incrementSeconds = 0;
+        c.enter(*this);
+        EXPECT_EQ(currentPosition.sideToMove == Black && gameResult == Running, c.engineAsked) << c.what;
+        EXPECT_EQ(engineSide, EngineBlack) << c.what;
+        EXPECT_EQ(bool(engine.pending.pending), c.engineAsked) << c.what;
+        if (c.engineAsked) {
+            EXPECT_EQ(engine.pending.mode, SearchMode::Think) << c.what;
+            EXPECT_EQ(engine.pending.position.hash, currentPosition.hash) << c.what;
+            EXPECT_TRUE(guiClock.running) << c.what;
+        }
+        engine.pending.pending = 0;
     }
 }
 

@@ -66,7 +66,7 @@ TEST_F(GuiStatusMessages, WhatTheStoppedSearchLeftWaitingIsDroppedWhenTheGameIsR
     std::string epd = scratchFile("positions.epd", std::string(PastedFen) + " c9 \"0.5\";\n");
     struct Case {
         const char* what;
-        const char* message;  // what the status then begins with; null: the status as it was
+        const char* message;  // what the status then begins with
         std::function<void()> prepare, replace;
     };
     auto none = [] {};
@@ -76,7 +76,7 @@ TEST_F(GuiStatusMessages, WhatTheStoppedSearchLeftWaitingIsDroppedWhenTheGameIsR
          [] { onMenuCommand(IDM_PASTE_FEN); }},
         {"Paste Transcript", "Transcript Pasted", [&h] { h.clipboard = "1. d4 d5 2. c4 *"; },
          [] { onMenuCommand(IDM_PASTE_PGN); }},
-        {"Undo Last Paste", nullptr,
+        {"Undo Last Paste", "Transcript Pasted",
          [&h] {
              h.clipboard = PastedFen;
              onMenuCommand(IDM_PASTE_FEN);
@@ -104,7 +104,7 @@ TEST_F(GuiStatusMessages, WhatTheStoppedSearchLeftWaitingIsDroppedWhenTheGameIsR
          [] { onKeyDown('O', false); }},
     };
     // A stopped search leaves its last snapshot, or with the search display
-    // off a blank message, for the timer.
+    // off a blank message, for the timer; or its snapshot is on show already.
     struct Leftover {
         const char* what;
         std::function<void()> post;
@@ -112,6 +112,15 @@ TEST_F(GuiStatusMessages, WhatTheStoppedSearchLeftWaitingIsDroppedWhenTheGameIsR
     const Leftover leftovers[] = {
         {"snapshot", [] { postSearchInfo(); }},
         {"blank message", [] { postStatusMessage(""); }},
+        {"snapshot on show",
+         [this] {
+             host.clockMs += StatusHoldMs;
+             postSearchInfo();
+             ticks(1);
+             // In the set-up panel while it is open.
+             std::lock_guard<std::mutex> lock(statusMutex);
+             ASSERT_EQ(host.text(statusWindow(), IDC_STATUS_TEXT), searchInfoText(searchInfoSnapshot));
+         }},
     };
     PositionList saved{};
     std::swap(saved, guiPositionList);
@@ -122,7 +131,6 @@ TEST_F(GuiStatusMessages, WhatTheStoppedSearchLeftWaitingIsDroppedWhenTheGameIsR
             host.clockMs += StatusHoldMs;
             c.prepare();
             ticks(1);
-            std::string before = status();
             left.post();
             c.replace();
             std::string shown = status();
@@ -132,10 +140,7 @@ TEST_F(GuiStatusMessages, WhatTheStoppedSearchLeftWaitingIsDroppedWhenTheGameIsR
             ticks(2);
             std::string where = std::string(c.what) + " after a " + left.what + ": ";
             EXPECT_EQ(status(), shown) << where << "the old game's search output replaced it";
-            if (c.message)
-                EXPECT_EQ(shown.rfind(c.message, 0), 0u) << where << shown;
-            else
-                EXPECT_EQ(shown, before) << where;
+            EXPECT_EQ(shown.rfind(c.message, 0), 0u) << where << shown;
             EXPECT_EQ(statusState, uint32_t(StatusShown)) << where;
         }
     std::swap(saved, guiPositionList);

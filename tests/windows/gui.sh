@@ -5,8 +5,10 @@
 # driver's screenshots of the main window, which it checks, are kept as
 # build/gui-screenshot-SIMD.png, with the analysis window and its arrows as
 # build/gui-screenshot-analysis-SIMD.png, in board set-up as
-# build/gui-screenshot-setup-SIMD.png and with the game-over box of a pasted
-# mate as build/gui-screenshot-paste-SIMD.png.
+# build/gui-screenshot-setup-SIMD.png, with the game-over box of a pasted
+# mate as build/gui-screenshot-paste-SIMD.png, with the engine's move after a
+# paste as build/gui-screenshot-pastemove-SIMD.png and with a four-line
+# analysis as build/gui-screenshot-multipv-SIMD.png.
 #
 # Usage: tests/windows/gui.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -89,6 +91,12 @@ run_driver() {
     for kind in "" analysis setup paste; do
         shot=${bmp%.bmp}${kind:+-$kind}.bmp
         png=build/gui-screenshot-${kind:+$kind-}$simd.png
+        [ -f "$shot" ] && /usr/bin/convert "$shot" "$VELKIN_ROOT/$png" && echo "screenshot: $png"
+    done
+    # The engine's move after a paste and a four-line analysis.
+    for kind in pastemove multipv; do
+        shot=${bmp%.bmp}-$kind.bmp
+        png=build/gui-screenshot-$kind-$simd.png
         [ -f "$shot" ] && /usr/bin/convert "$shot" "$VELKIN_ROOT/$png" && echo "screenshot: $png"
     done
 }

@@ -7,8 +7,9 @@
 // Usage: gui-driver.exe PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp [SAMPLE.pgn]
 // (the screenshots with the analysis window, in board set-up and with the
 // game-over box of a pasted mate go beside SCREENSHOT as NAME-analysis.bmp,
-// NAME-setup.bmp and NAME-paste.bmp; SAMPLE.pgn is pasted and walked by Load
-// PGN and Next Game)
+// NAME-setup.bmp and NAME-paste.bmp, the engine's move after a paste and a
+// four-line analysis as NAME-pastemove.bmp and NAME-multipv.bmp; SAMPLE.pgn is
+// pasted and walked by Load PGN and Next Game)
 // The program's directory must be a fresh one: the driver checks the settings
 // files that the program writes there when it leaves. Prints one PASS or FAIL
 // line per check and closes with "driver: N passed, N failed".
@@ -1215,14 +1216,13 @@ ClockRun watchClocks(const Program& p) {
     return run;
 }
 
-// Paste Position with Black to move, the engine playing Black, and Move: the
-// engine plays, and then the user's clock (White's) runs, not the engine's.
-// A position pasted with Black to move then runs Black's clock.
+// Paste Position with Black to move in a game of two players, and Move: the
+// engine takes Black and plays, and then the user's clock (White's) runs, not
+// the engine's. A position pasted with Black to move then runs Black's clock.
 void checkClockAfterPasteWithBlackToMove(const Program& p) {
     command(p, 42);
     command(p, 152 + 1);  // Max Depth 2: the engine answers at once
     startNewGame(p);
-    command(p, 41);  // White is to move: the engine waits
     bool put = putOnClipboard("4k3/8/8/8/8/8/8/R3K2R b KQ - 0 1");
     command(p, 40051);
     pressButton(p.panel, 107);
@@ -1572,6 +1572,89 @@ void checkTimeDialog(const Program& p) {
     check(closed && after == "7/3", "TIMESET: 7 minutes and 3 seconds per move entered and shown again", after);
 }
 
+// ---------------------------------------------------------------------------
+// The engine in a pasted game, and the copy of a MultiPV analysis
+
+bool setTimeControl(const Program& p, const char* minutes, const char* seconds) {
+    HWND dialog = openDialog(p, 61, "Game Time");
+    if (!dialog) return false;
+    setField(dialog, 100, minutes);
+    setField(dialog, 101, seconds);
+    return pressAndWaitClosed(dialog, IDOK);
+}
+
+// Whether the move list holds Black's move in its first line, as a game that
+// starts with Black to move shows it.
+bool blacksFirstMoveListed(const std::vector<std::string>& lines) {
+    if (lines.empty()) return false;
+    size_t bar = lines[0].find('|');
+    return bar != std::string::npos && lines[0].find_first_not_of(' ', bar + 1) != std::string::npos;
+}
+
+// Paste Position with the engine (Black) to move on a clock of one minute:
+// the engine moves at once, as after a move on the board, instead of waiting
+// for Move until it has lost on time. A screenshot shows its move.
+void checkEngineMovesAfterPaste(const Program& p, const std::string& screenshot) {
+    command(p, 42);
+    startNewGame(p);
+    bool timed = setTimeControl(p, "1", "0");
+    command(p, 151);  // Max Depth 100: the engine's time comes from its clock
+    command(p, 41);   // White is to move: the engine waits
+    bool put = putOnClipboard("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    command(p, 40051);
+    std::vector<std::string> lines;
+    std::string status;
+    bool moved = waitFor(
+        [&] {
+            lines = moveList(p);
+            status = statusText(p);
+            return blacksFirstMoveListed(lines) || status.find("loses on time") != std::string::npos;
+        },
+        30000);
+    bool saved = saveScreenshot(takeScreenshot(p), screenshot);
+    check(put && timed && moved && blacksFirstMoveListed(lines) && status.find("loses on time") == std::string::npos,
+          "Paste Position with the engine to move on a 1-minute clock: the engine moves, no loss on time",
+          "list \"" + joined(lines) + "\", status \"" + oneLine(status) + "\", screenshot " +
+              (saved ? screenshot : "not saved"));
+    command(p, 42);
+    command(p, 152 + 1);  // Max Depth 2, as the checks before left it
+}
+
+// Analyze a pasted position with four lines ("+" three times): Copy puts every
+// line that the strip shows on the clipboard, below the header and the FEN.
+// A screenshot shows the four lines and their arrows.
+void checkCopyOfSeveralLines(const Program& p, const std::string& screenshot) {
+    command(p, 42);
+    const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
+    bool put = putOnClipboard(fen);
+    command(p, 40051);
+    pressButton(p.panel, 1016);  // Analyze, which opens the strip
+    HWND strip = nullptr;
+    waitFor([&] { return (strip = analysisWindow(p)) != nullptr; }, 5000);
+    if (!strip) return check(false, "Analyze opens the analysis strip for the four-line copy");
+    for (int i = 0; i < 3; i++) pressButton(strip, 1043);
+    std::string shown;
+    bool four = waitFor([&] { return (shown = editText(strip, 106)).find("\r\n4. [") != std::string::npos; }, 30000);
+    bool saved = four && saveScreenshot(takeScreenshot(p), screenshot);
+    pressButton(p.panel, 1016);  // back to Play: the analysis stops
+    Sleep(250);                  // the timer shows what the search reported last
+    shown = editText(strip, 106);
+    pressButton(strip, 123);
+    std::string copied = clipboardText();
+    size_t body = copied.find("\n\n");
+    std::string lines = body == std::string::npos ? "" : copied.substr(body + 2);
+    bool everyLine = !shown.empty() && lines == shown;
+    for (const char* number : {"1. [", "\r\n2. [", "\r\n3. [", "\r\n4. ["})
+        everyLine = everyLine && lines.find(number) != std::string::npos;
+    check(put && four && everyLine && copied.find("\nFEN: " + fen.substr(0, fen.find(" - "))) != std::string::npos,
+          "the strip's Copy of a four-line analysis holds every line shown",
+          "count \"" + controlText(strip, 1046) + "\", copied \"" + oneLine(copied.substr(0, 400)) + "\", shown \"" +
+              oneLine(shown.substr(0, 200)) + "\", screenshot " + (saved ? screenshot : "not saved"));
+    for (int i = 0; i < 3; i++) pressButton(strip, 1044);
+    pressButton(strip, 1045);
+    waitFor([&] { return !IsWindow(strip); }, 5000);
+}
+
 void checkSearchDialog(const Program& p) {
     HWND dialog = openDialog(p, 312, "Search Settings");
     if (!dialog) return check(false, "SEARCHSET opened by \"User Defined Level\"");
@@ -1913,6 +1996,8 @@ int main(int argc, char** argv) {
     std::string analysisScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-analysis.bmp";
     std::string setupScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-setup.bmp";
     std::string pasteScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-paste.bmp";
+    std::string pasteMoveScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-pastemove.bmp";
+    std::string multiPvScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-multipv.bmp";
     checkResources(exe);
     Program p;
     if (startProgram(p, exe)) {
@@ -1927,6 +2012,7 @@ int main(int argc, char** argv) {
         checkNewGame(p);
         checkSelfPlay(p);
         checkResize(p);
+        checkEngineMovesAfterPaste(p, pasteMoveScreenshot);
         checkTimeDialog(p);
         checkSearchDialog(p);
         checkPreferenceDialogs(p);
@@ -1936,6 +2022,7 @@ int main(int argc, char** argv) {
         checkTunerDialog(p);
         checkAnalysisWindow(p, analysisScreenshot);
         checkClipboard(p);
+        checkCopyOfSeveralLines(p, multiPvScreenshot);
         checkPasteWhileThinking(p);
         checkClockAfterPasteWithBlackToMove(p);
         if (!samplePgn.empty()) {
