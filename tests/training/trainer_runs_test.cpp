@@ -229,7 +229,8 @@ TEST_F(TrainerRunsTest, ANetWithoutPositionsKeepsItsSetAndStartsNoTrainer) {
     rook.trainCommand = "echo RookEndgame >> ../../ran.txt";
     tuneNets({&pawnKing, &rook}, setForTheNets(), false, paths());
     EXPECT_EQ(readFile(dir / "ran.txt"), "RookEndgame\n");
-    for (const std::string& path : {pawnKing.dataPath, pawnKing.labelsPath}) EXPECT_EQ(readFile(root + path), "earlier");
+    for (const std::string& path : {pawnKing.dataPath, pawnKing.labelsPath})
+        EXPECT_EQ(readFile(root + path), "earlier");
     const std::string& log = trainingLogText();
     EXPECT_NE(log.find("The training set of \"PawnKingEndgame\" is not written: no training position is for the "
                        "net; its earlier files are kept.\r\n"),
