@@ -8,11 +8,12 @@ uint32_t statusState = StatusShown;
 namespace {
 
 thread_local uint32_t postedHere = 0;
+thread_local int withheldHere = 0;
 
 }  // namespace
 
 void postStatusMessage(const std::string& text) {
-    if (runMode != Gui) return;
+    if (runMode != Gui || withheldHere > 0) return;
     std::lock_guard<std::mutex> lock(statusMutex);
     statusText = text;
     statusState = StatusNewMessage;
@@ -20,3 +21,6 @@ void postStatusMessage(const std::string& text) {
 }
 
 uint32_t statusMessagesPostedHere() { return postedHere; }
+
+StatusMessagesWithheld::StatusMessagesWithheld() { withheldHere++; }
+StatusMessagesWithheld::~StatusMessagesWithheld() { withheldHere--; }

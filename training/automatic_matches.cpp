@@ -187,6 +187,11 @@ MatchScore matchScoreOf(int32_t wins, int32_t draws, int32_t losses) {
 }
 
 void printMatchResults(AutoMatchSettings& settings, int32_t count) {
+    if (count < 1) {
+        logAppend("No match results: there is no match file " + matchPgnFileName(settings, 0) + ".\r\n");
+        logShow();
+        return;
+    }
     PositionList list{};
     allocatePositionList(list, ResultTableCapacity);
     list.count = list.cursor = 0;
@@ -256,12 +261,27 @@ void importMatches(AutoMatchSettings& settings, bool force) {
 
 void combineMatchFiles(AutoMatchSettings& settings) {
     logClear();
-    int32_t combined = concatenateFiles(existingMatchFiles(settings), combinedPgnFileName(settings));
+    std::vector<std::string> files = existingMatchFiles(settings);
+    // Opening the combined file for nothing would create an empty games file.
+    if (files.empty()) {
+        logAppend("Nothing to combine: there is no match file " + matchPgnFileName(settings, 0) + "; " +
+                  combinedPgnFileName(settings) + " is not written.\r\n");
+        logShow("Combined 0 files.");
+        return;
+    }
+    int32_t combined = concatenateFiles(files, combinedPgnFileName(settings));
     if (fileExists(combinedPgnFileName(settings)))
         importMatchPgn(combinedPgnFileName(settings), combinedEpdName(settings), false, &settings.programEnds);
     else
         logAppend("Could not find file " + combinedPgnFileName(settings) + "\r\n");
     logShow("Combined " + std::to_string(combined) + " files.");
+}
+
+bool opponentChosen(const AutoMatchSettings& settings) {
+    std::lock_guard<std::mutex> lock(trainingSettingsMutex);
+    for (const std::string& opponent : settings.opponents)
+        if (!opponent.empty()) return true;
+    return false;
 }
 
 int32_t runMatches(AutoMatchSettings& settings, const MatchTools& tools) {
@@ -301,7 +321,8 @@ bool runAutoMatches(AutoMatchSettings& settings, const MatchTools& tools, const 
         logClear();
         printMatchResults(settings, settings.matchCount);
         if (runMatches(settings, tools) == 0) {
-            logAppend("Auto Learn ended: no match of this run wrote its games.\r\n");
+            logAppend(opponentChosen(settings) ? "Auto Learn ended: no match of this run wrote its games.\r\n"
+                                               : "Auto Learn ended: no opponent is chosen.\r\n");
             logShow();
             break;
         }

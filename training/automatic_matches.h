@@ -49,6 +49,7 @@ struct MatchScore {
 };
 MatchScore matchScoreOf(int32_t wins, int32_t draws, int32_t losses);
 
+// One line a match file; without any, a line that says there is none.
 void printMatchResults(AutoMatchSettings& settings, int32_t count);
 void showMatchResults(AutoMatchSettings& settings);
 int32_t countMatchFiles(AutoMatchSettings& settings);
@@ -58,8 +59,11 @@ std::vector<std::string> listMatchEpdFiles(AutoMatchSettings& settings);
 void importMatchPgn(const std::string& gamesPath, const std::string& setName, bool force,
                     const std::atomic<bool>* stop = nullptr);
 void importMatches(AutoMatchSettings& settings, bool force);
+// Without match files it says so and writes nothing.
 void combineMatchFiles(AutoMatchSettings& settings);
 
+// Whether an opponent is chosen (the dialog's boxes may both be empty).
+bool opponentChosen(const AutoMatchSettings& settings);
 // One match against each non-empty opponent with the tools given, after
 // archiving the weights about to be measured. A match that fails is logged
 // with the last lines of the tool's error output and counts no file; answers

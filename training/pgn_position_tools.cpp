@@ -342,9 +342,8 @@ int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBase
     reportGamesCutShort(reader);
     thread.reset();
     newGame(1, nullptr);
-    char text[64];
-    std::snprintf(text, sizeof text, "Position list contains %d positions", list->count);
-    postStatusMessage(text);
+    // The workbench's count goes to its log, not over the game on the board.
+    logAppend("Position list contains " + std::to_string(list->count) + " positions\r\n");
     return list->count;
 }
 

@@ -37,9 +37,9 @@ int32_t scanMatchPgn(PositionList* list, const std::string& path, MatchStats* st
                      const std::atomic<bool>* stop = nullptr);
 
 // Adds, per game, the quiet position of the first position after a move that
-// the net covers and that is still a middlegame with moves to play. Answers the
-// list's count, 0 when the file does not open. A raised stop ends the reading
-// between games.
+// the net covers and that is still a middlegame with moves to play, and logs
+// the list's count. Answers the list's count, 0 when the file does not open.
+// A raised stop ends the reading between games.
 int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBaseNet* net,
                           const std::atomic<bool>* stop = nullptr);
 

@@ -7,6 +7,7 @@
 #include "chess/make_move.h"
 #include "chess/movegen.h"
 #include "chess/zobrist.h"
+#include "common/run_mode.h"
 #include "search/search_thread.h"
 #include "training/quiet_position.h"
 #include "training/scoring_jobs.h"
@@ -88,6 +89,7 @@ bool JobBase::startThread(std::function<void()> body) {
     stopRequested = false;
     try {
         thread = std::thread([this, body = std::move(body)] {
+            StatusMessagesWithheld logOnly;  // as on the worker that started the job
             try {
                 body();
             } catch (const std::exception& e) {

@@ -38,6 +38,22 @@ bool isListed(const std::vector<const ChessBaseNet*>& nets, const ChessBaseNet* 
     return std::find(nets.begin(), nets.end(), net) != nets.end();
 }
 
+// The nets among the export's failures, which name each net first.
+std::vector<const ChessBaseNet*> netsNotExported(const std::vector<ChessBaseNet*>& nets,
+                                                 const std::vector<std::string>& failures) {
+    std::vector<const ChessBaseNet*> notExported;
+    for (const ChessBaseNet* net : nets)
+        for (const std::string& failure : failures)
+            if (failure.rfind(net->name + ": ", 0) == 0) notExported.push_back(net);
+    return notExported;
+}
+
+// A net and the pawn net whose weights come from the same run.
+void addWithPawnNet(std::vector<const ChessBaseNet*>& nets, const ChessBaseNet& net) {
+    nets.push_back(&net);
+    if (const ChessBaseNet* pawnNet = pawnNetOf(net)) nets.push_back(pawnNet);
+}
+
 }  // namespace
 
 std::string archiveFileName(const std::string& path, const std::string& suffix) {
@@ -100,15 +116,22 @@ void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::str
               const TrainingRunPaths& paths, const std::atomic<bool>* stop) {
     logClear();
     loadTrainingPositions(epdFiles, stop);
-    if (!stopRaised(stop)) exportTrainingSets(nets, trainingPositions, paths.exportRoot, stop);
+    std::vector<const ChessBaseNet*> notExported;
+    if (!stopRaised(stop))
+        notExported = netsNotExported(nets, exportTrainingSets(nets, trainingPositions, paths.exportRoot, stop));
     std::fflush(nullptr);
     std::vector<const ChessBaseNet*> failed;
     for (const ChessBaseNet* net : nets) {
         if (stopRaised(stop)) break;
+        // The trainer would learn from the earlier export, or from none.
+        if (isListed(notExported, net)) {
+            logAppend("Training of \"" + net->name + "\" is not started: its training set is not written.\r\n");
+            logShow();
+            addWithPawnNet(failed, *net);
+            continue;
+        }
         if (runTrainer(*net, continueRun, paths, stop)) continue;
-        failed.push_back(net);
-        // The pawn net's weights come from the same run.
-        if (const ChessBaseNet* pawnNet = pawnNetOf(*net)) failed.push_back(pawnNet);
+        addWithPawnNet(failed, *net);
     }
     // A stopped trainer may have left its weights half-written, and the
     // program is ending: no net takes them.

@@ -40,7 +40,8 @@ bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPath
 int reloadNetWeights(const std::vector<const ChessBaseNet*>& keep, const std::string& weightsRoot);
 
 // The training run: the named position sets loaded and exported, one
-// trainer run per net, reload of every net. A raised stop ends the loading,
+// trainer run per net whose export was written, reload of every net (those
+// not exported or not trained keep their weights). A raised stop ends the loading,
 // the export or the trainer run under way; no later step runs and no net
 // is reloaded.
 void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,

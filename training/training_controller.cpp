@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "chess/program_directory.h"
+#include "common/run_mode.h"
 #include "eval/nets/net_registry.h"
 #include "training/automatic_matches.h"
 #include "training/training_log.h"
@@ -34,6 +35,11 @@ void runMatchCommand(AutoMatchSettings& settings) {
     countMatchFiles(settings);
     runMatches(settings, defaultMatchTools());
     showMatchResults(settings);
+    // The table alone would not tell why no match was played.
+    if (!opponentChosen(settings)) {
+        logAppend("Run Match: no opponent is chosen; no match is played.\r\n");
+        logShow();
+    }
 }
 
 void dispatchTrainingCommand(TrainingController& controller, TrainingCommand command) {
@@ -211,6 +217,10 @@ void guardTrainingCommand(const std::function<void()>& body) {
 }
 
 void trainingWorker(TrainingController& controller, QueuedTrainingCommand first) {
+    // The readers and searches the commands use post messages meant for the
+    // game on the board (an illegal move of a games file, a bad FEN line);
+    // the commands log what they found instead.
+    StatusMessagesWithheld logOnly;
     for (QueuedTrainingCommand next = std::move(first);;) {
         runPressedCommand(controller, next);
         // A command queued before the worker lets go of the queue is its own.

@@ -81,10 +81,6 @@ void logExportFailure(const ChessBaseNet& net, const std::string& error) {
               "; its earlier files are kept.\r\n");
 }
 
-void logNoPositions(const ChessBaseNet& net) {
-    logAppend("No training position is for \"" + net.name + "\".\r\n");
-}
-
 std::string firstWriteError(const std::vector<FileWrite*>& files) {
     for (const FileWrite* file : files)
         if (!file->error().empty()) return file->error();
@@ -126,6 +122,12 @@ int32_t acceptedPositionCount(const ChessBaseNet& net, const PositionList& posit
 
 int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root,
                              std::string* error, const std::atomic<bool>* stop) {
+    // Empty files in place of the earlier export would have the trainer learn
+    // from nothing.
+    if (acceptedPositionCount(net, positions) == 0) {
+        if (error) *error = "no training position is for the net";
+        return 0;
+    }
     FileWrite structFile(root + net.structPath, WriteKind::Replace, WriteContent::Text);
     FileWrite dataFile(root + net.dataPath, WriteKind::Replace, WriteContent::Binary);
     FileWrite labelsFile(root + net.labelsPath, WriteKind::Replace, WriteContent::Binary);
@@ -167,7 +169,6 @@ std::vector<std::string> exportTrainingSets(const std::vector<ChessBaseNet*>& ne
             logAppend("Saved training set \"" + net->dataPath + "\" with ");
             logAppend(int64_t(count));
             logAppend(" positions.\r\n");
-            if (count == 0) logNoPositions(*net);
         }
         logShow();
     }

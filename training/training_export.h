@@ -30,16 +30,17 @@ int32_t acceptedPositionCount(const ChessBaseNet& net, const PositionList& posit
 // paths; empty for the working directory) from the records the net accepts.
 // The three take their names together or not at all. Answers the number of
 // labelled positions, 0 when the files could not be written, with the failed
-// file and the system's reason in *error. A raised stop ends the rows between
+// file and the system's reason in *error, or when the net accepts no record,
+// which writes nothing and says so in *error. A raised stop ends the rows between
 // positions and leaves the three files as they were.
 int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root,
                              std::string* error = nullptr, const std::atomic<bool>* stop = nullptr);
 
 // Writes the files of every net in the order given from the scored positions
 // (the training positions loaded from the position sets, for a training run),
-// under root, reporting to the training log; a net that accepts none of them
-// is named there. Answers, for each net whose files could not be written, its
-// name and why. A raised stop ends it as exportNetTrainingSet says, and no
+// under root, reporting to the training log. Answers, for each net whose
+// files were not written (a net that accepts none of them among them), its
+// name, ": " and why. A raised stop ends it as exportNetTrainingSet says, and no
 // later net is exported.
 std::vector<std::string> exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
                                             const std::string& root, const std::atomic<bool>* stop = nullptr);

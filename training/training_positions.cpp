@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "eval/nets/neural_net_base.h"
 #include "platform/file_write.h"
 #include "training/file_tools.h"
 #include "training/pgn_position_tools.h"
@@ -147,6 +148,11 @@ void loadTrainingPositions(const std::vector<std::string>& names, const std::ato
     std::vector<SkippedLines> skipped;
     for (const std::string& name : names) {
         if (stopRaised(stop)) return;
+        // A set that is not there is told apart from one without positions.
+        if (!fileExists(TrainingEpdDir + name)) {
+            logAppend("Missing position set " + quoted(name) + " (" + TrainingEpdDir + name + ")\r\n");
+            continue;
+        }
         logShow("Loading Positions from " + name + "...");
         int before = trainingPositions.count;
         skipped.push_back(loadEpdPositions(trainingPositions, TrainingEpdDir + name, LabelNeed::Required));
@@ -173,6 +179,10 @@ void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgn
     }
     for (const std::string& path : pgnPaths) {
         if (stopRaised(stop)) break;
+        if (!fileExists(path)) {
+            logAppend("Missing games file " + quoted(path) + "\r\n");
+            continue;
+        }
         logAppend("Filtering positions from " + quoted(path) + " (");
         logAppend(int64_t(list.count));
         logAppend(")\r\n");
@@ -182,6 +192,10 @@ void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgn
     std::string error;
     if (stopRaised(stop)) {
         logAppend("Filtering stopped; " + quoted(outPath) + " is not written\r\n");
+    } else if (list.count == 0) {
+        // An empty file in its place would leave the net's matches without openings.
+        logAppend("No position of the games is for the net " + quoted(net ? net->name : std::string()) + "; " +
+                  quoted(outPath) + " is not written and its earlier file is kept\r\n");
     } else if (writePositionTexts(list, outPath, error)) {
         logAppend("Saved ");
         logAppend(int64_t(list.count));

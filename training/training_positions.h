@@ -54,6 +54,8 @@ bool writePositionTexts(const PositionList& list, const std::string& outPath, st
 
 // Writes the positions of the games that the net accepts to outPath, one
 // position text and ";" a line. The file is replaced whole or not at all: a
-// raised stop ends the reading between games and writes nothing.
+// raised stop ends the reading between games and writes nothing, and so do
+// games that give no position (missing games files are named); the log then
+// has no "Saved " line.
 void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgnPaths, const std::string& outPath,
                           const std::atomic<bool>* stop = nullptr);

@@ -33,37 +33,47 @@ void logMemoryShortage(const char* command, const char* what) {
     logEndLine(2);
 }
 
+// Each line is shown as it is written: the games file is read twice (to size
+// the list, then to scan it), which takes long on a large one.
+void logSharpLine(const std::string& line) {
+    logAppend(line);
+    logEndLine(2);
+}
+
 void filterSharpEpdOfNet(const ChessBaseNet& net, const std::atomic<bool>* stop) {
     std::string input = "Training/pgn/" + net.name + "Auto_combined.pgn";
+    std::string output = "openingBook/sharp" + net.name + ".epd";
+    logClear();
+    logSharpLine("Filter Sharp epd from " + input);
+    // Without games there is nothing to filter: the earlier file stays.
+    if (!fileExists(input)) {
+        logSharpLine("Missing games file " + input + "; " + output + " is not written and its earlier file is kept");
+        return;
+    }
     int32_t needed = sharpPositionsNeeded(input, stop);
     PositionList list{};
     allocatePositionList(list, needed);
-    logClear();
-    logAppend("Filter Sharp epd");
-    logAppend(input);
-    logAppend("\r\n");
     if (needed > 0 && list.capacity == 0) {
         logMemoryShortage("Filter Sharp epd", (std::to_string(needed) + " positions").c_str());
         return;
     }
     scanMatchPgn(&list, input, nullptr, DevelopmentEngineName, stop);
-    std::string output = "openingBook/sharp" + net.name + ".epd";
     if (stopRaised(stop)) {
-        logAppend("Filtering stopped; " + output + " is not written\r\n");
+        logSharpLine("Filtering stopped; " + output + " is not written");
+        return;
+    }
+    if (list.count == 0) {
+        logSharpLine("No sharp position in " + input + "; " + output + " is not written and its earlier file is kept");
         return;
     }
     std::string error;
     if (!writePositionTexts(list, output, error)) {
         logAppend("Cannot write " + output + "; " + std::to_string(list.count) + " positions are not saved\r\n");
         logAppendIndented({error});
+        logShow();
         return;
     }
-    logAppend("Saved ");
-    logAppend(int64_t(list.count));
-    logAppend(" to sharp");
-    logAppend(net.name);
-    logAppend(".epd");
-    logAppend("\r\n");
+    logSharpLine("Saved " + std::to_string(list.count) + " to sharp" + net.name + ".epd");
 }
 
 // Each net's weights go into the buffer from its start and are read back; a

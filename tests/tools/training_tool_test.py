@@ -128,6 +128,13 @@ def filter_epd_keeps_the_output_for_missing_or_empty_games(tool, work, games, c)
     c.refused(run(tool, ["filter-epd", "General", out, missing]), missing, "a missing games file")
     c.refused(run(tool, ["filter-epd", "General", out, os.path.join(games, "sf-eth.pgn"), empty]), empty,
               "a games file without games")
+    # Games without a position for the net: nothing is saved, so nothing replaces the earlier output.
+    openings = os.path.join(work, "openings.pgn")
+    write(openings, "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. c3 Nf6 5. d4 exd4 1-0\n")
+    result = run(tool, ["filter-epd", "QueenRookEndgame", out, openings])
+    c.refused(result, out, "games without a position for the net")
+    c.check("No position of the games is for the net \"QueenRookEndgame\"" in result.stderr and
+            "Saved " not in result.stdout + result.stderr, "no position for the net: said so, nothing saved", result)
     c.check(read_bytes(out) == b"the positions of an earlier run;\n", "the earlier output is left as it was")
 
 

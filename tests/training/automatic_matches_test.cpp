@@ -261,11 +261,13 @@ TEST_F(MatchTest, CombineAppendsTheMatchFilesAndImportsTheCombinedGames) {
     EXPECT_TRUE(fs::exists("Training/epd/autoMatch_combined.epd"));
     EXPECT_NE(shown.find("Combined 2 files."), std::string::npos) << shown;
 
+    // Nothing to combine: no empty games file is made, and the log says why.
     fs::remove("Training/pgn/autoMatch_combined.pgn");
     combineMatchFiles(settings);
-    EXPECT_TRUE(fs::exists("Training/pgn/autoMatch_combined.pgn"));
+    EXPECT_FALSE(fs::exists("Training/pgn/autoMatch_combined.pgn"));
+    EXPECT_EQ(trainingLogText(), "Nothing to combine: there is no match file Training/pgn/autoMatch0.pgn; "
+                                 "Training/pgn/autoMatch_combined.pgn is not written.\r\n");
     EXPECT_NE(shown.find("Combined 0 files."), std::string::npos) << shown;
-    EXPECT_EQ(trainingLogText().find("Could not find file"), std::string::npos);
 }
 
 TEST_F(MatchTest, TwoOpponentsPlayTwoMatchesWithConsecutiveIndices) {

@@ -378,7 +378,7 @@ TEST_F(PgnToolsTest, GamesWithAMoveThatCannotBePlayedAreNamedAndCounted) {
         PositionList list = emptyList(100);
         list.count = 0;
         EXPECT_EQ(c.read(list), c.answer) << c.reader;
-        EXPECT_EQ(trainingLogText(), expected) << c.reader;
+        EXPECT_EQ(trainingLogText().substr(0, expected.size()), expected) << c.reader;
     }
 }
 
@@ -428,13 +428,12 @@ TEST_F(PgnToolsTest, NetPositionsStopAtAFullListAndSkipNetsThatNeverApply) {
     PositionList list = emptyList(3);
     list.count = 0;
     guiSettings.DisplayInfo = 1;
+    logClear();
     EXPECT_EQ(pgnToPositionList(&list, sampleGames("sf-eth.pgn"), general), 3);
     EXPECT_EQ(guiSettings.DisplayInfo, 1);  // searched without reports, then given back
     guiSettings.DisplayInfo = 0;
-    {
-        std::lock_guard<std::mutex> lock(statusMutex);
-        EXPECT_EQ(statusText, "Position list contains 3 positions");
-    }
+    EXPECT_NE(trainingLogText().find("Position list contains 3 positions\r\n"), std::string::npos)
+        << trainingLogText();
 
     // Openings never reach an ending of king and pawns.
     ChessBaseNet* pawnEnding = positionNets[0];

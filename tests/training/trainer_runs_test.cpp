@@ -72,6 +72,9 @@ protected:
         dir = scratchDirectory("trainer-runs-");
         root = dir.string() + "/";
         for (ChessBaseNet* net : allNets()) commands.push_back({net->trainCommand, net->retrainCommand});
+        // The position sets are read from the working directory.
+        previous = fs::current_path();
+        fs::current_path(dir);
         logClear();
     }
     void TearDown() override {
@@ -80,7 +83,20 @@ protected:
             nets[i]->trainCommand = commands[i].first;
             nets[i]->retrainCommand = commands[i].second;
         }
+        fs::current_path(previous);
         fs::remove_all(dir);
+    }
+    // A position set with a position for each net the tests train, so that
+    // each gets a training set and its trainer runs.
+    static std::vector<std::string> setForTheNets() {
+        fs::create_directories("Training/epd");
+        std::ofstream("Training/epd/nets.epd")
+            << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1 \"0.5\";\n"
+               "r7/5k2/8/3p4/3P4/8/4K3/R7 w - - 0 1 \"0.5\";\n"
+               "n7/5k2/8/3p4/3P4/8/4K3/N7 w - - 0 1 \"0.5\";\n"
+               "b7/5k2/8/3p4/3P4/8/4K3/1B6 w - - 0 1 \"0.5\";\n"
+               "q7/5k2/8/3p4/3P4/8/4K3/Q7 w - - 0 1 \"0.5\";\n";
+        return {"nets.epd"};
     }
     static std::vector<ChessBaseNet*> allNets() {
         ensureNetRegistry();
@@ -93,7 +109,7 @@ protected:
 
     BatchScriptLock batchLock;
     SavedNetState savedNets;
-    fs::path dir;
+    fs::path dir, previous;
     std::string root;
     std::vector<std::pair<std::string, std::string>> commands;
 };
@@ -165,7 +181,7 @@ TEST_F(TrainerRunsTest, FailedRunsAreReportedAndTheirNetsKeepTheirWeights) {
     writeTextWeights(weightsOf(pawnKing), pawnKing, "0.75");
     for (ChessBaseNet* net : allNets()) setFirstWeight(*net, 11);
 
-    tuneNets(chosen, {}, false, paths());
+    tuneNets(chosen, setForTheNets(), false, paths());
 
     for (const auto& c : cases) {
         const ChessBaseNet& net = *netNamed(c.net);
@@ -184,8 +200,9 @@ TEST_F(TrainerRunsTest, FailedRunsAreReportedAndTheirNetsKeepTheirWeights) {
     EXPECT_EQ(firstWeight(pawnKing), 192);
     EXPECT_TRUE(pawnKing.loadedFromText);
     EXPECT_EQ(trainingLogText().find("\"RookEndgame\" failed"), std::string::npos);
-    EXPECT_NE(trainingLogText().find("Saved training set \"Training/NN/RookEndgameData.dat\" with 0 positions."),
-              std::string::npos);
+    EXPECT_NE(trainingLogText().find("Saved training set \"Training/NN/RookEndgameData.dat\" with 1 positions."),
+              std::string::npos)
+        << trainingLogText();
     EXPECT_TRUE(fs::exists(root + netNamed("General")->structPath)) << "the export comes first";
 }
 
@@ -195,11 +212,33 @@ TEST_F(TrainerRunsTest, ContinueRunsTheRetrainCommandOfEveryChosenNet) {
         net->trainCommand = "exit 9";
         net->retrainCommand = "echo " + net->name + " >> ../../ran.txt";
     }
-    tuneNets(chosen, {}, true, paths());
+    tuneNets(chosen, setForTheNets(), true, paths());
     EXPECT_EQ(readFile(dir / "ran.txt"), "RookEndgame\nKnightEndgame\n");
     // No run wrote weights, and the log says so for each.
     EXPECT_NE(trainingLogText().find("\"RookEndgame\" failed: no weights file"), std::string::npos);
     EXPECT_NE(trainingLogText().find("\"KnightEndgame\" failed: no weights file"), std::string::npos);
+}
+
+// A net that no position is for keeps its earlier training set and is not
+// trained on it; the log says why, and a net that has positions is trained.
+TEST_F(TrainerRunsTest, ANetWithoutPositionsKeepsItsSetAndStartsNoTrainer) {
+    ChessBaseNet& rook = *netNamed("RookEndgame");
+    ChessBaseNet& pawnKing = *netNamed("PawnKingEndgame");
+    for (const std::string& path : {pawnKing.dataPath, pawnKing.labelsPath}) std::ofstream(root + path) << "earlier";
+    pawnKing.trainCommand = "echo PawnKingEndgame >> ../../ran.txt";
+    rook.trainCommand = "echo RookEndgame >> ../../ran.txt";
+    tuneNets({&pawnKing, &rook}, setForTheNets(), false, paths());
+    EXPECT_EQ(readFile(dir / "ran.txt"), "RookEndgame\n");
+    for (const std::string& path : {pawnKing.dataPath, pawnKing.labelsPath})
+        EXPECT_EQ(readFile(root + path), "earlier");
+    const std::string& log = trainingLogText();
+    EXPECT_NE(log.find("The training set of \"PawnKingEndgame\" is not written: no training position is for the "
+                       "net; its earlier files are kept.\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Training of \"PawnKingEndgame\" is not started: its training set is not written.\r\n"),
+              std::string::npos)
+        << log;
 }
 
 // The program's end during a trainer run of an hour: the trainer, which has
@@ -219,7 +258,7 @@ TEST_F(TrainerRunsTest, ARaisedStopEndsTheTrainerRunAndReloadsNoNet) {
         stop = true;
     });
     auto start = std::chrono::steady_clock::now();
-    tuneNets({&rook, &knight}, {}, false, paths(), &stop);
+    tuneNets({&rook, &knight}, setForTheNets(), false, paths(), &stop);
     auto took = std::chrono::steady_clock::now() - start;
     ender.join();
 

@@ -12,8 +12,11 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
+#include "common/run_mode.h"
 #include "platform/file_write.h"
+#include "search/search_fixture.h"
 #include "tests/eval/net_test_support.h"
 #include "tests/training/held_log_display.h"
 #include "training/file_tools.h"
@@ -56,6 +59,19 @@ protected:
 };
 
 ChessBaseNet& general() { return *positionNets[GeneralNetIndex]; }
+
+// Waits until the worker has run every command to its end (the program's end
+// would have the commands give up at once), then joins it.
+void waitForTheCommands(TrainingController& controller) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(controller.queueMutex);
+            if (!controller.workerTakesQueue) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (controller.worker.joinable()) controller.worker.join();
+}
 
 std::vector<std::vector<int16_t>> weightsOfAllNets() {
     std::vector<std::vector<int16_t>> weights;
@@ -254,18 +270,106 @@ TEST_F(TrainingControllerTest, SharpFilterSizesItsListByTheGamesAndReportsWhatIt
     fs::create_directories("openingBook");
     std::ofstream("Training/pgn/GeneralAuto_combined.pgn")
         << "[Round \"1\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1/2-1/2\n\n"
-        << "[Round \"1\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1/2-1/2\n\n"
+        << "[Round \"1\"]\n[Result \"0-1\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n0-1\n\n"
         << "Comment [FEN \"not a tag\"]\n";
     EXPECT_EQ(sharpPositionsNeeded("Training/pgn/GeneralAuto_combined.pgn"), 2);
     EXPECT_EQ(sharpPositionsNeeded("Training/pgn/missing.pgn"), 0);
 
+    HeldLogDisplay display;
+    display.release();
     filterSharpEpd({&general()});
-    const std::string& log = trainingLogText();
-    const std::string header = "Filter Sharp epdTraining/pgn/GeneralAuto_combined.pgn\r\n";
-    ASSERT_EQ(log.substr(0, header.size()), header);
-    std::string written = read("openingBook/sharpGeneral.epd");
-    size_t lines = size_t(std::count(written.begin(), written.end(), '\n'));
-    EXPECT_EQ(log.substr(header.size()), "Saved " + std::to_string(lines) + " to sharpGeneral.epd\r\n");
+    EXPECT_EQ(read("openingBook/sharpGeneral.epd"), "8/8/8/8/8/8/8/K6k w - - 0 1;\n");
+    const std::string header = "Filter Sharp epd from Training/pgn/GeneralAuto_combined.pgn\r\n";
+    EXPECT_EQ(trainingLogText(), header + "Saved 1 to sharpGeneral.epd\r\n");
+    // Each line is shown as it is written, not only at the next command.
+    EXPECT_EQ(display.shownTexts(), (std::vector<std::string>{header, trainingLogText()}));
+}
+
+// Games that are not there, or give no sharp position, leave the earlier
+// file whole, and the log says why.
+TEST_F(TrainingControllerTest, SharpFilterThatFindsNothingKeepsTheEarlierFile) {
+    fs::create_directories("Training/pgn");
+    fs::create_directories("openingBook");
+    const std::string earlier = "8/8/8/8/8/8/8/K6k w - - 0 1;\n8/8/8/8/8/8/8/K5k1 w - - 0 1;\n";
+    const struct {
+        const char* games;  // null: no games file
+        const char* line;
+    } cases[] = {
+        {nullptr, "Missing games file Training/pgn/GeneralAuto_combined.pgn; openingBook/sharpGeneral.epd is not "
+                  "written and its earlier file is kept\r\n"},
+        {"[Round \"1\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1/2-1/2\n\n",
+         "No sharp position in Training/pgn/GeneralAuto_combined.pgn; openingBook/sharpGeneral.epd is not written "
+         "and its earlier file is kept\r\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove("Training/pgn/GeneralAuto_combined.pgn");
+        if (c.games) std::ofstream("Training/pgn/GeneralAuto_combined.pgn") << c.games;
+        std::ofstream("openingBook/sharpGeneral.epd") << earlier;
+        HeldLogDisplay display;
+        display.release();
+        startTrainingCommand(controller, TrainingCommand::FilterSharpEpd, "General");
+        waitForTheCommands(controller);
+        EXPECT_EQ(read("openingBook/sharpGeneral.epd"), earlier) << c.line;
+        EXPECT_EQ(trainingLogText(), "Filter Sharp epd from Training/pgn/GeneralAuto_combined.pgn\r\n" +
+                                         std::string(c.line));
+        std::vector<std::string> shown = display.shownTexts();
+        EXPECT_TRUE(!shown.empty() && shown.back() == trainingLogText()) << "the lines are shown";
+    }
+}
+
+// Commands that find nothing to do say why instead of leaving the log blank.
+TEST_F(TrainingControllerTest, MatchCommandsWithNothingToDoSayWhy) {
+    const std::string noResults = "No match results: there is no match file Training/pgn/autoMatch0.pgn.\r\n";
+    const struct {
+        TrainingCommand command;
+        std::string log;
+    } cases[] = {
+        {TrainingCommand::ShowResults, noResults},
+        {TrainingCommand::RunMatch, noResults + "Run Match: no opponent is chosen; no match is played.\r\n"},
+    };
+    for (const auto& c : cases) {
+        logClear();
+        controller.settings.opponents = {"", ""};
+        startTrainingCommand(controller, c.command, "General");
+        waitForTheCommands(controller);
+        EXPECT_EQ(trainingLogText(), c.log) << int(c.command);
+    }
+}
+
+// The tuner's commands report through its log: nothing that their readers
+// and searches find (an illegal move of a games file, their counts) is left
+// in the status over the game on the board.
+TEST_F(TrainingControllerTest, CommandsLeaveTheStatusToTheGame) {
+    const std::string games =
+        "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. c3 Nf6 5. d4 exd4 6. cxd4 Bb4+ "
+        "7. Nc3 Nxe4 8. O-O Bxc3 9. d5 Bf6 10. Re1 Ne7 11. Rxe4 d6 12. Qh8xz9 1-0\n\n";
+    const struct {
+        TrainingCommand command;
+        const char* gamesFile;
+        const char* logged;
+    } cases[] = {
+        {TrainingCommand::ImportBasePgn, "Training/pgn/CCRL-4040.pgn", "Qh8xz9"},
+        {TrainingCommand::ExportStartEpd, "Training/pgn/autoMatch_combined.pgn", "Position list contains "},
+    };
+    initSearchOnce();  // the import scores its positions
+    runMode = Gui;
+    for (const auto& c : cases) {
+        fs::remove_all("Training");
+        fs::create_directories("Training/pgn");
+        std::ofstream(c.gamesFile) << games;
+        {
+            std::lock_guard<std::mutex> lock(statusMutex);
+            statusText = "White to move";
+            statusState = StatusShown;
+        }
+        logClear();
+        startTrainingCommand(controller, c.command, "General");
+        waitForTheCommands(controller);
+        std::lock_guard<std::mutex> lock(statusMutex);
+        EXPECT_EQ(statusText, "White to move") << c.gamesFile;
+        EXPECT_EQ(statusState, uint32_t(StatusShown)) << c.gamesFile;
+        EXPECT_NE(trainingLogText().find(c.logged), std::string::npos) << trainingLogText();
+    }
 }
 
 TEST_F(TrainingControllerTest, ImportBasePgnEndsWithItsLine) {

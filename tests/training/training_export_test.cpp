@@ -105,6 +105,7 @@ TEST_F(TrainingExportTest, StructFilesGiveRowLengthLayerCountAndOutputs) {
         {"GeneralEndgame", "1156\n4\n320\n16\n16\n1\n"},
         {"OppositeBishopEndgame", "642\n4\n256\n16\n16\n1\n"},
     };
+    add("r7/5k2/8/3p4/3P4/8/4K3/RN6 w - - 0 1", 0.5f);  // a sample for "GeneralEndgame"
     for (const auto& c : cases) {
         ChessBaseNet* net = netNamed(c.net);
         ASSERT_NE(net, nullptr) << c.net;
@@ -162,19 +163,22 @@ TEST_F(TrainingExportTest, FlippedCopySwapsColoursSideAndRightsAndDropsEnPassant
     }
 }
 
-// A net that accepts none of the samples still gets its three files, and the
-// log names it and counts positions, not rows; the export leaves no temporary
-// file behind.
-TEST_F(TrainingExportTest, LogCountsPositionsAndANetWithoutSamplesGetsEmptyFiles) {
+// A net that accepts none of the samples keeps its earlier files, which
+// empty ones would replace, and the log says why; the log counts positions,
+// not rows; the export leaves no temporary file behind.
+TEST_F(TrainingExportTest, LogCountsPositionsAndANetWithoutSamplesKeepsItsFiles) {
     std::vector<ChessBaseNet*> nets{netNamed("QueenEndgame"), netNamed("General")};
-    exportTrainingSets(nets, positions, root);
-    EXPECT_EQ(readFile(root + nets[0]->structPath), "642\n4\n256\n16\n16\n1\n");
-    EXPECT_TRUE(fs::exists(root + nets[0]->dataPath));
-    EXPECT_EQ(fs::file_size(root + nets[0]->dataPath), 0u);
-    EXPECT_EQ(fs::file_size(root + nets[0]->labelsPath), 0u);
+    for (const std::string& path : {nets[0]->structPath, nets[0]->dataPath, nets[0]->labelsPath}) {
+        fs::create_directories(fs::path(root + path).parent_path());
+        std::ofstream(root + path) << "earlier " << path;
+    }
+    std::vector<std::string> failures = exportTrainingSets(nets, positions, root);
+    EXPECT_EQ(failures, std::vector<std::string>{"QueenEndgame: no training position is for the net"});
+    for (const std::string& path : {nets[0]->structPath, nets[0]->dataPath, nets[0]->labelsPath})
+        EXPECT_EQ(readFile(root + path), "earlier " + path);
     EXPECT_EQ(trainingLogText(),
-              "Saved training set \"Training/NN/QueenEndgameData.dat\" with 0 positions.\r\n"
-              "No training position is for \"QueenEndgame\".\r\n"
+              "The training set of \"QueenEndgame\" is not written: no training position is for the net; its "
+              "earlier files are kept.\r\n"
               "Saved training set \"Training/NN/GeneralData.dat\" with 2 positions.\r\n");
     for (const ChessBaseNet* net : nets)
         for (const std::string& path : {net->structPath, net->dataPath, net->labelsPath})

@@ -38,11 +38,14 @@ TEST_F(TrainingPositionsTest, LoadReplacesEarlierPositionsAndLogsEachFile) {
                               "Loaded 30 positions.\r\n"))
         << log;
 
+    // A missing set is named as missing, not as a set without positions.
     logClear();
     epd("five.epd", 5);
-    loadTrainingPositions({"five.epd", "missing.epd"});
+    epd("empty.epd", 0);
+    loadTrainingPositions({"five.epd", "missing.epd", "empty.epd"});
     EXPECT_EQ(trainingPositions.count, 5);
-    EXPECT_TRUE(contains(trainingLogText(), "Loaded Positions 0 from \"missing.epd\"\r\nLoaded 5 positions.\r\n"))
+    EXPECT_TRUE(contains(trainingLogText(), "Missing position set \"missing.epd\" (Training/epd/missing.epd)\r\n"
+                                            "Loaded Positions 0 from \"empty.epd\"\r\nLoaded 5 positions.\r\n"))
         << trainingLogText();
 }
 
@@ -150,6 +153,43 @@ TEST_F(TrainingPositionsTest, FilterThatCannotWriteSaysSoAndLeavesNoFile) {
     EXPECT_TRUE(contains(trainingLogText(), "Could not write \"" + out + "\"")) << trainingLogText();
     EXPECT_TRUE(contains(trainingLogText(), "No such file or directory")) << trainingLogText();
     EXPECT_FALSE(contains(trainingLogText(), "Saved ")) << trainingLogText();
+}
+
+// Games that give the net no position, or are not there, leave the earlier
+// file whole and say why; an empty file would leave the net's matches
+// without openings.
+TEST_F(TrainingPositionsTest, FilterThatFindsNothingKeepsTheEarlierFileAndSaysWhy) {
+    std::string out = file("Book.epd", "an earlier position;\n");
+    std::string missing = (dir / "missing.pgn").string();
+    std::string openings = file("openings.pgn", "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 "
+                                                "4. c3 Nf6 5. d4 exd4 6. cxd4 Bb4+ 1-0\n\n");
+    const struct {
+        const char* what;
+        const char* net;
+        std::vector<std::string> games;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"missing games", "General", {missing, (dir / "missing2.pgn").string()},
+         {"Missing games file \"" + missing + "\"\r\n", "Missing games file \"" + (dir / "missing2.pgn").string(),
+          "No position of the games is for the net \"General\"; \"" + out +
+              "\" is not written and its earlier file is kept\r\n"}},
+        {"no position for the net", "QueenRookEndgame", {openings},
+         {"Filtering positions from \"" + openings + "\" (0)\r\n",
+          "No position of the games is for the net \"QueenRookEndgame\"; \"" + out +
+              "\" is not written and its earlier file is kept\r\n"}},
+    };
+    for (const auto& c : cases) {
+        ChessBaseNet* net = nullptr;
+        for (ChessBaseNet* candidate : positionNets)
+            if (candidate->name == c.net) net = candidate;
+        ASSERT_NE(net, nullptr) << c.net;
+        filterPositionsToEpd(net, c.games, out);
+        const std::string& log = trainingLogText();
+        EXPECT_EQ(readText(out), "an earlier position;\n") << c.what;
+        EXPECT_FALSE(fs::exists(platform::temporaryFileName(out))) << c.what;
+        for (const std::string& line : c.logged) EXPECT_TRUE(contains(log, line)) << c.what << "\n" << log;
+        EXPECT_FALSE(contains(log, "Saved ")) << c.what << "\n" << log;
+    }
 }
 
 }  // namespace

@@ -1973,6 +1973,48 @@ void checkExitDuringImport(const std::string& exe, const std::string& samplePgn,
               (shown == earlier ? "as it was" : "changed"));
 }
 
+// Filter Sharp epd shows its lines in the log as it writes them, each on its
+// own line, without another command to bring them out; without its games it
+// says so and keeps the earlier sharp file whole, and with them it saves the
+// openings of the round the engine lost.
+void checkSharpFilterShowsItsLines(const Program& p) {
+    const std::string games = "Training/pgn/GeneralAuto_combined.pgn", sharp = "openingBook/sharpGeneral.epd";
+    const std::string gamesPath = p.directory + "\\Training\\pgn\\GeneralAuto_combined.pgn";
+    const std::string sharpPath = p.directory + "\\openingBook\\sharpGeneral.epd";
+    const std::string earlier = "8/8/8/8/8/8/8/K6k w - - 0 1;\n8/8/8/8/8/8/8/K5k1 w - - 0 1;\n";
+    CreateDirectoryA((p.directory + "\\Training").c_str(), nullptr);
+    CreateDirectoryA((p.directory + "\\Training\\pgn").c_str(), nullptr);
+    CreateDirectoryA((p.directory + "\\openingBook").c_str(), nullptr);
+    DeleteFileA(gamesPath.c_str());
+    bool prepared = writeWholeFile(sharpPath, earlier);
+    HWND tuner = openTuner(p);
+    if (!prepared || !tuner) return check(false, "Filter Sharp epd shows its lines", "not prepared");
+
+    const std::string header = "Filter Sharp epd from " + games + "\r\n";
+    const std::string missing = header + "Missing games file " + games + "; " + sharp +
+                                " is not written and its earlier file is kept\r\n";
+    bool shown = pressTunerButton(tuner, 1057) && waitFor([&] { return tunerLog(tuner) == missing; }, 20000);
+    check(shown, "Filter Sharp epd without its games names them in the log, each line on its own",
+          "\"" + oneLine(tunerLog(tuner)) + "\"");
+    check(readFile(sharpPath) == earlier, "Filter Sharp epd without its games keeps the earlier sharp file whole",
+          std::to_string(readFile(sharpPath).size()) + " bytes");
+
+    const std::string lostRound =
+        "[White \"VelkinDev\"]\n[Black \"Other\"]\n[Round \"1\"]\n[Result \"0-1\"]\n"
+        "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n0-1\n\n"
+        "[White \"Other\"]\n[Black \"VelkinDev\"]\n[Round \"1\"]\n[Result \"1/2-1/2\"]\n"
+        "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1/2-1/2\n\n";
+    const std::string saved = header + "Saved 1 to sharpGeneral.epd\r\n";
+    shown = writeWholeFile(gamesPath, lostRound) && pressTunerButton(tuner, 1057) &&
+            waitFor([&] { return tunerLog(tuner) == saved; }, 20000);
+    check(shown && readFile(sharpPath) == "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1;\n",
+          "Filter Sharp epd shows its Saved line as it ends and writes the lost round's start",
+          "\"" + oneLine(tunerLog(tuner)) + "\", " + oneLine(readFile(sharpPath)));
+    DeleteFileA(gamesPath.c_str());
+    PostMessageA(tuner, WM_CLOSE, 0, 0);
+    waitFor([&] { return !IsWindow(tuner); }, 10000);
+}
+
 // What the dialogs changed reaches the settings files written at the exit.
 void checkDialogSettingsInFiles(const Program& p) {
     std::string gui = readFile(p.directory + "\\engineGUI.dft"), wb = readFile(p.directory + "\\engineWB.dft");
@@ -2020,6 +2062,7 @@ int main(int argc, char** argv) {
         checkBoardSetup(p, setupScreenshot);
         checkKeysAfterSetupEscape(p);
         checkTunerDialog(p);
+        checkSharpFilterShowsItsLines(p);
         checkAnalysisWindow(p, analysisScreenshot);
         checkClipboard(p);
         checkCopyOfSeveralLines(p, multiPvScreenshot);
