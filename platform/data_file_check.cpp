@@ -62,10 +62,10 @@ int runtimeErrorOf(DWORD code) {
     }
 }
 
-// What the system says about the path, before anything is opened: a device is
-// refused without an open that could have effects. The C runtime's stat would
-// take the name in the system's code page and could not use a path of any
-// other letters.
+// What the system says about the path, before anything is opened: a directory
+// is refused here, anything else that is not a file on a disk once it is open.
+// The C runtime's stat would take the name in the system's code page, where a
+// name of other letters is lost.
 bool statRegularFile(const std::string& path, DataFileCheck& check) {
     WIN32_FILE_ATTRIBUTE_DATA info;
     if (!GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &info)) {
