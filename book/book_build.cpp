@@ -16,6 +16,7 @@
 #include "chess/pgn.h"
 #include "engine/new_game.h"
 #include "common/run_mode.h"
+#include "platform/file_open.h"
 
 BookBuildOptions bookBuildOptions;
 
@@ -76,7 +77,7 @@ void startNewGameAfterBuild() { newGame(1, nullptr); }
 }  // namespace
 
 int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+    std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(path, "r"));
     if (!file) return 0;
     if (!openingBook) createOpeningBook();
     std::vector<char> movetext(BuildMovetextSize);

@@ -11,6 +11,7 @@
 #include "chess/program_directory.h"
 #include "common/run_mode.h"
 #include "platform/data_file_check.h"
+#include "platform/file_open.h"
 #include "platform/file_write.h"
 
 namespace {
@@ -89,7 +90,7 @@ void forEachBookEntry(OpeningBook& book, Visit visit) {
 }  // namespace
 
 std::string bookFilePath(const std::string& fileName) {
-    if (std::filesystem::path(fileName).is_absolute()) return fileName;
+    if (platform::filePath(fileName).is_absolute()) return fileName;
     return programDirectory() + "/" + fileName;
 }
 

@@ -10,6 +10,7 @@
 #include "chess/fen.h"
 #include "chess/make_move.h"
 #include "chess/pgn.h"
+#include "platform/file_open.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void allocatePositionList(PositionList& list, int capacity) {
 void loadEpdFile(PositionList& list, const char* path) { loadEpdFile(list, path, nullptr); }
 
 void loadEpdFile(PositionList& list, const char* path, const EpdLineCheck& keep) {
-    std::FILE* file = path ? std::fopen(path, "r") : nullptr;
+    std::FILE* file = path ? platform::openFile(path, "r") : nullptr;
     if (!file) return;
     std::string line;
     while (hasRoom(list) && readLine(file, line)) {

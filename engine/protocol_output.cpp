@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/file_open.h"
 #include "search/engine_state.h"
 
 namespace {
@@ -23,7 +24,7 @@ void writeProtocolText(const std::string& text) {
 void debugLog(const std::string& text) {
     if (!engine.debugLog || text.empty()) return;
     std::lock_guard<std::mutex> lock(debugLogMutex);
-    std::FILE* file = std::fopen(DebugLogFile, "a");
+    std::FILE* file = platform::openFile(DebugLogFile, "a");
     if (!file) return;
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);

@@ -9,6 +9,7 @@
 #include "chess/game_record.h"
 #include "chess/program_directory.h"
 #include "platform/data_file_check.h"
+#include "platform/file_open.h"
 #include "platform/platform.h"
 #include "search/engine_state.h"
 
@@ -228,7 +229,7 @@ bool saveSettings(const Settings& settings, const std::string& fileName) {
     SettingsMap values = settingsSnapshot(settings);
     const std::string path = programFilePath(fileName);
     const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    std::FILE* file = platform::openFile(temporary, "w");
     if (!file) return false;
     bool written = true;
     for (const auto& [key, value] : values)
@@ -237,7 +238,7 @@ bool saveSettings(const Settings& settings, const std::string& fileName) {
     written = std::fclose(file) == 0 && written;
     platform::SystemError error;
     if (written && platform::replaceFile(temporary, path, error)) return true;
-    std::remove(temporary.c_str());
+    platform::removeFile(temporary);
     return false;
 }
 

@@ -17,6 +17,7 @@
 #include "gui/gui_host.h"
 #include "gui/resource_ids.h"
 #include "gui/settings_dialogs.h"
+#include "platform/file_open.h"
 #include "search/engine_state.h"
 
 BookSaveFilter bookSaveFilter;
@@ -37,7 +38,7 @@ int32_t asCount(uint32_t value) { return int32_t(std::min<uint32_t>(value, INT32
 
 // A relative book path is saved where the program started, as it was loaded.
 std::string inStartDirectory(const std::string& path) {
-    if (startDirectory[0] == '\0' || std::filesystem::path(path).is_absolute()) return path;
+    if (startDirectory[0] == '\0' || platform::filePath(path).is_absolute()) return path;
     return std::string(startDirectory) + "/" + path;
 }
 
@@ -104,7 +105,7 @@ void BookEditor::addPgn(DialogControls& dialog) {
         return;
     createOpeningBook();
     loadBook(temporary);
-    std::remove(temporary.c_str());
+    platform::removeFile(temporary);
     showStatus("Finished Adding .PGN");
     showCount(dialog, "# of Positions in Book: %d");
 }

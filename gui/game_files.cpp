@@ -17,6 +17,7 @@
 #include "gui/engine_results.h"
 #include "gui/main_window.h"
 #include "gui/side_panel.h"
+#include "platform/file_open.h"
 #include "common/run_mode.h"
 
 GameFileState gameFile;
@@ -74,7 +75,7 @@ void trimLineEnd(char* line) {
 
 int loadPgnGame(const std::string& path, int n) {
     PgnHeader header{};
-    FileHandle file(std::fopen(path.c_str(), "r"));
+    FileHandle file(platform::openFile(path, "r"));
     if (!file) return 0;
     std::vector<char> movetext(PgnMovetextSize + 1, 0);
     int seen = readPgnGame(movetext.data(), file.get(), header, n, movetext.size());
@@ -103,7 +104,7 @@ int loadEpdPosition(const std::string& path, int n) {
     std::strcpy(header.timeControl, "X");
     header.currentPly = -1;
     header.round = -1;
-    FileHandle file(std::fopen(path.c_str(), "r"));
+    FileHandle file(platform::openFile(path, "r"));
     if (!file) return 0;
     char line[EpdLineSize] = "";
     int read = 0;

@@ -8,9 +8,13 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/file_open.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
+
+#include "platform/win32_text.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,6 +44,45 @@ DataFileCheck notRegular(const std::string& path, bool directory) {
     return check;
 }
 
+#ifdef _WIN32
+
+// The C runtime's number for the system's error, for the reasons the loaders give.
+int runtimeErrorOf(DWORD code) {
+    switch (code) {
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return EACCES;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_DIRECTORY: return EINVAL;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return ENOMEM;
+        default: return EIO;
+    }
+}
+
+// What the system says about the path, before anything is opened: a directory
+// is refused here, anything else that is not a file on a disk once it is open.
+// The C runtime's stat would take the name in the system's code page, where a
+// name of other letters is lost.
+bool statRegularFile(const std::string& path, DataFileCheck& check) {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &info)) {
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) check = DataFileCheck{};
+        else check = systemFault(path, runtimeErrorOf(code));
+        return false;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        check = notRegular(path, true);
+        return false;
+    }
+    return true;
+}
+
+#else
+
 // What stat says about the path, before anything is opened: a FIFO or a device
 // is refused without an open that could wait or have effects.
 bool statRegularFile(const std::string& path, DataFileCheck& check) {
@@ -56,11 +99,13 @@ bool statRegularFile(const std::string& path, DataFileCheck& check) {
     return true;
 }
 
+#endif
+
 #ifdef _WIN32
 
 // The open file must still be a file on a disk: the path may have changed since it was looked at.
 std::FILE* openRegularFile(const std::string& path, DataFileCheck& check, uint64_t& size, bool textMode) {
-    std::FILE* file = std::fopen(path.c_str(), textMode ? "r" : "rb");
+    std::FILE* file = openFile(path, textMode ? "r" : "rb");
     if (!file) {
         check = systemFault(path, errno);
         return nullptr;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_open.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -31,12 +32,12 @@ FileWrite::FileWrite(const std::string& path, WriteKind kind, WriteContent conte
     if (kind == WriteKind::Append) {
         existed_ = pathExists(path);
         std::error_code error;
-        sizeBefore_ = std::filesystem::file_size(path, error);
+        sizeBefore_ = std::filesystem::file_size(filePath(path), error);
         sizeKnown_ = existed_ && !error;
     }
     const char* mode = kind == WriteKind::Replace ? (binary ? "wb" : "w") : (binary ? "ab" : "a");
     errno = 0;
-    file_ = std::fopen(writtenPath().c_str(), mode);
+    file_ = openFile(writtenPath(), mode);
     if (!file_) noteFailure(errno);
     pending_ = file_ != nullptr;
 }
@@ -106,7 +107,7 @@ bool FileWrite::commit() {
 // directory) stays where it is and refuses the new file.
 bool FileWrite::takeNameBesideEarlierFile() {
     std::error_code ignored;
-    if (std::filesystem::is_regular_file(path_, ignored)) {
+    if (std::filesystem::is_regular_file(filePath(path_), ignored)) {
         SystemError error;
         if (!replaceFile(path_, backupFileName(path_), error)) {
             error_ = "cannot rename " + inQuotes(path_) + " to " + inQuotes(backupFileName(path_)) + ": " +
@@ -127,7 +128,7 @@ void FileWrite::putEarlierFileBack() {
     if (movedAside_)
         replaceFile(backupFileName(path_), path_, ignoredError);
     else
-        std::filesystem::remove(path_, ignored);
+        std::filesystem::remove(filePath(path_), ignored);
     movedAside_ = false;
 }
 
@@ -140,7 +141,7 @@ bool commitTogether(const std::vector<FileWrite*>& files) {
     for (size_t i = 0; i < files.size(); i++) {
         FileWrite& file = *files[i];
         std::error_code ignored;
-        if (ok && file.movedAside_) std::filesystem::remove(backupFileName(file.path_), ignored);
+        if (ok && file.movedAside_) std::filesystem::remove(filePath(backupFileName(file.path_)), ignored);
         if (!ok && i < named) file.putEarlierFileBack();
         if (!ok && i >= named && file.pending_) file.undo();
         file.movedAside_ = false;
@@ -153,11 +154,11 @@ bool commitTogether(const std::vector<FileWrite*>& files) {
 void FileWrite::undo() {
     std::error_code ignored;
     if (kind_ == WriteKind::Replace)
-        std::filesystem::remove(temporaryFileName(path_), ignored);
+        std::filesystem::remove(filePath(temporaryFileName(path_)), ignored);
     else if (!existed_)
-        std::filesystem::remove(path_, ignored);
+        std::filesystem::remove(filePath(path_), ignored);
     else if (sizeKnown_)
-        std::filesystem::resize_file(path_, sizeBefore_, ignored);
+        std::filesystem::resize_file(filePath(path_), sizeBefore_, ignored);
 }
 
 }  // namespace platform

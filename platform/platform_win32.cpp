@@ -7,49 +7,42 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32_text.h"
 
 namespace platform {
 
+// The buffer grows until the whole name fits: the program's folder may lie
+// deeper than MAX_PATH allows.
 std::string executablePath() {
-    std::vector<char> buffer(MAX_PATH);
+    std::vector<wchar_t> buffer(MAX_PATH);
     while (true) {
-        DWORD n = GetModuleFileNameA(nullptr, buffer.data(), DWORD(buffer.size()));
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
         if (n == 0) return {};
-        if (n < buffer.size()) return std::string(buffer.data(), n);
+        if (n < buffer.size()) return utf8Text(std::wstring(buffer.data(), n));
         buffer.resize(buffer.size() * 2);
     }
 }
 
 std::string currentDirectory() {
-    DWORD n = GetCurrentDirectoryA(0, nullptr);
+    DWORD n = GetCurrentDirectoryW(0, nullptr);
     if (n == 0) return {};
-    std::vector<char> buffer(n + 1);
-    GetCurrentDirectoryA(DWORD(buffer.size()), buffer.data());
-    return buffer.data();
+    std::vector<wchar_t> buffer(n + 1);
+    n = GetCurrentDirectoryW(DWORD(buffer.size()), buffer.data());
+    if (n == 0 || n >= buffer.size()) return {};
+    return utf8Text(std::wstring(buffer.data(), n));
 }
 
-bool changeDirectory(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
+// Without the "\\?\" prefix: the command processor, which the workbench
+// starts in the current directory, cannot work in a prefixed one.
+bool changeDirectory(const std::string& path) { return SetCurrentDirectoryW(wideText(path).c_str()) != 0; }
 
 int64_t monotonicMs() { return int64_t(GetTickCount64()); }
 
 namespace {
 
-// Paths as the ANSI functions take them, but without their length limit: a long
-// absolute path goes through the wide function with the "\\?\" prefix.
 HANDLE openForReading(const std::string& path) {
-    int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-    if (n <= 0) return INVALID_HANDLE_VALUE;
-    std::wstring wide(size_t(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), n);
-    wide.resize(size_t(n - 1));
-    bool absolute = wide.size() > 2 && wide[1] == L':' && (wide[2] == L'\\' || wide[2] == L'/');
-    if (wide.size() >= MAX_PATH && absolute) {
-        for (wchar_t& c : wide)
-            if (c == L'/') c = L'\\';
-        wide.insert(0, L"\\\\?\\");
-    }
-    return CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -74,7 +67,7 @@ MapStatus mapFileReadOnly(const std::string& path, MappedFile& out, SystemError&
         CloseHandle(file);
         return MapStatus::Failed;
     }
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!mapping) {
         error = {"CreateFileMapping()", GetLastError()};
         CloseHandle(file);
@@ -105,7 +98,7 @@ std::string systemErrorReason(const SystemError& error) {
 }
 
 bool replaceFile(const std::string& from, const std::string& to, SystemError& error) {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (MoveFileExW(widePath(from).c_str(), widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     error = {"MoveFileEx", GetLastError()};
     return false;
 }
@@ -139,7 +132,7 @@ void zeroPages(void* memory, size_t bytes) {
 }
 
 bool pathExists(const std::string& path) {
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetFileAttributesW(widePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     DWORD code = GetLastError();
     return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_BAD_NETPATH &&
            code != ERROR_INVALID_NAME;
@@ -147,13 +140,13 @@ bool pathExists(const std::string& path) {
 
 bool lastWriteTime(const std::string& path, int64_t& time) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    if (!GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data)) return false;
     time = (int64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
     return true;
 }
 
 bool copyFileReplacing(const std::string& from, const std::string& to) {
-    return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+    return CopyFileW(widePath(from).c_str(), widePath(to).c_str(), FALSE) != 0;
 }
 
 const char* commandScriptName() { return "autoCommand.bat"; }
@@ -207,7 +200,8 @@ ScriptRun runCommandScript(const std::string& scriptPath, const std::string& err
     // quotes differently). /s takes the outermost quotes away and leaves the
     // quoted paths; /v:off keeps '!' plain in the batch file.
     std::string line = "cmd.exe /s /v:off /c \"\"" + scriptPath + "\" 2>\"" + errorPath + "\"\"";
-    STARTUPINFOA startup{};
+    std::wstring wideLine = wideText(line);
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     // A stoppable run starts suspended and joins its job before it runs, so
@@ -215,7 +209,7 @@ ScriptRun runCommandScript(const std::string& scriptPath, const std::string& err
     // is in the job too.
     HANDLE job = stop ? makeKillOnCloseJob() : nullptr;
     DWORD flags = job ? CREATE_SUSPENDED : 0;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(nullptr, wideLine.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &process)) {
         DWORD error = GetLastError();
         if (job) CloseHandle(job);
         return {-1, "the command processor could not be started (error " + std::to_string(error) + ")"};

@@ -19,6 +19,7 @@
 
 #include "eval/bitbases/bitbase_archive.h"
 #include "eval/bitbases/bitbase_decoder.h"
+#include "platform/file_open.h"
 
 using ByteVector = std::vector<uint8_t>;
 
@@ -304,7 +305,7 @@ inline ByteVector serializeBitbaseRecord(ByteVector bitArray, uint32_t blockSize
 }
 
 inline bool writeFileBytes(const std::string& path, const ByteVector& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(platform::filePath(path), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(file);
 }

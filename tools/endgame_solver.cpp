@@ -17,6 +17,7 @@
 
 #include "chess/make_move.h"
 #include "chess/movegen.h"
+#include "platform/file_open.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ std::string cachePath(const SolvedTable& table) {
 bool loadCached(SolvedTable& table) {
     std::string path = cachePath(table);
     if (path.empty()) return false;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(platform::filePath(path), std::ios::binary);
     if (!file) return false;
     table.values.assign(tableSize(table), 0);
     file.read(reinterpret_cast<char*>(table.values.data()), std::streamsize(table.values.size()));
@@ -282,7 +283,7 @@ bool loadCached(SolvedTable& table) {
 void saveCached(const SolvedTable& table) {
     std::string path = cachePath(table);
     if (path.empty()) return;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(platform::filePath(path), std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(table.values.data()), std::streamsize(table.values.size()));
 }
 

@@ -13,6 +13,7 @@
 #include "chess/make_move.h"
 #include "chess/move_text.h"
 #include "chess/pgn.h"
+#include "platform/file_open.h"
 
 struct GamePositions {
     std::deque<CastlingInfo> castlingRecords;  // stable addresses for the positions
@@ -20,7 +21,7 @@ struct GamePositions {
 };
 
 inline void appendPositionsOfFile(GamePositions& out, const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openFile(path, "r"), std::fclose);
     if (!file) return;
     std::vector<char> movetext(PgnMovetextSize);
     auto record = std::make_unique<GameRecord>();

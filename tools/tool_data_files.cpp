@@ -9,6 +9,7 @@
 
 #include "eval/nets/net_registry.h"
 #include "platform/data_file_check.h"
+#include "platform/file_open.h"
 #include "tablebase/tablebase_registry.h"
 #include "training/file_tools.h"
 
@@ -17,7 +18,7 @@ namespace {
 // Whether the folder holds a win/draw/loss table, by which a material registers.
 bool holdsTablebases(const std::string& folder) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(platform::filePath(folder), error)) {
         std::string suffix = entry.path().extension().string();
         for (char& c : suffix) c = char(std::tolower(static_cast<unsigned char>(c)));
         if (suffix == ".rtbw") return true;
@@ -39,7 +40,7 @@ bool inputIsReadable(const std::string& path) {
 
 bool directoryIsThere(const std::string& path) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return true;
+    if (std::filesystem::is_directory(platform::filePath(path), error)) return true;
     std::fprintf(stderr, "no directory %s\n", path.c_str());
     return false;
 }
@@ -61,7 +62,7 @@ bool loadTablebaseFolders(const std::string& folders) {
     }
     for (const std::string& folder : tablebaseDirectories) {
         std::error_code error;
-        if (std::filesystem::is_directory(folder, error)) {
+        if (std::filesystem::is_directory(platform::filePath(folder), error)) {
             if (!holdsTablebases(folder)) std::fprintf(stderr, "no tablebases found in %s\n", folder.c_str());
             continue;
         }

@@ -29,6 +29,7 @@
 #include "eval/material_table.h"
 #include "eval/nets/net_registry.h"
 #include "eval/nets/pawn_structure_net.h"
+#include "platform/file_open.h"
 #include "platform/file_write.h"
 #include "platform/interrupts.h"
 #include "search/reduction_tables.h"
@@ -392,7 +393,7 @@ int exportTrainingCommand(int argc, char** argv) {
     // folder as the reason for every file.
     const std::string folder = root + TrainingNetFolder;
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(platform::filePath(folder), error);
     if (error) {
         std::fprintf(stderr, "cannot create %s: %s\n", folder.c_str(), error.message().c_str());
         return 1;

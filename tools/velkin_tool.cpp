@@ -31,6 +31,7 @@
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
 #include "eval/nets/net_registry.h"
+#include "platform/file_open.h"
 #include "platform/interrupts.h"
 #include "search/iterative_deepening.h"
 #include "search/reduction_tables.h"
@@ -260,7 +261,7 @@ int bookBuildCommand(int argc, char** argv) {
         std::fprintf(stderr, "cannot save the book to %s%s%s\n", out, error.empty() ? "" : ": ", error.c_str());
         return 1;
     }
-    auto saved = std::filesystem::file_size(out) / BookRecordSize;
+    auto saved = std::filesystem::file_size(platform::filePath(out)) / BookRecordSize;
     std::printf("%d games %d positions %d saved\n", games, positions, int(saved));
     return 0;
 }

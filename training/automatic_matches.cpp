@@ -15,6 +15,7 @@
 #include "chess/program_directory.h"
 #include "engine/settings.h"
 #include "platform/command_script.h"
+#include "platform/file_open.h"
 #include "platform/platform.h"
 #include "training/file_tools.h"
 #include "training/pgn_position_tools.h"
@@ -108,7 +109,7 @@ MatchOutcome playMatch(AutoMatchSettings& settings, const std::string& opponent,
     // Games of a failed run are kept for a look but out of the scans, so that
     // they are never counted or imported as a match.
     if (after.exists && !before.exists && platform::copyFileReplacing(games, games + ".failed"))
-        std::remove(games.c_str());
+        platform::removeFile(games);
     return outcome;
 }
 

@@ -11,6 +11,7 @@
 #include "chess/program_directory.h"
 #include "platform/command_script.h"
 #include "platform/data_file_check.h"
+#include "platform/file_open.h"
 #include "platform/platform.h"
 #include "training/stop_request.h"
 
@@ -44,12 +45,12 @@ FileStamp stampOf(const std::string& path) {
 }
 
 int32_t concatenateFiles(const std::vector<std::string>& inputs, const std::string& output) {
-    std::FILE* out = std::fopen(output.c_str(), "a");
+    std::FILE* out = platform::openFile(output, "a");
     if (!out) return 0;
     int32_t appended = 0;
     std::vector<char> buffer(1 << 16);
     for (const std::string& input : inputs) {
-        std::FILE* in = std::fopen(input.c_str(), "r");
+        std::FILE* in = platform::openFile(input, "r");
         if (!in) continue;
         size_t read;
         while ((read = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) std::fwrite(buffer.data(), 1, read, out);
@@ -59,7 +60,7 @@ int32_t concatenateFiles(const std::vector<std::string>& inputs, const std::stri
         // A part that did not reach the output whole stays, and so do the
         // later ones: the output's order is the inputs' order.
         if (readFailed || std::ferror(out)) break;
-        std::remove(input.c_str());
+        platform::removeFile(input);
         appended++;
     }
     std::fclose(out);
@@ -104,7 +105,7 @@ void countLineStart(TextFileCounts& counts, const LinePrefix& line, bool& inTags
 // in it, is still one line.
 TextFileCounts countTextFile(const std::string& path, const std::atomic<bool>* stop) {
     TextFileCounts counts;
-    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::FILE* file = platform::openFile(path, "r");
     if (!file) return counts;
     counts.opened = true;
     std::vector<char> block(1 << 16);
@@ -149,7 +150,7 @@ std::string batchErrorPath() { return programDirectory() + "/Training/autoComman
 // The last non-blank lines of a file; a carriage return ends a line too, as
 // progress output redraws its line with it.
 std::vector<std::string> lastLines(const std::string& path, size_t count) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(platform::filePath(path), std::ios::binary | std::ios::ate);
     if (!in) return {};
     std::streamoff size = in.tellg();
     if (size <= 0) return {};
@@ -184,9 +185,9 @@ BatchRun runBatchCommand(const std::string& command, const std::string& director
     }
     std::string path = batchFilePath();
     std::error_code ignored;
-    std::filesystem::create_directories(programDirectory() + "/Training", ignored);
+    std::filesystem::create_directories(platform::filePath(programDirectory() + "/Training"), ignored);
     {
-        std::ofstream script(path, std::ios::trunc);
+        std::ofstream script(platform::filePath(path), std::ios::trunc);
         if (script) {
             if (!directory.empty()) script << platform::scriptChangeDirectory(directory);
             script << "\n" << command;
@@ -197,7 +198,7 @@ BatchRun runBatchCommand(const std::string& command, const std::string& director
         }
     }
     // An earlier run's error output must not pass for this one's.
-    std::remove(batchErrorPath().c_str());
+    platform::removeFile(batchErrorPath());
     platform::ScriptRun script = platform::runCommandScript(path, batchErrorPath(), stop);
     run.status = script.status;
     run.problem = script.problem;

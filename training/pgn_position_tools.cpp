@@ -23,6 +23,7 @@
 #include "common/run_mode.h"
 #include "engine/new_game.h"
 #include "eval/nets/neural_net_base.h"
+#include "platform/file_open.h"
 #include "search/search_thread.h"
 #include "training/display_info_off.h"
 #include "training/quiet_position.h"
@@ -61,7 +62,7 @@ struct GameFile {
 };
 
 bool openGames(GameFile& reader, const std::string& path) {
-    reader.file.reset(std::fopen(path.c_str(), "r"));
+    reader.file.reset(platform::openFile(path, "r"));
     if (!reader.file) return false;
     reader.cutShort.path = path;
     reader.pgn.file = reader.file.get();

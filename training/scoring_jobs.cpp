@@ -10,6 +10,7 @@
 
 #include "chess/fen.h"
 #include "chess/make_move.h"
+#include "platform/file_open.h"
 #include "platform/file_write.h"
 #include "search/search_thread.h"
 #include "training/display_info_off.h"
@@ -124,7 +125,7 @@ bool writeScoredSet(PositionList& list, platform::FileWrite& file) {
 void makeOutputFolder(const PositionSetSettings& settings) {
     if (settings.outputDir.empty()) return;
     std::error_code ignored;  // a folder that cannot be made shows as an output that cannot be written
-    std::filesystem::create_directories(settings.outputDir, ignored);
+    std::filesystem::create_directories(platform::filePath(settings.outputDir), ignored);
 }
 
 }  // namespace

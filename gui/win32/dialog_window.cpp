@@ -4,11 +4,12 @@
 
 #include <commdlg.h>
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "gui/win32/win32_host.h"
 #include "gui/win32/windows_state.h"
+#include "platform/win32_text.h"
 
 namespace {
 
@@ -110,24 +111,28 @@ int Win32Host::runModalDialog(const char* templateName, DialogLogic& logic) {
     return result < 0 ? 0 : static_cast<int>(result);
 }
 
+// The wide dialog, so that a file in a folder named in any script comes back
+// as a name the program can open (UTF-8, as every path of the program).
 bool Win32Host::chooseFile(bool save, std::string& fileName, const char* description, const char* pattern) {
-    char buffer[MAX_PATH] = {};
+    wchar_t buffer[MAX_PATH] = {};
+    std::wstring proposed = platform::wideText(fileName);
     // A proposed name longer than the dialog's buffer is not proposed.
-    if (fileName.size() < sizeof buffer) std::memcpy(buffer, fileName.c_str(), fileName.size());
+    if (proposed.size() < MAX_PATH) std::copy(proposed.begin(), proposed.end(), buffer);
     // The filter is pairs of zero-ended texts, closed by an empty one.
-    std::string filter = std::string(description) + '\0' + pattern + '\0' + '\0';
-    OPENFILENAMEA request = {};
+    std::wstring filter =
+        platform::wideText(description) + L'\0' + platform::wideText(pattern) + L'\0' + L'\0';
+    OPENFILENAMEW request = {};
     request.lStructSize = sizeof request;
     request.hwndOwner = mainWindow;
     request.lpstrFilter = filter.c_str();
     request.nFilterIndex = 1;
     request.lpstrFile = buffer;
-    request.nMaxFile = sizeof buffer;
-    request.lpstrDefExt = "";
+    request.nMaxFile = MAX_PATH;
+    request.lpstrDefExt = L"";
     request.Flags = OFN_HIDEREADONLY;
-    BOOL chosen = save ? GetSaveFileNameA(&request) : GetOpenFileNameA(&request);
+    BOOL chosen = save ? GetSaveFileNameW(&request) : GetOpenFileNameW(&request);
     CommDlgExtendedError();
     if (!chosen) return false;
-    fileName = buffer;
+    fileName = platform::utf8Text(buffer);
     return true;
 }

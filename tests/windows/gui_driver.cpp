@@ -9,7 +9,8 @@
 // game-over box of a pasted mate go beside SCREENSHOT as NAME-analysis.bmp,
 // NAME-setup.bmp and NAME-paste.bmp, the engine's move after a paste and a
 // four-line analysis as NAME-pastemove.bmp and NAME-multipv.bmp; SAMPLE.pgn is
-// pasted and walked by Load PGN and Next Game)
+// pasted, and walked by Load PGN and Next Game from a copy in a folder named
+// in Cyrillic and Chinese letters, where Save Game to PGN then writes)
 // The program's directory must be a fresh one: the driver checks the settings
 // files that the program writes there when it leaves. Prints one PASS or FAIL
 // line per check and closes with "driver: N passed, N failed".
@@ -1293,30 +1294,62 @@ std::string firstGames(const std::string& text, int count) {
     return text.substr(0, end);
 }
 
-// The File menu's open dialog, its file name typed in and Open pressed.
-bool chooseInFileDialog(const Program& p, int menuId, const std::string& path) {
+// A File menu's file dialog (titled "Open" or "Save As"), its file name typed
+// in and the dialog's button pressed.
+bool chooseInFileDialog(const Program& p, int menuId, const std::wstring& path, const char* title = "Open") {
     PostMessageA(p.main, WM_COMMAND, static_cast<WPARAM>(menuId), 0);
     HWND dialog = nullptr;
-    waitFor([&] { return (dialog = findProcessWindow(p.process.dwProcessId, "#32770", "Open")) != nullptr; }, 10000);
+    waitFor([&] { return (dialog = findProcessWindow(p.process.dwProcessId, "#32770", title)) != nullptr; }, 10000);
     if (!dialog) return false;
     Sleep(300);
     // The name box is an edit (old style) or a combo box with an edit (Explorer style).
-    for (int id : {1148, 1152}) SetDlgItemTextA(dialog, id, path.c_str());
+    for (int id : {1148, 1152}) SetDlgItemTextW(dialog, id, path.c_str());
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     return waitFor([&] { return !IsWindow(dialog); }, 10000);
 }
 
+std::wstring widened(const std::string& text) {
+    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(size_t(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), n);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+// A folder beside the program named in letters outside the system's code page
+// (a user's profile folder may be), holding a copy of the sample.
+std::wstring unicodeGamesFolder(const Program& p, const std::string& samplePgn) {
+    std::wstring folder = widened(p.directory) + L"\\Партии 棋譜";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    CopyFileW(widened(samplePgn).c_str(), (folder + L"\\образец 样本.pgn").c_str(), FALSE);
+    return folder;
+}
+
+std::string readWideNamedFile(const std::wstring& path) {
+    std::string text;
+    if (FILE* in = _wfopen(path.c_str(), L"rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+        std::fclose(in);
+    }
+    return text;
+}
+
+// Load PGN takes the sample from a folder named in Cyrillic and Chinese
+// letters, and Save Game to PGN writes the game into it.
 void checkLoadPgn(const Program& p, const std::string& samplePgn) {
     command(p, 42);
     command(p, 21);
-    bool chosen = chooseInFileDialog(p, 40009, samplePgn);
+    std::wstring folder = unicodeGamesFolder(p, samplePgn);
+    bool chosen = chooseInFileDialog(p, 40009, folder + L"\\образец 样本.pgn");
     std::string status, box;
     // The sample's games end in mate, which a loaded game announces.
     waitFor([&] { return !(box = answerMessageBox(p, " Game Over ")).empty(); }, 10000);
     bool first = waitFor([&] { return (status = statusText(p)).rfind("Game 1\nEvent: ", 0) == 0; }, 10000);
     if (first) checkStatusStays(p.panel, "Game 1\nEvent: ", "Load PGN");
     std::vector<std::string> lines = moveList(p);
-    check(chosen && first && lines.size() > 10, "Load PGN through the file dialog shows the sample's first game",
+    check(chosen && first && lines.size() > 10, "Load PGN through the file dialog shows the sample's first game from a folder named in Cyrillic and Chinese letters",
           "status \"" + oneLine(status) + "\", " + std::to_string(lines.size()) + " list lines, box \"" + box + "\"");
     bool walked = true;
     for (int n = 2; n <= 4 && walked; n++) {
@@ -1328,6 +1361,13 @@ void checkLoadPgn(const Program& p, const std::string& samplePgn) {
         lines = moveList(p);
     }
     check(walked, "Next Game (L) walks the sample file", "status \"" + oneLine(status) + "\"");
+    const std::wstring saved = folder + L"\\сохранено 保存.pgn";
+    chosen = chooseInFileDialog(p, 40011, saved, "Save As");
+    waitFor([&] { return (status = statusText(p)).rfind("Game Saved.", 0) == 0; }, 10000);
+    std::string text = readWideNamedFile(saved);
+    check(chosen && text.find("[Event ") != std::string::npos,
+          "Save Game to PGN writes the game into a folder named in Cyrillic and Chinese letters",
+          "status \"" + oneLine(status) + "\", " + std::to_string(text.size()) + " bytes in the file");
 }
 
 std::string readFile(const std::string& path) {

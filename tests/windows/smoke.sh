@@ -3,7 +3,9 @@
 # 64-bit GUI program with the instruction set its name promises) and then run
 # under Wine in UCI mode, where it must identify itself, load the opening book
 # and the nets beside it, answer "uci" with "uciok" and "isready" with
-# "readyok", leave on "quit", and answer "go depth 6" with a legal "bestmove".
+# "readyok", leave on "quit", and answer "go depth 6" with a legal "bestmove";
+# copied into folders named outside the Windows code page it must still find
+# its data files, its settings and its debug log beside itself.
 #
 # Usage: tests/windows/smoke.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -181,6 +183,93 @@ check_uci_search() {
     tr -d '\r' <"$output" | tail -n 20
 }
 
+# Runs the program of FOLDER from a folder of its own (CALLER), with the debug
+# log on, through "go depth 3" to its best move; its output goes to OUTPUT.
+run_from_caller() {
+    local exe=$1 caller=$2 output=$3 input=$2.in
+    rm -rf "$caller" "$input"
+    mkdir -p "$caller"
+    mkfifo "$input"
+    (cd "$caller" && exec timeout -k 5 120 "$WINE" "$exe" <"$input" >"$output" 2>/dev/null) &
+    local program=$! writer waited=0
+    exec {writer}>"$input"
+    printf 'uci\nsetoption name Debug Log value true\nisready\ngo depth 3\n' >&"$writer"
+    while [ "$waited" -lt 100 ] && ! grep -q '^bestmove' "$output" 2>/dev/null; do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    printf 'quit\n' >&"$writer"
+    wait "$program"
+    exec {writer}>&-
+}
+
+# Folders named in scripts outside the Windows code page, one of them deeper
+# than the 260 characters of a plain Windows path: the program copied there
+# with its data files, started from another folder, must find them all beside
+# itself, read its settings from there and write its debug log there. The
+# first folder's engineWB.dft names a short book of its own, so that the count
+# of its positions shows the settings were read. A book name that Windows
+# refuses (it holds '<' and '>') is named with the system's reason.
+check_unicode_folders() {
+    local simd=$1 exe=$2 name=velkin-$1.exe
+    local short="$work/$simd.folders/Шахматы 象棋" deep="$work/$simd.folders/Шахматы 象棋" i
+    for i in 1 2 3 4 5 6 7; do deep+="/Глубокая папка 深い フォルダ $i ------"; done
+    local program=$(basename "$exe") windows_length
+    windows_length=$(python3 -c 'import sys; print(len("Z:" + sys.argv[1]))' "$deep/$program")
+    if [ "$windows_length" -le 260 ]; then
+        fail "$name deep folder" "the test's path has only $windows_length characters"
+        return
+    fi
+    local book=$VELKIN_ROOT/book/TestBook.obk short_book="Дебюты 象棋.obk" short_positions=100
+    local bitbases nets=$(shipped_nets)
+    bitbases=$(sed -n 's/^constexpr int BitbaseCount = \([0-9]*\);/\1/p' "$VELKIN_ROOT/eval/bitbases/bitbase.h")
+    local folder positions caller=$work/$simd.caller output=$work/$simd.caller.out
+    for folder in "$short" "$deep"; do
+        mkdir -p "$folder"
+        cp "$exe" "$(dirname "$exe")"/{NeuralNets.nwt,EndgameBitbases.egb,TestBook.obk} "$folder/"
+    done
+    head -c $((short_positions * 10)) "$book" >"$short/$short_book"
+    printf 'BookPath=%s\n' "$short_book" >"$short/engineWB.dft"
+    for folder in "$short" "$deep"; do
+        local label="$name in ${folder#"$work/$simd.folders/"}"
+        [ "$folder" = "$deep" ] && label="$name in a folder of $windows_length characters"
+        positions=$(($(stat -c %s "$book") / 10))
+        [ "$folder" = "$short" ] && positions=$short_positions
+        run_from_caller "$folder/$program" "$caller" "$output"
+        local lines expected missing=()
+        lines=$(tr -d '\r' <"$output")
+        for expected in "info string $bitbases bitbases loaded." "info string $nets neural nets loaded." \
+            "info string $positions opening positions loaded."; do
+            printf '%s\n' "$lines" | grep -qxF "$expected" || missing+=("\"$expected\"")
+        done
+        if printf '%s\n' "$lines" | grep -q "Error Loading"; then
+            fail "$label" "$(printf '%s\n' "$lines" | grep -m1 "Error Loading")"
+        elif [ ${#missing[@]} -gt 0 ]; then
+            fail "$label" "no ${missing[*]}"
+        elif ! grep -q '^bestmove' "$folder/testlog.txt" 2>/dev/null; then
+            fail "$label" "no testlog.txt with the best move beside the program"
+        elif [ -e "$caller/testlog.txt" ]; then
+            fail "$label" "testlog.txt was written into the caller's folder"
+        else
+            pass "$label: $bitbases bitbases, $nets nets, $positions book positions, debug log beside it"
+            continue
+        fi
+        echo "--- its output:"
+        printf '%s\n' "$lines" | grep -v '^option' | head -n 20
+    done
+    local refused="Дебюты<象棋>.obk"
+    printf 'BookPath=%s\n' "$refused" >"$short/engineWB.dft"
+    run_from_caller "$short/$program" "$caller" "$output"
+    local reason
+    reason=$(tr -d '\r' <"$output" | grep -m1 -F "/$refused cannot be read: ")
+    if [ -n "$reason" ]; then
+        pass "$name names a book it cannot open: \"$reason\""
+    else
+        fail "$name book name that Windows refuses" "no line \"... $refused cannot be read: REASON\""
+        tr -d '\r' <"$output" | grep -v '^option' | head -n 10
+    fi
+}
+
 # The protocol mode needs no display; a desktop's would only invite dialogs.
 unset DISPLAY WAYLAND_DISPLAY
 if ! use_wine_prefix; then
@@ -200,6 +289,7 @@ for simd in "${simds[@]}"; do
     check_startup_book "$simd"
     check_startup_nets "$simd"
     check_uci_search "$simd" "$exe"
+    check_unicode_folders "$simd" "$exe"
 done
 stop_wineserver
 
