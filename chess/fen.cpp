@@ -258,7 +258,9 @@ int writeFen(char* buffer, const Position& pos) {
     if (!pos.castlingRights) buffer[n++] = '-';
     for (int right = 0; right < 4; right++) {
         if (!(pos.castlingRights & (1 << right))) continue;
-        int sq = pos.castling ? pos.castling->rookSquare[right] : NoSquare;
+        // The record may be shared with positions of other boards (a loaded
+        // list): the rook is the one this board castles with.
+        int sq = castlingRook(pos, right);
         // "K" and "Q" read back as the outermost rook; any other rook needs its file.
         bool needsFile = sq < 64 && (chess960 || sq != outermostRook(pos, Color(right / 2), right & 1));
         if (needsFile)

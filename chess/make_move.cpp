@@ -163,6 +163,17 @@ int outermostRook(const Position& pos, Color c, int wing) {
     return found;
 }
 
+int castlingRook(const Position& pos, int right) {
+    Color c = Color(right / 2);
+    int wing = right & 1;
+    int king = pos.kingSquare[c];
+    int recorded = pos.castling ? pos.castling->rookSquare[right] : NoSquare;
+    // A record kept from an earlier game may name a rook on the other wing.
+    bool onWing = recorded < 64 && rowOf(recorded) == (c == White ? 7 : 0) &&
+                  (fileOf(recorded) - fileOf(king)) * (wing == 0 ? 1 : -1) > 0;
+    return onWing && pos.board[recorded] == makePieceCode(c, Rook) ? recorded : outermostRook(pos, c, wing);
+}
+
 void setupCastling(Position& pos) {
     CastlingInfo& ci = *pos.castling;
     if (pos.board[pos.kingSquare[White]] != makePieceCode(White, King) || rowOf(pos.kingSquare[White]) != 7)
@@ -172,14 +183,9 @@ void setupCastling(Position& pos) {
     for (int c = 0; c < 2; c++) {
         int king = pos.kingSquare[c];
         int row = c == White ? 7 : 0;
-        PieceCode rook = makePieceCode(Color(c), Rook);
         for (int wing = 0; wing < 2; wing++) {
             int right = c * 2 + wing;
-            int recorded = ci.rookSquare[right];
-            int step = wing == 0 ? 1 : -1;
-            // A record kept from an earlier game may name a rook on the other wing.
-            bool onWing = recorded < 64 && rowOf(recorded) == row && (fileOf(recorded) - fileOf(king)) * step > 0;
-            int found = onWing && pos.board[recorded] == rook ? recorded : outermostRook(pos, Color(c), wing);
+            int found = castlingRook(pos, right);
             ci.rookSquare[right] = uint8_t(found);
             // The path follows from the two squares; deriving it again keeps it from going stale.
             ci.path[right] = found < 64 ? castlingPath(makeSquare(fileOf(king), row), found) : 0;

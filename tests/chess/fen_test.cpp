@@ -90,6 +90,19 @@ TEST(Fen, CastlingLettersNameTheirOwnRook) {
     }
 }
 
+// The positions of a loaded list share the castling record that the last line
+// read left behind: the writer names the rooks of the position's own board.
+TEST(Fen, WriterNamesTheRooksOfItsOwnBoard) {
+    CastlingInfo shared{}, own{};
+    positionFromFen("4rk2/8/8/8/8/8/8/4RK2 w - - 0 1", shared);  // rooks recorded on the e-file
+    Position pos = positionFromFen(StartFen, own);
+    pos.castling = &shared;
+    EXPECT_EQ(fenOf(pos), StartFen);
+    chess960 = 1;
+    EXPECT_EQ(fenOf(pos), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
+    chess960 = 0;
+}
+
 TEST(Fen, EnPassantSquareIsKeptOnlyWhenUsable) {
     const struct {
         const char* fen;
