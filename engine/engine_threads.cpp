@@ -40,7 +40,6 @@
 #include "search/search_switches.h"
 #include "search/search_thread.h"
 #include "search/thread_counters.h"
-#include "search/thread_counters.h"
 #include "tablebase/tablebase_registry.h"
 
 PositionList guiPositionList{};
