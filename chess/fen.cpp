@@ -2,6 +2,7 @@
 // text that fails changes neither the target position nor the game's record.
 #include "chess/fen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -74,9 +75,12 @@ BoardRead readBoard(Position& pos, const char* text, size_t length, size_t& i, i
     return read;
 }
 
+// A letter for a file without a rook of that colour names no right: taking it
+// for another rook's right would let that rook castle without one.
 void setRookRight(Position& pos, Color c, int file, int kingSquare) {
     int row = c == White ? 7 : 0;
     int rookSq = makeSquare(file, row);
+    if (pos.board[rookSq] != makePieceCode(c, Rook)) return;
     int right = c * 2 + (file > fileOf(kingSquare) ? 0 : 1);
     CastlingInfo& ci = *pos.castling;
     pos.castlingRights |= uint8_t(1 << right);
@@ -129,7 +133,7 @@ std::string readHalfMoveClock(Position& pos, std::string_view field) {
     unsigned clock = 0;
     for (char c : field) {
         if (c < '0' || c > '9') return "The half-move clock must be a number.";
-        clock = (clock * 10 + unsigned(c - '0')) & 0xFFFF;
+        clock = std::min(clock * 10 + unsigned(c - '0'), unsigned(MaxHalfMoveClock));
     }
     pos.halfMoveClock = uint8_t(clock);
     return {};
@@ -254,8 +258,12 @@ int writeFen(char* buffer, const Position& pos) {
     if (!pos.castlingRights) buffer[n++] = '-';
     for (int right = 0; right < 4; right++) {
         if (!(pos.castlingRights & (1 << right))) continue;
-        int sq = pos.castling ? pos.castling->rookSquare[right] : NoSquare;
-        if (chess960 && sq < 64)
+        // The record may be shared with positions of other boards (a loaded
+        // list): the rook is the one this board castles with.
+        int sq = castlingRook(pos, right);
+        // "K" and "Q" read back as the outermost rook; any other rook needs its file.
+        bool needsFile = sq < 64 && (chess960 || sq != outermostRook(pos, Color(right / 2), right & 1));
+        if (needsFile)
             buffer[n++] = char((right < 2 ? 'A' : 'a') + fileOf(sq));
         else
             buffer[n++] = "KQkq"[right];

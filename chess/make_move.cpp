@@ -50,7 +50,8 @@ Bitboard doMove(Position& pos, Move move, Bitboard newCheckers, const PrefetchTa
     uint8_t oldRights = pos.castlingRights;
     uint8_t oldEnPassant = pos.enPassant;
     pos.ply++;
-    pos.halfMoveClock++;
+    // The clock's byte stays at 255 past it: any count from 100 on means the same.
+    if (pos.halfMoveClock < MaxHalfMoveClock) pos.halfMoveClock++;
 
     bool castling = false;
     if (type == King) {
@@ -152,6 +153,27 @@ void makeNullMove(Position& pos) {
     pos.checkers = checkersOf(pos);
 }
 
+int outermostRook(const Position& pos, Color c, int wing) {
+    int king = pos.kingSquare[c];
+    int row = c == White ? 7 : 0;
+    int step = wing == 0 ? 1 : -1;
+    int found = NoSquare;
+    for (int f = fileOf(king) + step; f >= 0 && f < 8; f += step)
+        if (pos.board[makeSquare(f, row)] == makePieceCode(c, Rook)) found = makeSquare(f, row);
+    return found;
+}
+
+int castlingRook(const Position& pos, int right) {
+    Color c = Color(right / 2);
+    int wing = right & 1;
+    int king = pos.kingSquare[c];
+    int recorded = pos.castling ? pos.castling->rookSquare[right] : NoSquare;
+    // A record kept from an earlier game may name a rook on the other wing.
+    bool onWing = recorded < 64 && rowOf(recorded) == (c == White ? 7 : 0) &&
+                  (fileOf(recorded) - fileOf(king)) * (wing == 0 ? 1 : -1) > 0;
+    return onWing && pos.board[recorded] == makePieceCode(c, Rook) ? recorded : outermostRook(pos, c, wing);
+}
+
 void setupCastling(Position& pos) {
     CastlingInfo& ci = *pos.castling;
     if (pos.board[pos.kingSquare[White]] != makePieceCode(White, King) || rowOf(pos.kingSquare[White]) != 7)
@@ -161,19 +183,9 @@ void setupCastling(Position& pos) {
     for (int c = 0; c < 2; c++) {
         int king = pos.kingSquare[c];
         int row = c == White ? 7 : 0;
-        PieceCode rook = makePieceCode(Color(c), Rook);
         for (int wing = 0; wing < 2; wing++) {
             int right = c * 2 + wing;
-            int recorded = ci.rookSquare[right];
-            int step = wing == 0 ? 1 : -1;
-            // A record kept from an earlier game may name a rook on the other wing.
-            bool onWing = recorded < 64 && rowOf(recorded) == row && (fileOf(recorded) - fileOf(king)) * step > 0;
-            int found = NoSquare;
-            if (onWing && pos.board[recorded] == rook)
-                found = recorded;
-            else
-                for (int f = fileOf(king) + step; f >= 0 && f < 8; f += step)
-                    if (pos.board[makeSquare(f, row)] == rook) found = makeSquare(f, row);
+            int found = castlingRook(pos, right);
             ci.rookSquare[right] = uint8_t(found);
             // The path follows from the two squares; deriving it again keeps it from going stale.
             ci.path[right] = found < 64 ? castlingPath(makeSquare(fileOf(king), row), found) : 0;

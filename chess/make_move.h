@@ -21,6 +21,12 @@ void makeMove(Position& pos, Move move);
 // Passes the turn: the key changes side, the en-passant square is dropped.
 void makeNullMove(Position& pos);
 
+// The rook farthest from the king on its back row, on the king side (wing 0) or
+// the queen side (wing 1), or NoSquare: the rook that "K" or "Q" names.
+int outermostRook(const Position& pos, Color c, int wing);
+// The rook that right castles with on this board: the recorded one when it
+// stands on its wing, else the outermost one (NoSquare when there is none).
+int castlingRook(const Position& pos, int right);
 void setupCastling(Position& pos);
 // When reason is given it receives the refusal's message.
 bool validatePosition(Position& pos, std::string* reason = nullptr);

@@ -16,6 +16,10 @@ struct CastlingInfo {
     uint8_t rookSquare[4];
 };
 
+// The half-move clock's byte holds counts up to this and keeps larger ones at
+// it, which the fifty-move rule and the tablebases read as they read 100 or more.
+constexpr uint8_t MaxHalfMoveClock = 255;
+
 struct Position {
     uint8_t board[64];
     Bitboard pieces[6];

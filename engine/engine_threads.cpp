@@ -504,8 +504,13 @@ Move runSearch(EngineState& e, Move* best, int32_t depthLimit, SearchThread& mai
     e.ttGeneration += 1;
     e.hashFullCache = 0;
     e.searching.exchange(1);
-    for (int i = 1; i < e.threadCount; i++)
-        if (e.threads[i].searchThread) wakeHelper(e.threads[i]);
+    // A helper clears its counters only once it wakes, and the main thread may
+    // report before that: the previous search's counts must not show then.
+    for (int i = 1; i < e.threadCount; i++) {
+        if (!e.threads[i].searchThread) continue;
+        clearSearchCounters(*e.threads[i].searchThread);
+        wakeHelper(e.threads[i]);
+    }
     Move found = NullMove;
     iterativeDeepening(found, depthLimit, main);
     e.searching.exchange(0);

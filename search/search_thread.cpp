@@ -84,9 +84,7 @@ void prepareSearch(SearchThread& thread, const Position& root, TranspositionTabl
     resetPlyStates(thread);
     resetPvTable(thread);
     // Other threads read these while this one may already be searching.
-    threadcounters::store(thread.nodes, uint64_t(0));
-    threadcounters::store(thread.qsearchNodes, uint64_t(0));
-    threadcounters::store(thread.tbHits, uint64_t(0));
+    clearSearchCounters(thread);
     setIterationDepth(thread, 0);
     thread.nextTimeCheck = 1000;
     thread.bestMoveChanges = thread.instability = 0;

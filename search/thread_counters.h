@@ -33,3 +33,10 @@ inline void countNode(SearchThread& t) { threadcounters::store(t.nodes, nodesOf(
 inline void countQsearchNode(SearchThread& t) { threadcounters::store(t.qsearchNodes, qsearchNodesOf(t) + 1); }
 inline void countTbHit(SearchThread& t) { threadcounters::store(t.tbHits, tbHitsOf(t) + 1); }
 inline void setIterationDepth(SearchThread& t, int depth) { threadcounters::store(t.depth, int32_t(depth)); }
+
+// A search's counters start from zero, before any report sums them.
+inline void clearSearchCounters(SearchThread& t) {
+    threadcounters::store(t.nodes, uint64_t(0));
+    threadcounters::store(t.qsearchNodes, uint64_t(0));
+    threadcounters::store(t.tbHits, uint64_t(0));
+}

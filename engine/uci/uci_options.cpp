@@ -42,6 +42,25 @@ std::string optionBlock() {
     return buffer;
 }
 
+// The names of the options advertised above, as the handlers compare them.
+constexpr std::string_view OptionNames[] = {
+    "Hash", "Clear Hash", "Ponder", "OwnBook", "Debug Log", "UCI_Chess960",
+    "Threads", "SyzygyPath", "SyzygyProbeDepth", "MultiPV", "ContemptMid", "ContemptEnd"};
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// Option names are not case sensitive in UCI: a name given in any case becomes
+// the advertised spelling. An unknown name stays as it was given.
+std::string advertisedName(const std::string& name) {
+    for (std::string_view known : OptionNames)
+        if (sameLetters(name, known)) return std::string(known);
+    return name;
+}
+
 // The option's name and value as "setoption name NAME value VALUE" gives them:
 // the name is every word up to "value", the value the rest of the line.
 struct OptionRequest {
@@ -53,7 +72,7 @@ bool parseOptionRequest(std::string_view line, OptionRequest& out) {
     Words words = splitWords(line);
     if (words.size() < 3 || words[0] != "setoption" || words[1] != "name") return false;
     int valueIndex = findWord(words, "value", 2);
-    out.name = joinWords(words, 2, valueIndex < 0 ? int(words.size()) : valueIndex);
+    out.name = advertisedName(joinWords(words, 2, valueIndex < 0 ? int(words.size()) : valueIndex));
     if (valueIndex >= 0) {
         // The value keeps its inner blanks (a directory path may have them).
         const char* start = words[valueIndex].data() + words[valueIndex].size();

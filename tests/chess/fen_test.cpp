@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "chess/perft.h"
 #include "chess/test_setup.h"
 #include "common/run_mode.h"
 
@@ -24,6 +25,11 @@ TEST(Fen, ClockFieldsAndPly) {
          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 37 80", 0, 37, "4k3/8/8/8/8/8/8/4K3 w - - 37 1"},
         {"8/8/8/8/8/8/8/K6k w - - bm Kb2; id x;", 0, 0, "8/8/8/8/8/8/8/K6k w - - 0 1"},
+        // Clocks past the byte stay at its top, which still means "100 or more".
+        {"4k3/8/8/8/8/8/8/4K3 w - - 255 80", 0, 255, "4k3/8/8/8/8/8/8/4K3 w - - 255 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 300 80", 0, 255, "4k3/8/8/8/8/8/8/4K3 w - - 255 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 65636 1", 0, 255, "4k3/8/8/8/8/8/8/4K3 w - - 255 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999999 1", 0, 255, "4k3/8/8/8/8/8/8/4K3 w - - 255 1"},
         // Each separator with no square since the one before it is an empty rank.
         {"   rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq -", 0, 0, StartFen},
     };
@@ -49,6 +55,51 @@ TEST(Fen, CastlingFieldForms) {
     EXPECT_EQ(c960.rookSquare[1], sq("b1"));
     chess960 = 1;
     EXPECT_EQ(fenOf(pos), "1r1k2r1/pppppppp/8/8/8/8/PPPPPPPP/1R1K2R1 w GB - 0 1");
+    chess960 = 0;
+}
+
+// A letter for a file without a rook gives no right; with Chess960 off the
+// writer names a rook by its file wherever "K" or "Q" would name another one,
+// so that the text reads back as the same rights and the same moves.
+TEST(Fen, CastlingLettersNameTheirOwnRook) {
+    const struct {
+        const char* in;
+        int rights;
+        const char* out;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K2R w C - 0 1", 0, "4k3/8/8/8/8/8/8/R3K2R w - - 0 1"},
+        {"4k3/8/8/8/8/8/8/R3K2R w E - 0 1", 0, "4k3/8/8/8/8/8/8/R3K2R w - - 0 1"},  // the king's file
+        {"4k3/8/8/8/8/8/8/R3K2R w CAg - 0 1", WhiteQueenSide, "4k3/8/8/8/8/8/8/R3K2R w Q - 0 1"},
+        {"4k3/8/8/8/8/8/8/R3K1RR w G - 0 1", WhiteKingSide, "4k3/8/8/8/8/8/8/R3K1RR w G - 0 1"},
+        {"4k3/8/8/8/8/8/8/R3K1RR w GA - 0 1", WhiteKingSide | WhiteQueenSide,
+         "4k3/8/8/8/8/8/8/R3K1RR w GQ - 0 1"},
+        {"4k3/8/8/8/8/8/8/R3K1RR w H - 0 1", WhiteKingSide, "4k3/8/8/8/8/8/8/R3K1RR w K - 0 1"},
+        {"4k3/8/8/8/8/8/8/RR2K3 w B - 0 1", WhiteQueenSide, "4k3/8/8/8/8/8/8/RR2K3 w B - 0 1"},
+        {"rr2k1rr/8/8/8/8/8/8/4K3 b gb - 0 1", BlackKingSide | BlackQueenSide, "rr2k1rr/8/8/8/8/8/8/4K3 b gb - 0 1"},
+        {"rr2k1rr/8/8/8/8/8/8/4K3 b ha - 0 1", BlackKingSide | BlackQueenSide, "rr2k1rr/8/8/8/8/8/8/4K3 b kq - 0 1"},
+        {StartFen, 15, StartFen},
+    };
+    for (auto& c : cases) {
+        CastlingInfo castling{}, again{};
+        Position pos = positionFromFen(c.in, castling);
+        EXPECT_EQ(pos.castlingRights, c.rights) << c.in;
+        EXPECT_EQ(fenOf(pos), c.out) << c.in;
+        Position back = positionFromFen(fenOf(pos), again);
+        EXPECT_EQ(0, std::memcmp(again.rookSquare, castling.rookSquare, 4)) << c.in;
+        EXPECT_EQ(perft(back, 3), perft(pos, 3)) << c.in;
+    }
+}
+
+// The positions of a loaded list share the castling record that the last line
+// read left behind: the writer names the rooks of the position's own board.
+TEST(Fen, WriterNamesTheRooksOfItsOwnBoard) {
+    CastlingInfo shared{}, own{};
+    positionFromFen("4rk2/8/8/8/8/8/8/4RK2 w - - 0 1", shared);  // rooks recorded on the e-file
+    Position pos = positionFromFen(StartFen, own);
+    pos.castling = &shared;
+    EXPECT_EQ(fenOf(pos), StartFen);
+    chess960 = 1;
+    EXPECT_EQ(fenOf(pos), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
     chess960 = 0;
 }
 
@@ -222,6 +273,19 @@ TEST(PositionSetup, MovesUpdateRightsAndEnPassant) {
     EXPECT_EQ(g1.board[sq("g1")], makePieceCode(White, King));
     EXPECT_EQ(g1.board[sq("f1")], makePieceCode(White, Rook));
     EXPECT_EQ(g1.board[sq("h1")], EmptySquare);
+}
+
+TEST(PositionSetup, HalfMoveClockStopsAtTheTopOfItsByte) {
+    const struct {
+        const char* fen;
+        int after;
+    } cases[] = {{"4k3/8/8/8/8/8/8/4K3 w - - 99 80", 100}, {"4k3/8/8/8/8/8/8/4K3 w - - 254 80", 255},
+                 {"4k3/8/8/8/8/8/8/4K3 w - - 255 80", 255}};
+    for (auto& c : cases) {
+        Position pos = positionFromFen(c.fen);
+        makeMove(pos, encodeMove(sq("e1"), sq("e2")));
+        EXPECT_EQ(pos.halfMoveClock, c.after) << c.fen;
+    }
 }
 
 TEST(PositionSetup, TransformMirrorsColours) {

@@ -12,6 +12,7 @@
 #include "chess/game_record.h"
 #include "chess/move_text.h"
 #include "engine/engine_threads.h"
+#include "engine/hash_size.h"
 #include "engine/uci/uci.h"
 #include "search/search_clock.h"
 #include "search/search_thread.h"
@@ -319,6 +320,52 @@ TEST_F(UciProtocol, OptionsAndTheirLimits) {
     uint64_t size = engine.tt.sizeBytes;
     uciSetOption("setoption name Hash value 2");
     EXPECT_EQ(engine.tt.sizeBytes, size) << "below 4 MB the option is ignored";
+}
+
+// Option names are not case sensitive; values keep their case.
+TEST_F(UciProtocol, OptionNamesAreMatchedWithoutRegardToCase) {
+    runMode = Uci;
+    struct Case {
+        const char* line;
+        int32_t EngineState::*field;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"setoption name multipv value 4", &EngineState::multiPv, 4},
+        {"setoption name THREADS value 3", &EngineState::requestedThreads, 3},
+        {"setoption name syzygyProbeDEPTH value 5", &EngineState::syzygyProbeDepth, 5},
+        {"setoption name contemptmid value -9", &EngineState::contemptMid, -9},
+        {"setoption name CONTEMPTEND value 6", &EngineState::contemptEnd, 6},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(output([&] { uciSetOption(c.line); }), "") << c.line;
+        EXPECT_EQ(engine.*c.field, c.expected) << c.line;
+    }
+
+    engine.ponderEnabled = 0;
+    uciSetOption("setoption name ponder value true");
+    EXPECT_EQ(engine.ponderEnabled, 1u);
+    uciSetOption("setoption name uci_chess960 value true");
+    EXPECT_EQ(chess960, 1);
+    uciSetOption("setoption name OWNBOOK value false");
+    EXPECT_EQ(getSetting(activeSettings, "BookEnabled"), "0");
+    uciSetOption("setoption name debug  LOG value true");
+    EXPECT_EQ(engine.debugLog, 1);
+    engine.debugLog = 0;
+
+    uint64_t size = engine.tt.sizeBytes;
+    uciSetOption("setoption name hash value 8");
+    EXPECT_EQ(engine.tt.sizeBytes, uint64_t(8) << 20);
+    if (size) setHashSize(engine, int32_t(size >> 20));
+
+    uciSetOption("setoption name syzygypath value /No Such/Dir");
+    EXPECT_EQ(engine.syzygyPath, "/No Such/Dir") << "the value keeps its case";
+
+    EXPECT_EQ(output([] { uciSetOption("setoption name THREADS value many"); }),
+              "info string Option Threads: value \"many\" is not a whole number; nothing changed\n")
+        << "a refusal names the option as it is advertised";
+    EXPECT_EQ(output([] { uciSetOption("setoption name multipvs value 2"); }), "");
+    EXPECT_EQ(engine.multiPv, 4) << "a name that is no option's changes nothing";
 }
 
 TEST_F(UciProtocol, PathOptionKeepsItsBlanksAndStartsNothing) {
