@@ -1,4 +1,6 @@
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -108,6 +110,66 @@ bool replaceFile(const std::string& from, const std::string& to, SystemError& er
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     error = {"MoveFileEx", GetLastError()};
     return false;
+}
+
+unsigned long processId() { return GetCurrentProcessId(); }
+
+namespace {
+
+// A directory of the name, or a file waiting for its deletion, refuses with
+// "access denied" rather than "exists".
+bool somethingStandsAt(const std::string& path, DWORD code) {
+    return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ||
+           (code == ERROR_ACCESS_DENIED && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+
+NewFile createNewFile(const std::string& path, bool binary, std::FILE*& file, SystemError& error) {
+    file = nullptr;
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        if (somethingStandsAt(path, code)) return NewFile::Exists;
+        error = {"CreateFile", code};
+        return NewFile::Failed;
+    }
+    int fd = _open_osfhandle(intptr_t(handle), binary ? _O_BINARY : _O_TEXT);
+    if (fd < 0) {
+        error = {"_open_osfhandle", GetLastError()};
+        CloseHandle(handle);
+        DeleteFileA(path.c_str());
+        return NewFile::Failed;
+    }
+    file = _fdopen(fd, binary ? "wb" : "w");
+    if (file) return NewFile::Created;
+    error = {"_fdopen", (unsigned long)ERROR_NOT_ENOUGH_MEMORY};
+    _close(fd);
+    DeleteFileA(path.c_str());
+    return NewFile::Failed;
+}
+
+// The lock is the file opened without sharing; it is deleted when its handle
+// closes, also when the process ends without closing it.
+LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        if (code == ERROR_SHARING_VIOLATION || (code == ERROR_ACCESS_DENIED && somethingStandsAt(path, code)))
+            return LockTry::Busy;
+        error = {"CreateFile", code};
+        return LockTry::Failed;
+    }
+    lock.handle = intptr_t(handle);
+    lock.path = path;
+    return LockTry::Taken;
+}
+
+void releaseFileLock(FileLock& lock) {
+    if (lock.handle >= 0 && lock.handle != intptr_t(INVALID_HANDLE_VALUE)) CloseHandle(HANDLE(lock.handle));
+    lock = {};
 }
 
 bool unmapFile(MappedFile& file, SystemError& error) {

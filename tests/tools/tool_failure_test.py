@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from training_tool_test import EPD_LINES, Checks, private_tool, read_bytes, run, write
+from training_tool_test import EPD_LINES, Checks, private_tool, read_bytes, run, temporaries, write
 
 EARLIER = b"the output of an earlier run\n"
 
@@ -28,7 +28,7 @@ def openings_that_finds_too_few_keeps_the_earlier_file(tool, work, c):
     c.check(result.stdout.endswith("0 openings of 3000 random lines\n"), "the last line counts them", result)
     c.check("%s is not written: 0 of 3 openings found" % out in result.stderr, "the file and why are named", result)
     c.check(read_bytes(out) == EARLIER, "the earlier file is left as it was", result)
-    c.check(not os.path.exists(out + ".tmp"), "no temporary file is left", result)
+    c.check(not temporaries(out), "no temporary file is left", result)
 
 
 def signals_as_in_a_terminal():
@@ -38,14 +38,19 @@ def signals_as_in_a_terminal():
         signal.signal(sig, signal.SIG_DFL)
 
 
-def interrupted(tool, args, temporaries, sig):
-    """Runs the command until every temporary file is there, sends it the
-    signal and answers the ended run, or None when the temporary files never
-    all showed while it ran."""
+def temporary_of(path, process):
+    """The temporary file that a write of path by the process goes to first."""
+    return "%s.%d.tmp" % (path, process.pid)
+
+
+def interrupted(tool, args, outputs, sig):
+    """Runs the command until the temporary file of every output is there,
+    sends it the signal and answers the ended run, or None when the temporary
+    files never all showed while it ran."""
     process = subprocess.Popen([tool, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                preexec_fn=signals_as_in_a_terminal)
     deadline = time.monotonic() + 120
-    while not all(os.path.exists(path) for path in temporaries):
+    while not all(os.path.exists(temporary_of(path, process)) for path in outputs):
         if process.poll() is not None or time.monotonic() > deadline:
             process.kill()
             process.communicate()
@@ -87,7 +92,7 @@ def interrupted_runs_remove_what_they_were_writing(tool, work, c):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(EARLIER)
-        result = interrupted(tool, args, [path + ".tmp" for path in outputs], sig)
+        result = interrupted(tool, args, outputs, sig)
         if result is None:
             c.check(False, command + ": its temporary files showed while it ran")
             continue
@@ -96,7 +101,7 @@ def interrupted_runs_remove_what_they_were_writing(tool, work, c):
         c.check("velkin-tool %s: interrupted by %s" % (command, sig.name) in result.stderr,
                 what + ": said so", result)
         for path in outputs:
-            c.check(not os.path.exists(path + ".tmp"), what + ": no " + path + ".tmp is left", result)
+            c.check(not temporaries(path), what + ": no temporary file of " + path + " is left", result)
             c.check(read_bytes(path) == EARLIER, what + ": " + path + " is left as it was", result)
 
 

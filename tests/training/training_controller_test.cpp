@@ -227,8 +227,9 @@ TEST_F(TrainingControllerTest, SaveBinaryCountsNoNetWhenTheFileCannotBeWritten) 
     setAllLoaded(true);
     fs::create_directories("NeuralNets.nwt");  // a directory where the file should go
     EXPECT_EQ(saveBinaryWeights(), 0);
-    EXPECT_EQ(trainingLogText(), "Save 0 nets to \"NeuralNets.nwt\": cannot rename \"NeuralNets.nwt.tmp\" to "
-                                 "\"NeuralNets.nwt\": Is a directory");
+    EXPECT_EQ(trainingLogText(), "Save 0 nets to \"NeuralNets.nwt\": cannot rename \"" +
+                                     platform::temporaryFileName("NeuralNets.nwt") +
+                                     "\" to \"NeuralNets.nwt\": Is a directory");
 }
 
 TEST_F(TrainingControllerTest, ShowWeightsMarksOnlyTextWeightsAndKeepsTheWeights) {
