@@ -34,8 +34,13 @@ def openings_that_finds_too_few_keeps_the_earlier_file(tool, work, c):
 def signals_as_in_a_terminal():
     """The tool keeps a signal ignored that it was started to ignore (as a
     test runner in the background may start it)."""
-    for sig in (signal.SIGINT, signal.SIGTERM):
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE):
         signal.signal(sig, signal.SIG_DFL)
+
+
+# Not a signal sent: the tool's standard error, where its progress goes, is a
+# pipe whose reader goes away, so that its next progress line meets SIGPIPE.
+CLOSED_PIPE = "a closed pipe"
 
 
 def temporary_of(path, process):
@@ -45,8 +50,8 @@ def temporary_of(path, process):
 
 def interrupted(tool, args, outputs, sig):
     """Runs the command until the temporary file of every output is there,
-    sends it the signal and answers the ended run, or None when the temporary
-    files never all showed while it ran."""
+    sends it the signal (or closes its error output) and answers the ended
+    run, or None when the temporary files never all showed while it ran."""
     process = subprocess.Popen([tool, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                preexec_fn=signals_as_in_a_terminal)
     deadline = time.monotonic() + 120
@@ -56,8 +61,13 @@ def interrupted(tool, args, outputs, sig):
             process.communicate()
             return None
         time.sleep(0.002)
-    process.send_signal(sig)
-    stdout, stderr = process.communicate(timeout=120)
+    if sig == CLOSED_PIPE:
+        process.stderr.close()
+        stdout, stderr = process.stdout.read(), ""
+        process.wait(timeout=120)
+    else:
+        process.send_signal(sig)
+        stdout, stderr = process.communicate(timeout=120)
     return subprocess.CompletedProcess(args, process.returncode, stdout, stderr)
 
 
@@ -74,7 +84,21 @@ def interrupted_runs_remove_what_they_were_writing(tool, work, c):
     big_epd = os.path.join(work, "big.epd")
     # General takes the middlegame position; enough copies for an export of some seconds.
     write(big_epd, (middlegame + "\n") * 150000)
+    # A closed terminal (SIGHUP), the quit key (SIGQUIT) and a closed pipe end
+    # a run as SIGINT and SIGTERM do.
     runs = [
+        ("score-epd", signal.SIGHUP, ["score-epd", many_positions(work, "hup.epd", 100),
+                                     os.path.join(work, "hup-scored.epd"), "12", "1"],
+         [os.path.join(work, "hup-scored.epd")]),
+        ("make-set", signal.SIGQUIT, ["make-set", os.path.join(work, "quit.epd"),
+                                      many_positions(work, "quit-in.epd", 100), "--depth", "12", "--threads", "1"],
+         [os.path.join(work, "quit.epd")]),
+        ("make-set", CLOSED_PIPE, ["make-set", os.path.join(work, "piped.epd"),
+                                   many_positions(work, "piped-in.epd", 100), "--depth", "12", "--threads", "1"],
+         [os.path.join(work, "piped.epd")]),
+        ("openings", signal.SIGHUP, ["openings", os.path.join(work, "hup-openings.epd"), "1000", "4", "1",
+                                     "--depth", "12"],
+         [os.path.join(work, "hup-openings.epd")]),
         ("score-epd", signal.SIGINT, ["score-epd", many_positions(work, "in.epd", 100),
                                       os.path.join(work, "scored.epd"), "12", "1"],
          [os.path.join(work, "scored.epd")]),
@@ -96,10 +120,12 @@ def interrupted_runs_remove_what_they_were_writing(tool, work, c):
         if result is None:
             c.check(False, command + ": its temporary files showed while it ran")
             continue
-        what = "%s interrupted by %s" % (command, sig.name)
-        c.check(result.returncode == 128 + sig.value, what + ": exit %d" % (128 + sig.value), result)
-        c.check("velkin-tool %s: interrupted by %s" % (command, sig.name) in result.stderr,
-                what + ": said so", result)
+        ending = signal.SIGPIPE if sig == CLOSED_PIPE else sig
+        what = "%s interrupted by %s" % (command, ending.name)
+        c.check(result.returncode == 128 + ending.value, what + ": exit %d" % (128 + ending.value), result)
+        if sig != CLOSED_PIPE:
+            c.check("velkin-tool %s: interrupted by %s" % (command, sig.name) in result.stderr,
+                    what + ": said so", result)
         for path in outputs:
             c.check(not temporaries(path), what + ": no temporary file of " + path + " is left", result)
             c.check(read_bytes(path) == EARLIER, what + ": " + path + " is left as it was", result)
