@@ -1,6 +1,7 @@
 """The developer tool's runs that fail or are interrupted: a run that finds
-too few openings, a command interrupted by a real signal while it writes, a
-damaged weights file beside the tool and a tablebase folder that is not there.
+too few openings, a command interrupted by a real signal while it writes, two
+runs writing one output at once, a damaged weights file beside the tool and a
+tablebase folder that is not there.
 A failed or interrupted run exits non-zero, says why, removes what it was
 writing and leaves the earlier outputs as they were.
 
@@ -131,6 +132,58 @@ def interrupted_runs_remove_what_they_were_writing(tool, work, c):
             c.check(read_bytes(path) == EARLIER, what + ": " + path + " is left as it was", result)
 
 
+def at_once(tool, runs):
+    """Starts every run before any ends and answers their ended runs."""
+    processes = [subprocess.Popen([tool, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                 for args in runs]
+    outputs = [p.communicate(timeout=300) for p in processes]
+    return [subprocess.CompletedProcess(args, p.returncode, *output)
+            for args, p, output in zip(runs, processes, outputs)]
+
+
+def runs_writing_one_output_at_once_leave_one_whole_result(tool, work, c):
+    """Two runs of a command with the same output started together: each has a
+    temporary file of its own, so the output is the whole result of one of
+    them, never a mix; an export's three files are all one run's."""
+    alone = {}
+    for seed in ("1", "2"):
+        alone[seed] = os.path.join(work, "alone%s.epd" % seed)
+        c.check(run(tool, ["openings", alone[seed], "600", "8", seed, "--depth", "2"]).returncode == 0,
+                "openings of seed %s alone" % seed)
+    same = os.path.join(work, "same.epd")
+    for attempt in range(3):
+        results = at_once(tool, [["openings", same, "600", "8", seed, "--depth", "2"] for seed in ("1", "2")])
+        for result in results:
+            c.check(result.returncode == 0, "openings at once: exit 0", result)
+        c.check(read_bytes(same) in (read_bytes(alone["1"]), read_bytes(alone["2"])),
+                "openings at once: the file is one run's whole result")
+        c.check(not temporaries(same), "openings at once: no temporary file is left")
+
+    middlegames = [line for line in EPD_LINES if "KQkq" in line]
+    epds = {}
+    for name, label in (("a", "0.500"), ("b", "0.125")):
+        epds[name] = os.path.join(work, name + ".epd")
+        write(epds[name], "\n".join(line.replace("0.500", label) for line in middlegames * 20000) + "\n")
+    exports = {}
+    for name, epd in epds.items():
+        root = os.path.join(work, "alone-" + name)
+        c.check(run(tool, ["export-training", root, epd, "General"]).returncode == 0, "export %s alone" % name)
+        exports[name] = export_files(os.path.join(root, "Training", "NN"))
+    root = os.path.join(work, "root")
+    nn = os.path.join(root, "Training", "NN")
+    for attempt in range(3):
+        results = at_once(tool, [["export-training", root, epd, "General"] for epd in epds.values()])
+        for result in results:
+            c.check(result.returncode == 0, "exports at once: exit 0", result)
+        c.check(export_files(nn) in exports.values(), "exports at once: the export is all one run's")
+        c.check(sorted(os.listdir(nn)) == ["GeneralData.dat", "GeneralLabels.dat", "GeneralStruct.txt"],
+                "exports at once: no other file is left", result)
+
+
+def export_files(nn):
+    return {name: read_bytes(os.path.join(nn, name)) for name in sorted(os.listdir(nn))}
+
+
 def damaged_weights_file(tool, work):
     """The private tool beside the shipped weights file cut to 1,000,000
     bytes; None (said) when the build has no weights file that long."""
@@ -213,6 +266,7 @@ def export_to_a_folder_that_cannot_be_made_says_why(tool, work, c):
 CASES = {
     "OpeningsThatFindsTooFewKeepsTheEarlierFile": openings_that_finds_too_few_keeps_the_earlier_file,
     "InterruptedRunsRemoveWhatTheyWereWriting": interrupted_runs_remove_what_they_were_writing,
+    "RunsWritingOneOutputAtOnceLeaveOneWholeResult": runs_writing_one_output_at_once_leave_one_whole_result,
     "CommandsNameADamagedWeightsFile": commands_name_a_damaged_weights_file,
     "ProbeOfAMissingFolderIsAnError": probe_of_a_missing_folder_is_an_error,
     "InputsThatCannotBeReadAreNamedWithTheReason": inputs_that_cannot_be_read_are_named_with_the_reason,
