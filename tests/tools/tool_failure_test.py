@@ -94,8 +94,10 @@ def interrupted_runs_remove_what_they_were_writing(tool, work, c):
         ("make-set", signal.SIGQUIT, ["make-set", os.path.join(work, "quit.epd"),
                                       many_positions(work, "quit-in.epd", 100), "--depth", "12", "--threads", "1"],
          [os.path.join(work, "quit.epd")]),
+        # More positions than a batch: the progress line of the second batch
+        # meets the closed pipe.
         ("make-set", CLOSED_PIPE, ["make-set", os.path.join(work, "piped.epd"),
-                                   many_positions(work, "piped-in.epd", 100), "--depth", "12", "--threads", "1"],
+                                   many_positions(work, "piped-in.epd", 400), "--depth", "4", "--threads", "1"],
          [os.path.join(work, "piped.epd")]),
         ("openings", signal.SIGHUP, ["openings", os.path.join(work, "hup-openings.epd"), "1000", "4", "1",
                                      "--depth", "12"],
