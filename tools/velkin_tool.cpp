@@ -1,5 +1,6 @@
 // Developer tool: a thin command-line front over the library. Each subcommand
 // prints its result as its last line.
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <climits>
@@ -29,6 +30,7 @@
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
 #include "eval/nets/net_registry.h"
+#include "platform/file_write.h"
 #include "platform/interrupts.h"
 #include "search/iterative_deepening.h"
 #include "search/reduction_tables.h"
@@ -300,12 +302,15 @@ int bookMovesCommand(int argc, char** argv) {
 }
 
 // Solves the named endings (all eight when none is named, in the order given)
-// and writes the bitbase container to OUT after each one; endings not made
-// yet keep an empty record, which never answers. Prints the time of each
-// ending and the record it gave.
+// and writes the bitbase container to OUT once all are made; endings not
+// named keep an empty record, which never answers. Prints the time of each
+// ending and the record it gave. An interrupt ends the solving and leaves OUT
+// as it was: a container replaced before all its endings are made would have
+// lost the others.
 int bitbaseGenerateCommand(int argc, char** argv) {
     if (argc < 3) return 2;
     constexpr int Threads = 4;
+    const char* out = argv[2];
     std::vector<const BitbaseEnding*> wanted;
     for (int i = 3; i < argc; i++) {
         const BitbaseEnding* ending = findBitbaseEnding(argv[i]);
@@ -314,27 +319,46 @@ int bitbaseGenerateCommand(int argc, char** argv) {
     }
     if (wanted.empty())
         for (const BitbaseEnding& ending : bitbaseEndings()) wanted.push_back(&ending);
-    EndgameSolver solver(Threads);
+    // Known before the solving, which takes minutes: an output that cannot be
+    // written (its folder missing, a folder at its name).
+    std::error_code error;
+    if (std::filesystem::is_directory(out, error)) {
+        std::fprintf(stderr, "cannot write %s: it is a directory\n", out);
+        return 1;
+    }
+    platform::FileWrite file(out, platform::WriteKind::Replace, platform::WriteContent::Binary);
+    if (!file.isOpen()) {
+        std::fprintf(stderr, "cannot write %s: %s\n", out, file.error().c_str());
+        return 1;
+    }
+    const std::atomic<bool>& stop = platform::catchInterrupts();
+    EndgameSolver solver(Threads, &stop);
     std::vector<ByteVector> records(BitbaseCount, emptyBitbaseRecord());
     for (const BitbaseEnding* ending : wanted) {
         auto start = std::chrono::steady_clock::now();
         solver.prepare(parseMaterial(ending->material));
+        if (stop) break;
         BuiltRecord record = buildBitbaseRecord(*ending, solver, Threads);
+        if (stop) break;
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%s: %.1f s, %" PRIu64 " legal indices, %" PRIu64 " set, block %u, fill %s, record %zu bytes\n",
                     ending->name, seconds, record.legal, record.set, record.blockSize, fillRuleName(record.fill),
                     record.bytes.size());
         records[size_t(ending->record)] = record.bytes;
-        ByteVector content;
-        for (const ByteVector& r : records) content.insert(content.end(), r.begin(), r.end());
-        ByteVector file = buildBitbaseArchive(content);
-        if (!writeFileBytes(argv[2], file)) {
-            std::fprintf(stderr, "cannot write %s\n", argv[2]);
-            return 1;
-        }
-        std::printf("decoded %zu bytes, file %zu bytes\n", content.size(), file.size());
         std::fflush(stdout);
     }
+    if (stop) {
+        std::fprintf(stderr, "%s is not written: the run was interrupted\n", out);
+        return 1;
+    }
+    ByteVector content;
+    for (const ByteVector& r : records) content.insert(content.end(), r.begin(), r.end());
+    ByteVector archive = buildBitbaseArchive(content);
+    if (!file.write(archive.data(), archive.size()) || !file.commit()) {
+        std::fprintf(stderr, "cannot write %s: %s\n", out, file.error().c_str());
+        return 1;
+    }
+    std::printf("decoded %zu bytes, file %zu bytes\n", content.size(), archive.size());
     for (const auto& [material, table] : solver.tables())
         if (table) std::printf("table %s: %.1f s\n", material.name().c_str(), table->seconds);
     return 0;

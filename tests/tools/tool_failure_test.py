@@ -8,6 +8,7 @@ writing and leaves the earlier outputs as they were.
 Usage: tool_failure_test.py VELKIN-TOOL CASE"""
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -186,6 +187,39 @@ def export_files(nn):
     return {name: read_bytes(os.path.join(nn, name)) for name in sorted(os.listdir(nn))}
 
 
+def interrupted_bitbase_generate_keeps_the_container(tool, work, c):
+    """The shipped container under a run that makes every ending: interrupted
+    once its first ending is made, the container is left whole; a folder at
+    its name is refused at once with the reason."""
+    tool, bin_dir = private_tool(tool, work, False)
+    shipped = os.path.join(bin_dir, "EndgameBitbases.egb")
+    if not os.path.exists(shipped):
+        print("no shipped bitbase container")
+        return
+    container = os.path.join(work, "copy.egb")
+    shutil.copy(shipped, container)
+    environment = {name: value for name, value in os.environ.items() if name != "VELKIN_SOLVER_CACHE"}
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        process = subprocess.Popen([tool, "bitbase-generate", container], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, env=environment,
+                                   preexec_fn=signals_as_in_a_terminal)
+        first = process.stdout.readline()
+        process.send_signal(sig)
+        stdout, stderr = process.communicate(timeout=120)
+        result = subprocess.CompletedProcess([], process.returncode, first + stdout, stderr)
+        what = "bitbase-generate interrupted by %s" % sig.name
+        c.check(first.startswith("KPK: "), what + ": after its first ending", result)
+        c.check(result.returncode == 128 + sig.value, what + ": exit %d" % (128 + sig.value), result)
+        c.check("%s is not written: the run was interrupted" % container in stderr, what + ": said so", result)
+        c.check(read_bytes(container) == read_bytes(shipped), what + ": the container is left whole", result)
+        c.check(not temporaries(container), what + ": no temporary file is left", result)
+    folder = os.path.join(work, "a-folder")
+    os.makedirs(folder)
+    result = run(tool, ["bitbase-generate", folder, "KPK"], timeout=20)
+    c.refused(result, folder, "a folder")
+    c.check("cannot write %s: it is a directory" % folder in result.stderr, "a folder: the reason is given", result)
+
+
 def damaged_weights_file(tool, work):
     """The private tool beside the shipped weights file cut to 1,000,000
     bytes; None (said) when the build has no weights file that long."""
@@ -269,6 +303,7 @@ CASES = {
     "OpeningsThatFindsTooFewKeepsTheEarlierFile": openings_that_finds_too_few_keeps_the_earlier_file,
     "InterruptedRunsRemoveWhatTheyWereWriting": interrupted_runs_remove_what_they_were_writing,
     "RunsWritingOneOutputAtOnceLeaveOneWholeResult": runs_writing_one_output_at_once_leave_one_whole_result,
+    "InterruptedBitbaseGenerateKeepsTheContainer": interrupted_bitbase_generate_keeps_the_container,
     "CommandsNameADamagedWeightsFile": commands_name_a_damaged_weights_file,
     "ProbeOfAMissingFolderIsAnError": probe_of_a_missing_folder_is_an_error,
     "InputsThatCannotBeReadAreNamedWithTheReason": inputs_that_cannot_be_read_are_named_with_the_reason,
