@@ -102,6 +102,9 @@ void zeroPages(void* memory, size_t bytes);
 // Whether anything (file, directory, link) exists at the path; only a
 // not-found answer of the system counts as missing.
 bool pathExists(const std::string& path);
+// Whether both paths lead to one file that is there, through whatever other
+// names, links or hard links; false when either is not there.
+bool sameFile(const std::string& a, const std::string& b);
 // Last-write time in the system's finest unit; false when it cannot be read.
 bool lastWriteTime(const std::string& path, int64_t& time);
 // Copies a file, replacing the target; false when the copy failed.

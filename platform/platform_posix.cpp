@@ -196,6 +196,12 @@ bool pathExists(const std::string& path) {
     return errno != ENOENT && errno != ENOTDIR;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool lastWriteTime(const std::string& path, int64_t& time) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return false;

@@ -9,6 +9,7 @@
 
 #include "eval/nets/net_registry.h"
 #include "platform/data_file_check.h"
+#include "platform/platform.h"
 #include "tablebase/tablebase_registry.h"
 #include "training/file_tools.h"
 
@@ -35,6 +36,16 @@ bool inputIsReadable(const std::string& path) {
                                                                               : std::strerror(check.errorCode ? check.errorCode : ENOENT);
     std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), reason.c_str());
     return false;
+}
+
+bool outputIsNoInput(const std::string& output, const std::vector<std::string>& inputs) {
+    for (const std::string& input : inputs) {
+        if (!platform::sameFile(output, input)) continue;
+        std::fprintf(stderr, "the output %s is the input %s: refused, nothing is written\n", output.c_str(),
+                     input.c_str());
+        return false;
+    }
+    return true;
 }
 
 int loadNetsNamingFaults(const std::string& directory) {

@@ -257,8 +257,9 @@ int bookBuildCommand(int argc, char** argv) {
     bookBuildOptions = request.options;
     createOpeningBook();
     int games = 0;
+    const char* out = argv[request.firstFile];
     for (int i = request.firstFile + 1; i < argc; i++) {
-        if (!inputIsReadable(argv[i])) return 1;
+        if (!inputIsReadable(argv[i]) || !outputIsNoInput(out, {argv[i]})) return 1;
         std::vector<std::string> notes;
         int read = buildBookFromPgn(argv[i], &notes);
         for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
@@ -269,7 +270,6 @@ int bookBuildCommand(int argc, char** argv) {
         games += read;
     }
     int positions = openingBook->positionCount;
-    const char* out = argv[request.firstFile];
     std::string error;
     if (!saveBook(*openingBook, out, request.minGames, request.whiteMinPercent, request.blackMinPercent, &error)) {
         std::fprintf(stderr, "cannot save the book to %s%s%s\n", out, error.empty() ? "" : ": ", error.c_str());

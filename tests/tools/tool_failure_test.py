@@ -220,6 +220,47 @@ def interrupted_bitbase_generate_keeps_the_container(tool, work, c):
     c.check("cannot write %s: it is a directory" % folder in result.stderr, "a folder: the reason is given", result)
 
 
+GAMES = '[Event "x"]\n[Result "1-0"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n'
+
+
+def an_output_named_as_an_input_is_refused(tool, work, c):
+    """An output that is one of the inputs, by the same name, another path, a
+    link or a hard link, is refused naming both, and the input stays; a
+    position file may still be rescored in place."""
+    games = os.path.join(work, "in.pgn")
+    write(games, GAMES)
+    other_path = os.path.join(work, ".", "in.pgn")
+    link = os.path.join(work, "link.pgn")
+    os.symlink(games, link)
+    hard = os.path.join(work, "hard.pgn")
+    os.link(games, hard)
+    root = os.path.join(work, "root")
+    export_data = os.path.join(root, "Training", "NN", "GeneralData.dat")
+    write(export_data, "\n".join(EPD_LINES) + "\n")
+    cases = [(["make-set", games, games, "--qsearch-only"], games),
+             (["make-set", other_path, os.path.join(work, "more.epd"), games, "--qsearch-only"], other_path),
+             (["filter-epd", "General", link, games], link),
+             (["book-build", hard, games], hard),
+             (["book-build", "--games", "5", games, games], games),
+             (["score-epd", games, games, "1", "1"], games),
+             (["export-training", root, export_data, "General"], export_data)]
+    write(os.path.join(work, "more.epd"), EPD_LINES[0] + "\n")
+    for args, output in cases:
+        the_input = export_data if args[0] == "export-training" else games
+        before = read_bytes(the_input)
+        result = run(tool, args)
+        what = " ".join(args[:2])
+        c.check(result.returncode == 1, what + ": exit 1", result)
+        c.check("the output %s is the input %s: refused, nothing is written" % (output, the_input) in result.stderr,
+                what + ": both are named", result)
+        c.check(read_bytes(the_input) == before, what + ": the input is left as it was", result)
+    positions = os.path.join(work, "in.epd")
+    write(positions, "\n".join(EPD_LINES) + "\n")
+    result = run(tool, ["score-epd", positions, positions, "1", "1"])
+    c.check(result.returncode == 0, "score-epd rescores a position file in place", result)
+    c.check(len(read_bytes(positions).splitlines()) == len(EPD_LINES), "every position is rescored", result)
+
+
 def damaged_weights_file(tool, work):
     """The private tool beside the shipped weights file cut to 1,000,000
     bytes; None (said) when the build has no weights file that long."""
@@ -304,6 +345,7 @@ CASES = {
     "InterruptedRunsRemoveWhatTheyWereWriting": interrupted_runs_remove_what_they_were_writing,
     "RunsWritingOneOutputAtOnceLeaveOneWholeResult": runs_writing_one_output_at_once_leave_one_whole_result,
     "InterruptedBitbaseGenerateKeepsTheContainer": interrupted_bitbase_generate_keeps_the_container,
+    "AnOutputNamedAsAnInputIsRefused": an_output_named_as_an_input_is_refused,
     "CommandsNameADamagedWeightsFile": commands_name_a_damaged_weights_file,
     "ProbeOfAMissingFolderIsAnError": probe_of_a_missing_folder_is_an_error,
     "InputsThatCannotBeReadAreNamedWithTheReason": inputs_that_cannot_be_read_are_named_with_the_reason,
