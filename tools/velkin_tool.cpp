@@ -270,6 +270,20 @@ int bookBuildCommand(int argc, char** argv) {
         games += read;
     }
     int positions = openingBook->positionCount;
+    // A book without a position would replace the earlier one with nothing.
+    if (countSavedRecords(*openingBook, request.minGames, request.whiteMinPercent, request.blackMinPercent) == 0) {
+        const BookBuildOptions& taken = request.options;
+        if (positions == 0)
+            std::fprintf(stderr,
+                         "%s is not written: the %d games gave no book position (moves %d to %d of each game are "
+                         "taken)\n",
+                         out, games, taken.firstMove, taken.maxMoves);
+        else
+            std::fprintf(stderr, "%s is not written: none of the %d positions passes the save filter\n", out,
+                         positions);
+        std::printf("%d games %d positions 0 saved\n", games, positions);
+        return 1;
+    }
     std::string error;
     if (!saveBook(*openingBook, out, request.minGames, request.whiteMinPercent, request.blackMinPercent, &error)) {
         std::fprintf(stderr, "cannot save the book to %s%s%s\n", out, error.empty() ? "" : ": ", error.c_str());

@@ -261,6 +261,32 @@ def an_output_named_as_an_input_is_refused(tool, work, c):
     c.check(len(read_bytes(positions).splitlines()) == len(EPD_LINES), "every position is rescored", result)
 
 
+def book_build_that_saves_nothing_keeps_the_earlier_book(tool, work, c):
+    """A build that gives no position to save, for games that cannot be
+    played, moves that are not taken or a filter that none passes, keeps the
+    earlier book and says why."""
+    book = os.path.join(work, "old.obk")
+    earlier = bytes(range(10)) * 3
+    with open(book, "wb") as f:
+        f.write(earlier)
+    games = os.path.join(work, "games.pgn")
+    write(games, GAMES * 2)
+    unplayable = os.path.join(work, "unplayable.pgn")
+    write(unplayable, '[Event "x"]\n[Result "1-0"]\n\n1. e5 e4 1-0\n\n' * 2)
+    cases = [([unplayable], "the 2 games gave no book position (moves 1 to 10 of each game are taken)"),
+             (["--first-move", "30", games], "the 2 games gave no book position (moves 30 to 10 of each game are taken)"),
+             (["--min-games", "5", games], "none of the 6 positions passes the save filter")]
+    for args, why in cases:
+        options, inputs = args[:-1], args[-1:]
+        result = run(tool, ["book-build", *options, book, *inputs])
+        what = "book-build " + " ".join(args[:-1] or [os.path.basename(inputs[0])])
+        c.check(result.returncode == 1, what + ": exit 1", result)
+        c.check("%s is not written: %s\n" % (book, why) in result.stderr, what + ": the book and why are named", result)
+        c.check(result.stdout.endswith(" 0 saved\n"), what + ": the last line counts none saved", result)
+        c.check(read_bytes(book) == earlier, what + ": the earlier book is kept", result)
+        c.check(not temporaries(book), what + ": no temporary file is left", result)
+
+
 def damaged_weights_file(tool, work):
     """The private tool beside the shipped weights file cut to 1,000,000
     bytes; None (said) when the build has no weights file that long."""
@@ -346,6 +372,7 @@ CASES = {
     "RunsWritingOneOutputAtOnceLeaveOneWholeResult": runs_writing_one_output_at_once_leave_one_whole_result,
     "InterruptedBitbaseGenerateKeepsTheContainer": interrupted_bitbase_generate_keeps_the_container,
     "AnOutputNamedAsAnInputIsRefused": an_output_named_as_an_input_is_refused,
+    "BookBuildThatSavesNothingKeepsTheEarlierBook": book_build_that_saves_nothing_keeps_the_earlier_book,
     "CommandsNameADamagedWeightsFile": commands_name_a_damaged_weights_file,
     "ProbeOfAMissingFolderIsAnError": probe_of_a_missing_folder_is_an_error,
     "InputsThatCannotBeReadAreNamedWithTheReason": inputs_that_cannot_be_read_are_named_with_the_reason,
