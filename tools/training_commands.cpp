@@ -430,6 +430,12 @@ int saveBinaryCommand(int argc, char** argv) {
     if (argc != 4) return 2;
     const std::string root = argv[2], out = argv[3];
     if (!directoryIsThere(root)) return 1;
+    // The weights file in force is read whole before it could be replaced, as
+    // the tuner's Save Binary replaces it; a text weights file would be lost.
+    buildNeuralNets();
+    std::vector<std::string> textWeights;
+    for (const NeuralNetBase* net : allRegisteredNets()) textWeights.push_back(root + "/" + net->weightsPath);
+    if (!outputIsNoInput(out, textWeights)) return 1;
     loadEvaluation({NetWeights::InForce, {}, {}});
     int32_t written = saveBinaryWeights(out, root);
     std::string counts = reportWeightsOrigins(root);

@@ -226,7 +226,8 @@ GAMES = '[Event "x"]\n[Result "1-0"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n'
 def an_output_named_as_an_input_is_refused(tool, work, c):
     """An output that is one of the inputs, by the same name, another path, a
     link or a hard link, is refused naming both, and the input stays; a
-    position file may still be rescored in place."""
+    position file may still be rescored in place, and save-binary may still
+    replace the weights file in force, which it reads whole first."""
     games = os.path.join(work, "in.pgn")
     write(games, GAMES)
     other_path = os.path.join(work, ".", "in.pgn")
@@ -237,16 +238,19 @@ def an_output_named_as_an_input_is_refused(tool, work, c):
     root = os.path.join(work, "root")
     export_data = os.path.join(root, "Training", "NN", "GeneralData.dat")
     write(export_data, "\n".join(EPD_LINES) + "\n")
+    text_weights = os.path.join(root, "Training", "NN", "RookEndgameWeights.txt")
+    write(text_weights, "0.5 " * 10)
     cases = [(["make-set", games, games, "--qsearch-only"], games),
              (["make-set", other_path, os.path.join(work, "more.epd"), games, "--qsearch-only"], other_path),
              (["filter-epd", "General", link, games], link),
              (["book-build", hard, games], hard),
              (["book-build", "--games", "5", games, games], games),
              (["score-epd", games, games, "1", "1"], games),
-             (["export-training", root, export_data, "General"], export_data)]
+             (["export-training", root, export_data, "General"], export_data),
+             (["save-binary", root, text_weights], text_weights)]
     write(os.path.join(work, "more.epd"), EPD_LINES[0] + "\n")
     for args, output in cases:
-        the_input = export_data if args[0] == "export-training" else games
+        the_input = {"export-training": export_data, "save-binary": text_weights}.get(args[0], games)
         before = read_bytes(the_input)
         result = run(tool, args)
         what = " ".join(args[:2])
