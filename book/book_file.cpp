@@ -134,6 +134,14 @@ bool writeBookRecord(std::FILE* file, const BookEntry& entry, int minGames, floa
     return std::fwrite(record, 1, BookRecordSize, file) == BookRecordSize;
 }
 
+int countSavedRecords(OpeningBook& book, int minGames, float whiteMinPercent, float blackMinPercent) {
+    int count = 0;
+    forEachBookEntry(book, [&](BookEntry& e) {
+        count += passesFilter(e, minGames, e.mover == White ? whiteMinPercent : blackMinPercent);
+    });
+    return count;
+}
+
 // Written beside the old file and renamed, the old file stays whole when the
 // disk fills or the path cannot be written.
 bool saveBook(OpeningBook& book, const std::string& path, int minGames, float whiteMinPercent,

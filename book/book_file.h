@@ -23,6 +23,8 @@ bool loadBook(const std::string& fileName);
 // A statistics entry is written (as value 0) only with at least minGames games
 // and the mover's score percentage at least minPercent; other entries always.
 bool writeBookRecord(std::FILE* file, const BookEntry& entry, int minGames, float minPercent);
+// The number of records saveBook would write with the filter.
+int countSavedRecords(OpeningBook& book, int minGames, float whiteMinPercent, float blackMinPercent);
 // Writes every entry, bucket by bucket along each chain. The old file is
 // replaced only when the new one was written whole; statistics entries that
 // were written then hold value 0. False (with a message) when it failed;

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "platform/file_open.h"
 #include "platform/platform.h"
@@ -23,23 +25,56 @@ std::string inQuotes(const std::string& path) { return "\"" + path + "\""; }
 // Buffered writes may fail at a later call than the one that set errno.
 std::string reasonOf(int code) { return code ? std::strerror(code) : "the write failed"; }
 
+// Names that something else already holds are passed over, up to this many.
+constexpr int TemporaryNameTries = 1000;
+
+// How long a group's commit waits for another run's commit of the same files
+// to end, and how often it looks. A commit only renames, so a turn that takes
+// this long is held by a run that stopped half-way (a stopped process).
+constexpr int GroupTurnWaitMs = 30000;
+constexpr int GroupTurnPollMs = 10;
+
+std::string lockFileName(const std::string& path) { return path + ".lock"; }
+
+std::string temporaryFileName(const std::string& path, int attempt) {
+    std::string name = path + "." + std::to_string(processId());
+    if (attempt > 1) name += '-' + std::to_string(attempt);
+    return name + ".tmp";
+}
+
 }  // namespace
 
-std::string temporaryFileName(const std::string& path) { return path + ".tmp"; }
+std::string temporaryFileName(const std::string& path) { return temporaryFileName(path, 1); }
 
 FileWrite::FileWrite(const std::string& path, WriteKind kind, WriteContent content) : path_(path), kind_(kind) {
     bool binary = content == WriteContent::Binary;
-    if (kind == WriteKind::Append) {
+    if (kind == WriteKind::Replace) {
+        createTemporaryFile(binary);
+    } else {
         existed_ = pathExists(path);
         std::error_code error;
         sizeBefore_ = std::filesystem::file_size(filePath(path), error);
         sizeKnown_ = existed_ && !error;
+        errno = 0;
+        file_ = openFile(path, binary ? "ab" : "a");
+        if (!file_) noteFailure(errno);
     }
-    const char* mode = kind == WriteKind::Replace ? (binary ? "wb" : "w") : (binary ? "ab" : "a");
-    errno = 0;
-    file_ = openFile(writtenPath(), mode);
-    if (!file_) noteFailure(errno);
     pending_ = file_ != nullptr;
+}
+
+// Made new, never opened over what stands at a name: a file another run is
+// writing, or a link that would lead the write elsewhere.
+void FileWrite::createTemporaryFile(bool binary) {
+    for (int attempt = 1; attempt <= TemporaryNameTries; attempt++) {
+        temporaryPath_ = temporaryFileName(path_, attempt);
+        SystemError error;
+        switch (createNewFile(temporaryPath_, binary, file_, error)) {
+        case NewFile::Created: return;
+        case NewFile::Exists: continue;
+        case NewFile::Failed: noteFailure(temporaryPath_, systemErrorReason(error)); return;
+        }
+    }
+    noteFailure(temporaryFileName(path_), "every temporary name up to " + inQuotes(temporaryPath_) + " is taken");
 }
 
 FileWrite::~FileWrite() {
@@ -48,11 +83,13 @@ FileWrite::~FileWrite() {
     if (pending_) undo();
 }
 
-std::string FileWrite::writtenPath() const { return kind_ == WriteKind::Replace ? temporaryFileName(path_) : path_; }
+std::string FileWrite::writtenPath() const { return kind_ == WriteKind::Replace ? temporaryPath_ : path_; }
 
-void FileWrite::noteFailure(int systemCode) {
+void FileWrite::noteFailure(int systemCode) { noteFailure(writtenPath(), reasonOf(systemCode)); }
+
+void FileWrite::noteFailure(const std::string& path, const std::string& reason) {
     failed_ = true;
-    if (error_.empty()) error_ = "cannot write " + inQuotes(writtenPath()) + ": " + reasonOf(systemCode);
+    if (error_.empty()) error_ = "cannot write " + inQuotes(path) + ": " + reason;
 }
 
 bool FileWrite::write(const void* data, size_t size) {
@@ -89,8 +126,8 @@ bool FileWrite::finishWriting() {
 
 bool FileWrite::takeName() {
     SystemError error;
-    if (replaceFile(temporaryFileName(path_), path_, error)) return true;
-    error_ = "cannot rename " + inQuotes(temporaryFileName(path_)) + " to " + inQuotes(path_) + ": " +
+    if (replaceFile(temporaryPath_, path_, error)) return true;
+    error_ = "cannot rename " + inQuotes(temporaryPath_) + " to " + inQuotes(path_) + ": " +
              systemErrorReason(error);
     return false;
 }
@@ -132,9 +169,41 @@ void FileWrite::putEarlierFileBack() {
     movedAside_ = false;
 }
 
+namespace {
+
+// The group's turn to take its names; false, with the reason, when another
+// run keeps it longer than a commit takes or the lock cannot be made.
+bool awaitTurn(const std::string& lockPath, FileLock& lock, std::string& reason) {
+    for (int waited = 0;; waited += GroupTurnPollMs) {
+        SystemError error;
+        LockTry tried = tryLockFile(lockPath, lock, error);
+        if (tried == LockTry::Taken) return true;
+        if (tried == LockTry::Failed) {
+            reason = "cannot make the lock " + inQuotes(lockPath) + ": " + systemErrorReason(error);
+            return false;
+        }
+        if (waited >= GroupTurnWaitMs) {
+            reason = "another run has been writing the same files for " + std::to_string(GroupTurnWaitMs / 1000) +
+                     " seconds (it holds " + inQuotes(lockPath) + ")";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(GroupTurnPollMs));
+    }
+}
+
+}  // namespace
+
 bool commitTogether(const std::vector<FileWrite*>& files) {
+    if (files.empty()) return true;
     bool written = true;
     for (FileWrite* file : files) written = file->finishWriting() && written;
+    FileLock lock;
+    std::string reason;
+    if (written && !awaitTurn(lockFileName(files[0]->path_), lock, reason)) {
+        written = false;
+        files[0]->failed_ = true;
+        if (files[0]->error_.empty()) files[0]->error_ = "cannot write " + inQuotes(files[0]->path_) + ": " + reason;
+    }
     size_t named = 0;
     while (written && named < files.size() && files[named]->takeNameBesideEarlierFile()) named++;
     bool ok = written && named == files.size();
@@ -147,6 +216,7 @@ bool commitTogether(const std::vector<FileWrite*>& files) {
         file.movedAside_ = false;
         file.pending_ = false;
     }
+    releaseFileLock(lock);
     return ok;
 }
 
@@ -154,7 +224,7 @@ bool commitTogether(const std::vector<FileWrite*>& files) {
 void FileWrite::undo() {
     std::error_code ignored;
     if (kind_ == WriteKind::Replace)
-        std::filesystem::remove(filePath(temporaryFileName(path_)), ignored);
+        std::filesystem::remove(filePath(temporaryPath_), ignored);
     else if (!existed_)
         std::filesystem::remove(filePath(path_), ignored);
     else if (sizeKnown_)

@@ -1,9 +1,11 @@
 // Files written whole or not at all, for every writer of the program's files:
 // a failed or interrupted write leaves the file as it was. A replacing write
-// goes to a temporary name beside the file and takes the real name in one
-// step once every byte is out; an appending write goes onto the end of the
-// file itself and is cut back to the old length when it fails. A failed write
-// keeps the file it failed on and the system's reason for its messages.
+// goes to a temporary file of its own beside the file, made new for it, and
+// takes the real name in one step once every byte is out: two runs writing one
+// file at once each write their own, and the file is then the whole of one of
+// them. An appending write goes onto the end of the file itself and is cut
+// back to the old length when it fails. A failed write keeps the file it
+// failed on and the system's reason for its messages.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +16,10 @@
 
 namespace platform {
 
-// The name a replacing write goes to before it takes path's place.
+// The temporary name that a replacing write of this process tries first before
+// it takes path's place ("PATH.PID.tmp"); when something stands there already
+// (what a dead run of the same process id left), it takes the next free one
+// ("PATH.PID-2.tmp" and on) and leaves that alone.
 std::string temporaryFileName(const std::string& path);
 
 enum class WriteKind {
@@ -53,13 +58,19 @@ public:
     // Replacing writes of files that are only of use together: only when every
     // one was written whole do they take their real names; when one fails, or
     // cannot take its name, every file is left as it was. The failed write's
-    // error() says why.
+    // error() says why. Two runs that commit the same files at once take turns
+    // (through a lock named after the first file, "FIRST.lock"), so that the
+    // files are all of one run; a run that cannot have its turn in time, or
+    // cannot make the lock, commits nothing and its first write's error() says
+    // why.
     friend bool commitTogether(const std::vector<FileWrite*>& files);
 
 private:
     // The name the bytes go to: the temporary one of a replacing write.
     std::string writtenPath() const;
     void noteFailure(int systemCode);
+    void noteFailure(const std::string& path, const std::string& reason);
+    void createTemporaryFile(bool binary);
     bool finishWriting();
     bool takeName();
     bool takeNameBesideEarlierFile();
@@ -67,6 +78,7 @@ private:
     void undo();
 
     std::string path_;
+    std::string temporaryPath_;  // replacing: the temporary file made for this write
     WriteKind kind_;
     std::FILE* file_ = nullptr;
     bool failed_ = false;

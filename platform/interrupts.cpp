@@ -13,7 +13,7 @@ namespace platform {
 
 namespace {
 
-enum class Interrupt : int { None, Sigint, Sigterm, CtrlC, CtrlBreak, ConsoleClosing };
+enum class Interrupt : int { None, Sigint, Sigterm, Sighup, Sigquit, Sigpipe, CtrlC, CtrlBreak, ConsoleClosing };
 
 std::atomic<bool> interruptStop{false};
 std::atomic<int> firstInterrupt{int(Interrupt::None)};
@@ -56,12 +56,25 @@ bool installHandlers() { return SetConsoleCtrlHandler(onConsoleControl, TRUE) !=
 
 #else
 
-extern "C" void onSignal(int signal) { raiseStop(signal == SIGINT ? Interrupt::Sigint : Interrupt::Sigterm); }
+Interrupt interruptOfSignal(int signal) {
+    switch (signal) {
+    case SIGINT: return Interrupt::Sigint;
+    case SIGHUP: return Interrupt::Sighup;
+    case SIGQUIT: return Interrupt::Sigquit;
+    case SIGPIPE: return Interrupt::Sigpipe;
+    default: return Interrupt::Sigterm;
+    }
+}
+
+extern "C" void onSignal(int signal) { raiseStop(interruptOfSignal(signal)); }
 
 // A signal that the program was started to ignore (a background run of a
-// script) stays ignored. Restarted system calls keep a read or write under way
-// from failing for the interrupt alone; the handler is reset once taken, so
-// that a second signal ends the program as the system would have.
+// script, nohup) stays ignored. Restarted system calls keep a read or write
+// under way from failing for the interrupt alone. The handler is reset once
+// taken, so that a second signal ends the program as the system would have;
+// but a closed pipe raises SIGPIPE again at every later write, the program's
+// own last words among them, which must not end it before it has cleaned up:
+// that handler stays, and the writes fail with EPIPE.
 bool catchSignal(int signal) {
     struct sigaction earlier = {};
     if (sigaction(signal, nullptr, &earlier) != 0) return false;
@@ -69,13 +82,16 @@ bool catchSignal(int signal) {
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART | (signal == SIGPIPE ? 0 : SA_RESETHAND);
     return sigaction(signal, &action, nullptr) == 0;
 }
 
+// A closed terminal (SIGHUP), the quit key (SIGQUIT) and a closed output pipe
+// (SIGPIPE) end a run as SIGINT and SIGTERM do.
 bool installHandlers() {
-    bool ok = catchSignal(SIGINT);
-    return catchSignal(SIGTERM) && ok;
+    bool ok = true;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ok = catchSignal(signal) && ok;
+    return ok;
 }
 
 #endif
@@ -92,6 +108,9 @@ const char* interruptName() {
     switch (Interrupt(firstInterrupt.load())) {
     case Interrupt::Sigint: return "SIGINT";
     case Interrupt::Sigterm: return "SIGTERM";
+    case Interrupt::Sighup: return "SIGHUP";
+    case Interrupt::Sigquit: return "SIGQUIT";
+    case Interrupt::Sigpipe: return "SIGPIPE";
     case Interrupt::CtrlC: return "Ctrl+C";
     case Interrupt::CtrlBreak: return "Ctrl+Break";
     case Interrupt::ConsoleClosing: return "the console's closing";
@@ -107,6 +126,9 @@ int interruptExitStatus() {
     case Interrupt::CtrlBreak: return 128 + 2;
     case Interrupt::Sigterm:
     case Interrupt::ConsoleClosing: return 128 + 15;
+    case Interrupt::Sighup: return 128 + 1;
+    case Interrupt::Sigquit: return 128 + 3;
+    case Interrupt::Sigpipe: return 128 + 13;
     case Interrupt::None: break;
     }
     return 0;

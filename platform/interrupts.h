@@ -1,4 +1,5 @@
-// Interrupts of a console program (SIGINT and SIGTERM; on Windows Ctrl+C,
+// Interrupts of a console program (SIGINT, SIGTERM, SIGHUP of a closed
+// terminal, SIGQUIT and SIGPIPE of a closed output pipe; on Windows Ctrl+C,
 // Ctrl+Break and the closing of its console) turned into a stop that a long
 // step looks at between its positions or games: the step ends early, its
 // writers discard their temporary files, and the program ends with the
@@ -15,11 +16,12 @@ namespace platform {
 const std::atomic<bool>& catchInterrupts();
 
 // The interrupt that raised the stop, as messages name it ("SIGINT",
-// "SIGTERM", "Ctrl+C", "Ctrl+Break", "the console's closing"); null while none has.
+// "SIGTERM", "SIGHUP", "SIGQUIT", "SIGPIPE", "Ctrl+C", "Ctrl+Break", "the console's closing"); null while none has.
 const char* interruptName();
 // The exit status that says the program was interrupted: 128 plus the
 // signal's number (130 for SIGINT and Ctrl+C or Ctrl+Break, 143 for SIGTERM
-// and the console's closing); 0 while no interrupt came.
+// and the console's closing, 129 for SIGHUP, 131 for SIGQUIT, 141 for
+// SIGPIPE); 0 while no interrupt came.
 int interruptExitStatus();
 
 }  // namespace platform

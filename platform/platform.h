@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -50,6 +51,30 @@ FileCheck checkFile(const std::string& path, uint64_t& size);
 // that name in one step: readers see the old file or the new one, never a part.
 bool replaceFile(const std::string& from, const std::string& to, SystemError& error);
 
+// The running program's process id, by which the files of one run are told
+// from another's.
+unsigned long processId();
+
+enum class NewFile { Created, Exists, Failed };
+// Creates a file that is not there yet and opens it for writing, the check
+// and the creation in one step (O_EXCL; CREATE_NEW): whatever stands at the
+// name (a file, a link, a directory) answers Exists and is left alone. On
+// Failed the error names the call that refused.
+NewFile createNewFile(const std::string& path, bool binary, std::FILE*& file, SystemError& error);
+
+// A lock that one process at a time holds, through a file of the lock's name
+// that the holder makes and removes again. The system lets go of the lock of a
+// process that ended without releasing it; the file is left then, and taken
+// over by the next holder.
+struct FileLock {
+    intptr_t handle = -1;
+    std::string path;
+};
+enum class LockTry { Taken, Busy, Failed };
+// Takes the lock when no other holder has it, without waiting.
+LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error);
+void releaseFileLock(FileLock& lock);
+
 // A whole file mapped read-only; the mapping handle is kept where the system has one.
 struct MappedFile {
     const uint8_t* data = nullptr;
@@ -77,6 +102,9 @@ void zeroPages(void* memory, size_t bytes);
 // Whether anything (file, directory, link) exists at the path; only a
 // not-found answer of the system counts as missing.
 bool pathExists(const std::string& path);
+// Whether both paths lead to one file that is there, through whatever other
+// names, links or hard links; false when either is not there.
+bool sameFile(const std::string& a, const std::string& b);
 // Last-write time in the system's finest unit; false when it cannot be read.
 bool lastWriteTime(const std::string& path, int64_t& time);
 // Copies a file, replacing the target; false when the copy failed.

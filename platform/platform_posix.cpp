@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -109,6 +110,59 @@ bool replaceFile(const std::string& from, const std::string& to, SystemError& er
     return false;
 }
 
+unsigned long processId() { return (unsigned long)getpid(); }
+
+NewFile createNewFile(const std::string& path, bool binary, std::FILE*& file, SystemError& error) {
+    file = nullptr;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return NewFile::Exists;
+        error = {"open", (unsigned long)errno};
+        return NewFile::Failed;
+    }
+    file = fdopen(fd, binary ? "wb" : "w");
+    if (file) return NewFile::Created;
+    error = {"fdopen", (unsigned long)errno};
+    close(fd);
+    unlink(path.c_str());
+    return NewFile::Failed;
+}
+
+// The lock is flock's on the file. A holder removes the file before it lets
+// go, so a process that opened the file before that holds a lock on a file
+// without a name: it sees that the name leads elsewhere now and starts again.
+LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error) {
+    while (true) {
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = {"open", (unsigned long)errno};
+            return LockTry::Failed;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            int code = errno;
+            close(fd);
+            if (code == EWOULDBLOCK) return LockTry::Busy;
+            error = {"flock", (unsigned long)code};
+            return LockTry::Failed;
+        }
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino) {
+            lock.handle = fd;
+            lock.path = path;
+            return LockTry::Taken;
+        }
+        close(fd);
+    }
+}
+
+void releaseFileLock(FileLock& lock) {
+    if (lock.handle < 0) return;
+    unlink(lock.path.c_str());
+    close(int(lock.handle));
+    lock = {};
+}
+
 bool unmapFile(MappedFile& file, SystemError& error) {
     bool ok = true;
     if (file.data && munmap(const_cast<uint8_t*>(file.data), size_t(file.size)) != 0) {
@@ -140,6 +194,12 @@ bool pathExists(const std::string& path) {
     struct stat info;
     if (lstat(path.c_str(), &info) == 0) return true;
     return errno != ENOENT && errno != ENOTDIR;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 bool lastWriteTime(const std::string& path, int64_t& time) {

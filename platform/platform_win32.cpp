@@ -1,4 +1,6 @@
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -103,6 +105,66 @@ bool replaceFile(const std::string& from, const std::string& to, SystemError& er
     return false;
 }
 
+unsigned long processId() { return GetCurrentProcessId(); }
+
+namespace {
+
+// A directory of the name, or a file waiting for its deletion, refuses with
+// "access denied" rather than "exists".
+bool somethingStandsAt(const std::string& path, DWORD code) {
+    return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ||
+           (code == ERROR_ACCESS_DENIED && GetFileAttributesW(widePath(path).c_str()) != INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+
+NewFile createNewFile(const std::string& path, bool binary, std::FILE*& file, SystemError& error) {
+    file = nullptr;
+    HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        if (somethingStandsAt(path, code)) return NewFile::Exists;
+        error = {"CreateFile", code};
+        return NewFile::Failed;
+    }
+    int fd = _open_osfhandle(intptr_t(handle), binary ? _O_BINARY : _O_TEXT);
+    if (fd < 0) {
+        error = {"_open_osfhandle", GetLastError()};
+        CloseHandle(handle);
+        DeleteFileW(widePath(path).c_str());
+        return NewFile::Failed;
+    }
+    file = _fdopen(fd, binary ? "wb" : "w");
+    if (file) return NewFile::Created;
+    error = {"_fdopen", (unsigned long)ERROR_NOT_ENOUGH_MEMORY};
+    _close(fd);
+    DeleteFileW(widePath(path).c_str());
+    return NewFile::Failed;
+}
+
+// The lock is the file opened without sharing; it is deleted when its handle
+// closes, also when the process ends without closing it.
+LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error) {
+    HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD code = GetLastError();
+        if (code == ERROR_SHARING_VIOLATION || (code == ERROR_ACCESS_DENIED && somethingStandsAt(path, code)))
+            return LockTry::Busy;
+        error = {"CreateFile", code};
+        return LockTry::Failed;
+    }
+    lock.handle = intptr_t(handle);
+    lock.path = path;
+    return LockTry::Taken;
+}
+
+void releaseFileLock(FileLock& lock) {
+    if (lock.handle >= 0 && lock.handle != intptr_t(INVALID_HANDLE_VALUE)) CloseHandle(HANDLE(lock.handle));
+    lock = {};
+}
+
 bool unmapFile(MappedFile& file, SystemError& error) {
     bool ok = true;
     if (file.data && !UnmapViewOfFile(file.data)) {
@@ -136,6 +198,27 @@ bool pathExists(const std::string& path) {
     DWORD code = GetLastError();
     return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND && code != ERROR_BAD_NETPATH &&
            code != ERROR_INVALID_NAME;
+}
+
+namespace {
+
+// The volume and index that name a file whatever path leads to it.
+bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE file = CreateFileW(widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool known = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    return known;
+}
+
+}  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return fileIdentity(a, first) && fileIdentity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
 bool lastWriteTime(const std::string& path, int64_t& time) {

@@ -170,7 +170,7 @@ void computeBitbaseBits(const BitbaseEnding& ending, const EndgameSolver& solver
             uint64_t end = ending.bits * uint64_t(t + 1) / uint64_t(threads);
             BitbasePosition bp;
             Position pos;
-            for (uint64_t i = begin; i < end; i++) {
+            for (uint64_t i = begin; i < end && !(i % 4096 == 0 && solver.stopped()); i++) {
                 if (!bitbasePositionAt(ending, i, bp)) continue;
                 bitbasePositionToBoard(bp, pos);
                 SolvedValue v = solver.value(pos);

@@ -49,7 +49,7 @@ struct BuiltRecord {
 };
 
 // The bit array of one ending (threads at most 4) with its impossible indices
-// marked in `legal`.
+// marked in `legal`; left unfinished when the solver's stop is raised.
 void computeBitbaseBits(const BitbaseEnding& ending, const EndgameSolver& solver, std::vector<uint8_t>& bits,
                         std::vector<uint8_t>& legal, int threads);
 // The record with the best fill and block size.

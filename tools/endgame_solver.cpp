@@ -344,8 +344,12 @@ void EndgameSolver::prepare(const Material& wanted) {
     SolvedTable* table = tables_[m].get();
     if (!table) return;
     auto start = std::chrono::steady_clock::now();
-    if (loadCached(*table)) return;
-    solve(*table);
+    if (!stopped() && loadCached(*table)) return;
+    if (!stopped()) solve(*table);
+    if (stopped()) {
+        tables_.erase(m);  // a half-solved table answers nothing
+        return;
+    }
     saveCached(*table);
     table->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -428,7 +432,7 @@ void EndgameSolver::solve(SolvedTable& table) {
         int squares[8];
         Position pos;
         MoveList list;
-        for (uint64_t index = begin; index < end; index++) {
+        for (uint64_t index = begin; index < end && !(index % 4096 == 0 && stopped()); index++) {
             Color stm;
             if (!decodeSquares(layout, index, squares, stm) || !setUpFromSquares(layout, squares, stm, pos)) {
                 table.values[index] = ValueInvalid;
@@ -480,7 +484,7 @@ void EndgameSolver::solve(SolvedTable& table) {
             work.insert(work.end(), f.begin(), f.end());
             f.clear();
         }
-        if (work.empty()) break;
+        if (work.empty() || stopped()) break;
         inParallel(threads_, work.size(), [&](int thread, uint64_t begin, uint64_t end) {
             int squares[8], before[8];
             Position pos;

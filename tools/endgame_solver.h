@@ -5,6 +5,7 @@
 // one rule that needs no table (a queen or rook against a bare king).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,10 +46,15 @@ struct SolvedTable {
 
 class EndgameSolver {
 public:
-    explicit EndgameSolver(int threads) : threads_(threads < 1 ? 1 : threads) {}
+    // With a stop, a raised stop ends the solving early (see prepare).
+    explicit EndgameSolver(int threads, const std::atomic<bool>* stop = nullptr)
+        : threads_(threads < 1 ? 1 : threads), stop_(stop) {}
 
     // Solves the material and everything it converts into (each table once).
+    // A raised stop leaves the table it was solving unsolved, unprepared and
+    // out of the cache; the caller asks stopped() before it uses the tables.
     void prepare(const Material& material);
+    bool stopped() const { return stop_ && stop_->load(std::memory_order_relaxed); }
     // The value for the side to move of a legal position without castling
     // rights or en-passant square whose material has been prepared.
     SolvedValue value(const Position& pos) const;
@@ -57,6 +63,7 @@ public:
 private:
     void solve(SolvedTable& table);
     int threads_;
+    const std::atomic<bool>* stop_;
     std::map<Material, std::unique_ptr<SolvedTable>> tables_;
 };
 

@@ -10,6 +10,7 @@
 #include "eval/nets/net_registry.h"
 #include "platform/data_file_check.h"
 #include "platform/file_open.h"
+#include "platform/platform.h"
 #include "tablebase/tablebase_registry.h"
 #include "training/file_tools.h"
 
@@ -43,6 +44,16 @@ bool directoryIsThere(const std::string& path) {
     if (std::filesystem::is_directory(platform::filePath(path), error)) return true;
     std::fprintf(stderr, "no directory %s\n", path.c_str());
     return false;
+}
+
+bool outputIsNoInput(const std::string& output, const std::vector<std::string>& inputs) {
+    for (const std::string& input : inputs) {
+        if (!platform::sameFile(output, input)) continue;
+        std::fprintf(stderr, "the output %s is the input %s: refused, nothing is written\n", output.c_str(),
+                     input.c_str());
+        return false;
+    }
+    return true;
 }
 
 int loadNetsNamingFaults(const std::string& directory) {

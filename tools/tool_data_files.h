@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // initNeuralNets, or initNeuralNetsIn the directory when it is not empty,
 // with a damaged weights file named on standard error; answers the number of
@@ -17,6 +18,10 @@ bool inputIsReadable(const std::string& path);
 
 // Whether the folder is there; when not, says so.
 bool directoryIsThere(const std::string& path);
+
+// False, having named both, when the output is the same file as one of the
+// inputs, by whatever path or link: the run would replace what it reads.
+bool outputIsNoInput(const std::string& output, const std::vector<std::string>& inputs);
 
 // Registers the tables of the ';'-separated folders. False, having named it,
 // when a folder is not there or none is named (an empty name is no folder):

@@ -299,9 +299,23 @@ int makeSetCommand(int argc, char** argv) {
     if (!readOptions(argc, argv, 2, set, tool) || tool.positional.size() < 2) return 2;
     set.outputName = tool.positional[0];
     set.inputFiles.assign(tool.positional.begin() + 1, tool.positional.end());
-    if (!inputsAreReadable(positionSetInputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
+    std::vector<std::string> inputs = positionSetInputPaths(set);
+    if (!inputsAreReadable(inputs) || !outputIsNoInput(set.outputDir + set.outputName, inputs) ||
+        !loadScoringEvaluation(tool))
+        return 1;
     return runSet(set, tool);
 }
+
+namespace {
+
+// Whether the scoring reads the input as games (its name says PGN): written
+// back in its place, the games would become positions. A position file is
+// read whole before the scored one is written, so it may be rescored in place.
+bool readsGames(const std::string& path) {
+    return path.find(".pgn") != std::string::npos || path.find(".PGN") != std::string::npos;
+}
+
+}  // namespace
 
 // The label is the win probability unless --weight keeps a share of the
 // loaded result.
@@ -315,7 +329,10 @@ int scoreEpdCommand(int argc, char** argv) {
     if (!readOptions(argc, argv, 6, set, tool) || !noArgumentsLeft(tool)) return 2;
     set.inputFiles = {argv[2]};
     set.outputName = argv[3];
-    if (!inputsAreReadable(positionSetInputPaths(set)) || !loadScoringEvaluation(tool)) return 1;
+    std::vector<std::string> inputs = positionSetInputPaths(set);
+    if (!inputsAreReadable(inputs) || (readsGames(argv[2]) && !outputIsNoInput(argv[3], inputs)) ||
+        !loadScoringEvaluation(tool))
+        return 1;
     return runSet(set, tool);
 }
 
@@ -326,7 +343,7 @@ int filterEpdCommand(int argc, char** argv) {
     ChessBaseNet* net = registeredNet(argv[2]);
     if (!net) return 2;
     std::vector<std::string> games(argv + 4, argv + argc);
-    if (!inputsAreReadable(games)) return 1;
+    if (!inputsAreReadable(games) || !outputIsNoInput(argv[3], games)) return 1;
     for (const std::string& path : games) {
         if (countTextFile(path).tagSections > 0) continue;
         std::fprintf(stderr, "no games in %s\n", path.c_str());
@@ -379,7 +396,14 @@ int exportTrainingCommand(int argc, char** argv) {
         nets.push_back(net);
     }
     const std::string epd = argv[3];
-    if (!inputIsReadable(epd) || !loadEvaluation({NetWeights::None, {}, {}})) return 1;
+    std::string root = std::string(argv[2]) + "/";
+    std::vector<std::string> outputs;
+    for (const ChessBaseNet* net : nets)
+        for (const std::string& path : {net->structPath, net->dataPath, net->labelsPath}) outputs.push_back(root + path);
+    if (!inputIsReadable(epd)) return 1;
+    for (const std::string& output : outputs)
+        if (!outputIsNoInput(output, {epd})) return 1;
+    if (!loadEvaluation({NetWeights::None, {}, {}})) return 1;
     PositionList positions{};
     if (!allocateForLines(positions, epd)) return 1;
     reportSkippedLines(loadEpdPositions(positions, epd, LabelNeed::Required));
@@ -388,7 +412,6 @@ int exportTrainingCommand(int argc, char** argv) {
         return 1;
     }
     if (!everyNetHasPositions(nets, positions, epd)) return 1;
-    std::string root = std::string(argv[2]) + "/";
     // A folder that cannot be made would have the export name a missing
     // folder as the reason for every file.
     const std::string folder = root + TrainingNetFolder;
@@ -425,6 +448,12 @@ int saveBinaryCommand(int argc, char** argv) {
     if (argc != 4) return 2;
     const std::string root = argv[2], out = argv[3];
     if (!directoryIsThere(root)) return 1;
+    // The weights file in force is read whole before it could be replaced, as
+    // the tuner's Save Binary replaces it; a text weights file would be lost.
+    buildNeuralNets();
+    std::vector<std::string> textWeights;
+    for (const NeuralNetBase* net : allRegisteredNets()) textWeights.push_back(root + "/" + net->weightsPath);
+    if (!outputIsNoInput(out, textWeights)) return 1;
     loadEvaluation({NetWeights::InForce, {}, {}});
     int32_t written = saveBinaryWeights(out, root);
     std::string counts = reportWeightsOrigins(root);

@@ -1,6 +1,7 @@
 // Developer tool: a thin command-line front over the library. Each subcommand
 // prints its result as its last line.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <climits>
@@ -32,6 +33,7 @@
 #include "eval/evaluate.h"
 #include "eval/nets/net_registry.h"
 #include "platform/file_open.h"
+#include "platform/file_write.h"
 #include "platform/interrupts.h"
 #include "search/iterative_deepening.h"
 #include "search/reduction_tables.h"
@@ -243,8 +245,9 @@ int bookBuildCommand(int argc, char** argv) {
     bookBuildOptions = request.options;
     createOpeningBook();
     int games = 0;
+    const char* out = argv[request.firstFile];
     for (int i = request.firstFile + 1; i < argc; i++) {
-        if (!inputIsReadable(argv[i])) return 1;
+        if (!inputIsReadable(argv[i]) || !outputIsNoInput(out, {argv[i]})) return 1;
         std::vector<std::string> notes;
         int read = buildBookFromPgn(argv[i], &notes);
         for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
@@ -255,7 +258,20 @@ int bookBuildCommand(int argc, char** argv) {
         games += read;
     }
     int positions = openingBook->positionCount;
-    const char* out = argv[request.firstFile];
+    // A book without a position would replace the earlier one with nothing.
+    if (countSavedRecords(*openingBook, request.minGames, request.whiteMinPercent, request.blackMinPercent) == 0) {
+        const BookBuildOptions& taken = request.options;
+        if (positions == 0)
+            std::fprintf(stderr,
+                         "%s is not written: the %d games gave no book position (moves %d to %d of each game are "
+                         "taken)\n",
+                         out, games, taken.firstMove, taken.maxMoves);
+        else
+            std::fprintf(stderr, "%s is not written: none of the %d positions passes the save filter\n", out,
+                         positions);
+        std::printf("%d games %d positions 0 saved\n", games, positions);
+        return 1;
+    }
     std::string error;
     if (!saveBook(*openingBook, out, request.minGames, request.whiteMinPercent, request.blackMinPercent, &error)) {
         std::fprintf(stderr, "cannot save the book to %s%s%s\n", out, error.empty() ? "" : ": ", error.c_str());
@@ -300,12 +316,15 @@ const BitbaseEnding* endingNamed(const char* name) {
 }
 
 // Solves the named endings (all eight when none is named, in the order given)
-// and writes the bitbase container to OUT after each one; endings not made
-// yet keep an empty record, which never answers. Prints the time of each
-// ending and the record it gave.
+// and writes the bitbase container to OUT once all are made; endings not
+// named keep an empty record, which never answers. Prints the time of each
+// ending and the record it gave. An interrupt ends the solving and leaves OUT
+// as it was: a container replaced before all its endings are made would have
+// lost the others.
 int bitbaseGenerateCommand(int argc, char** argv) {
     if (argc < 3) return 2;
     constexpr int Threads = 4;
+    const char* out = argv[2];
     std::vector<const BitbaseEnding*> wanted;
     for (int i = 3; i < argc; i++) {
         const BitbaseEnding* ending = endingNamed(argv[i]);
@@ -314,27 +333,46 @@ int bitbaseGenerateCommand(int argc, char** argv) {
     }
     if (wanted.empty())
         for (const BitbaseEnding& ending : bitbaseEndings()) wanted.push_back(&ending);
-    EndgameSolver solver(Threads);
+    // Known before the solving, which takes minutes: an output that cannot be
+    // written (its folder missing, a folder at its name).
+    std::error_code error;
+    if (std::filesystem::is_directory(out, error)) {
+        std::fprintf(stderr, "cannot write %s: it is a directory\n", out);
+        return 1;
+    }
+    platform::FileWrite file(out, platform::WriteKind::Replace, platform::WriteContent::Binary);
+    if (!file.isOpen()) {
+        std::fprintf(stderr, "cannot write %s: %s\n", out, file.error().c_str());
+        return 1;
+    }
+    const std::atomic<bool>& stop = platform::catchInterrupts();
+    EndgameSolver solver(Threads, &stop);
     std::vector<ByteVector> records(BitbaseCount, emptyBitbaseRecord());
     for (const BitbaseEnding* ending : wanted) {
         auto start = std::chrono::steady_clock::now();
         solver.prepare(parseMaterial(ending->material));
+        if (stop) break;
         BuiltRecord record = buildBitbaseRecord(*ending, solver, Threads);
+        if (stop) break;
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%s: %.1f s, %" PRIu64 " legal indices, %" PRIu64 " set, block %u, fill %s, record %zu bytes\n",
                     ending->name, seconds, record.legal, record.set, record.blockSize, fillRuleName(record.fill),
                     record.bytes.size());
         records[size_t(ending->record)] = record.bytes;
-        ByteVector content;
-        for (const ByteVector& r : records) content.insert(content.end(), r.begin(), r.end());
-        ByteVector file = buildBitbaseArchive(content);
-        if (!writeFileBytes(argv[2], file)) {
-            std::fprintf(stderr, "cannot write %s\n", argv[2]);
-            return 1;
-        }
-        std::printf("decoded %zu bytes, file %zu bytes\n", content.size(), file.size());
         std::fflush(stdout);
     }
+    if (stop) {
+        std::fprintf(stderr, "%s is not written: the run was interrupted\n", out);
+        return 1;
+    }
+    ByteVector content;
+    for (const ByteVector& r : records) content.insert(content.end(), r.begin(), r.end());
+    ByteVector archive = buildBitbaseArchive(content);
+    if (!file.write(archive.data(), archive.size()) || !file.commit()) {
+        std::fprintf(stderr, "cannot write %s: %s\n", out, file.error().c_str());
+        return 1;
+    }
+    std::printf("decoded %zu bytes, file %zu bytes\n", content.size(), archive.size());
     for (const auto& [material, table] : solver.tables())
         if (table) std::printf("table %s: %.1f s\n", material.name().c_str(), table->seconds);
     return 0;

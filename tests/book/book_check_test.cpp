@@ -15,6 +15,7 @@
 #include "chess/zobrist.h"
 #include "platform/platform.h"
 #include "search/search_fixture.h"
+#include "tests/file_size_limit.h"
 
 namespace {
 
@@ -150,8 +151,10 @@ TEST_F(BookCheckTest, EnPassantKeyThatNoPawnCanUseIsWrittenWithoutIt) {
 
 TEST_F(BookCheckTest, FailedWriteOfTheRepairedCopyIsWhatTheUserSees) {
     addBookEntry(book(), bookKeyOf(after("e4")), 0, White, true);
-    fs::create_directories(fs::path(workDirectory) / (std::string(BookCheckOutputFile) + ".tmp"));
-    checkBook(positionFromFen(StartFen));
+    {
+        FileSizeLimit fullDisk(0);
+        checkBook(positionFromFen(StartFen));
+    }
     EXPECT_EQ(status(), std::string("Error Saving Book : ") + BookCheckOutputFile);
     EXPECT_FALSE(fs::exists(fs::path(workDirectory) / BookCheckOutputFile));
 }

@@ -12,6 +12,7 @@
 #include "book/book_file.h"
 #include "book/book_test_support.h"
 #include "chess/program_directory.h"
+#include "platform/file_write.h"
 
 namespace {
 
@@ -227,11 +228,11 @@ TEST_F(BookFiles, StatisticsWithoutGamesPassOnlyAZeroFilter) {
 }
 
 TEST_F(BookFiles, FailedSaveKeepsTheOldFileAndTheBook) {
-    std::string path = tempPath("kept.obk");
+    // A name as long as the system allows leaves no room for a temporary name
+    // beside it.
+    std::string path = tempPath(std::string(246, 'k') + ".obk");
     writeBytes(path, record(1, 1));
     addSeventyPercent(book(), 31, White);
-    // The temporary file cannot be made where a directory of its name stands.
-    fs::create_directories(path + ".tmp");
     for (RunMode mode : {Gui, Uci}) {
         runMode = mode;
         clearStatus();
@@ -243,7 +244,6 @@ TEST_F(BookFiles, FailedSaveKeepsTheOldFileAndTheBook) {
         EXPECT_EQ(readBytes(path), record(1, 1));
         EXPECT_EQ(findBookEntry(book(), 31)->value, StatisticsValue);
     }
-    fs::remove_all(path + ".tmp");
 
     runMode = Gui;
     std::string nowhere = tempPath("missing_dir/book.obk");
@@ -257,7 +257,7 @@ TEST_F(BookFiles, SavingReplacesTheFileAndLeavesNoTemporaryFile) {
     addBookEntry(book(), 4, -2, White, true);
     ASSERT_TRUE(saveBook(book(), path, 0, 0, 0));
     EXPECT_EQ(readBytes(path), record(4, -2));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName(path)));
 }
 
 // Builds from both sample files, saves, loads into a fresh book and saves again.

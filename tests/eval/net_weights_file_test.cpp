@@ -14,6 +14,7 @@
 
 #include "eval/nets/bit_buffer.h"
 #include "eval/nets/weights_file.h"
+#include "platform/file_write.h"
 #include "tests/eval/net_test_helpers.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST(NetWeightsFile, AllNetsRoundTripThroughTheFile) {
     }
     const std::string path = dir.file(WeightsFileName);
     ASSERT_TRUE(saveWeightsFile(path, pointersOf(written)));
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName(path)));
 
     auto read = makeRegistryNets();
     std::vector<bool> results;
@@ -337,7 +338,7 @@ TEST(NetWeightsFile, FailedSaveKeepsTheOldFile) {
     huge.layers.weights[0] = 32767;
     EXPECT_FALSE(saveWeightsFile(path, {&small, &huge}));
     EXPECT_EQ(readFileBytes(path), original);
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName(path)));
 
     EXPECT_FALSE(saveWeightsFile(dir.file("no/such/dir/NeuralNets.nwt"), {&small}));
 }

@@ -13,6 +13,7 @@
 #include "engine/startup.h"
 #include "gui/book_editor.h"
 #include "gui/resource_ids.h"
+#include "tests/file_size_limit.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/program_file_lock.h"
 
@@ -202,19 +203,18 @@ TEST_F(BookEditorTest, FailedWritesKeepTheOldFileAndTheBook) {
     addBookPosition(*openingBook, p, 1, true);
     const std::string path = temporary("kept.obk");
     writeBytes(path, record(42, 7));
-    // Where a directory stands at the temporary name, nothing can be written.
-    std::filesystem::create_directory(path + ".tmp");
-    files.push_back(path + ".tmp");
     setSetting(activeSettings, "BookPath", path);
-    edit(pressing({IDC_BOOK_SAVE}));
+    {
+        FileSizeLimit fullDisk(0);
+        edit(pressing({IDC_BOOK_SAVE}));
+    }
     EXPECT_EQ(readBytes(path), record(42, 7));
 
     // A build whose filtered copy cannot be written keeps what it built.
-    const std::string blocker = bookFilePath(BookBuildTemporaryFile) + ".tmp";
-    ASSERT_FALSE(std::filesystem::exists(blocker));
-    std::filesystem::create_directory(blocker);
-    files.push_back(blocker);
     host.chosenFiles = {SampleGames};
-    edit(pressing({IDC_BOOK_ADD_PGN}));
+    {
+        FileSizeLimit fullDisk(0);
+        edit(pressing({IDC_BOOK_ADD_PGN}));
+    }
     EXPECT_GT(openingBook->positionCount, 1) << "the book is not emptied";
 }

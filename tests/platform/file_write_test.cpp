@@ -1,17 +1,23 @@
 // Whole-file writes: a replacing write takes the real name only when
 // committed whole, an appending one is cut back when it fails; either way a
-// failed write leaves the file as it was.
+// failed write leaves the file as it was. Writes of one file at once each
+// have a temporary file of their own, and groups committed at once take turns.
 #include "platform/file_write.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/platform.h"
+#include "tests/file_size_limit.h"
 #include "tests/scratch_dir.h"
 
 namespace fs = std::filesystem;
@@ -48,12 +54,47 @@ TEST_F(FileWriteTest, AReplacingWriteTakesTheNameOnlyWhenCommittedWhole) {
     EXPECT_EQ(read(path), "new;\n");
     EXPECT_FALSE(fs::exists(platform::temporaryFileName(path)));
 
-    fs::create_directories(platform::temporaryFileName(path));  // nothing can be written there
-    FileWrite blocked(path, WriteKind::Replace, WriteContent::Text);
+    FileWrite blocked((dir / "missing" / "set.epd").string(), WriteKind::Replace, WriteContent::Text);
     EXPECT_FALSE(blocked.isOpen());
     EXPECT_FALSE(blocked.print("x"));
     EXPECT_FALSE(blocked.commit());
-    EXPECT_EQ(read(path), "new;\n");
+}
+
+// Two writes of one file at once (two runs of a command) never share a
+// temporary file: each commit puts one write's whole text in place.
+TEST_F(FileWriteTest, WritesOfOneFileAtOnceEachCommitTheirWholeText) {
+    std::string path = file("openings.epd", "old\n");
+    FileWrite first(path, WriteKind::Replace, WriteContent::Text);
+    FileWrite second(path, WriteKind::Replace, WriteContent::Text);
+    ASSERT_TRUE(first.isOpen() && second.isOpen());
+    std::string firstText(20000, 'a'), secondText(30, 'b');
+    first.print("%s\n", firstText.c_str());
+    second.print("%s\n", secondText.c_str());
+    EXPECT_TRUE(first.commit());
+    EXPECT_EQ(read(path), firstText + "\n");
+    EXPECT_TRUE(second.commit()) << second.error();
+    EXPECT_EQ(read(path), secondText + "\n");
+}
+
+// What stands at a temporary name, a dead run's file, a directory or a link
+// that would lead the write into another file, is passed over and left alone.
+TEST_F(FileWriteTest, WhatStandsAtATemporaryNameIsLeftAlone) {
+    std::string path = file("book.obk", "old");
+    std::string victim = file("victim", "not to be written");
+    std::string stale = platform::temporaryFileName(path);
+    fs::create_directories(stale);
+    fs::path link = fs::path(stale).replace_extension().string() + "-2.tmp";
+    fs::create_symlink(victim, link);
+    {
+        FileWrite write(path, WriteKind::Replace, WriteContent::Binary);
+        write.print("new");
+        EXPECT_TRUE(write.commit()) << write.error();
+    }
+    EXPECT_EQ(read(path), "new");
+    EXPECT_EQ(read(victim), "not to be written");
+    EXPECT_TRUE(fs::is_directory(stale));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4) << "no other file is left";
 }
 
 TEST_F(FileWriteTest, AFailedAppendLeavesTheFileAsItWas) {
@@ -81,9 +122,9 @@ TEST_F(FileWriteTest, AFailedAppendLeavesTheFileAsItWas) {
 }
 
 // The ways a write fails in the field, made without a small disk: a missing
-// folder, a directory standing at the name, and a full disk (the temporary
-// name leads to /dev/full, which takes nothing).
-enum class Blocker { MissingFolder, DirectoryAtTheName, DirectoryAtTheTemporaryName, FullDisk };
+// folder, a directory standing at the name, and a full disk (a file size
+// limit of 1000 bytes).
+enum class Blocker { MissingFolder, DirectoryAtTheName, FullDisk };
 
 struct BlockedWrite {
     Blocker blocker;
@@ -93,8 +134,7 @@ struct BlockedWrite {
 const BlockedWrite BlockedWrites[] = {
     {Blocker::MissingFolder, "No such file or directory"},
     {Blocker::DirectoryAtTheName, "Is a directory"},
-    {Blocker::DirectoryAtTheTemporaryName, "Is a directory"},
-    {Blocker::FullDisk, "No space left on device"},
+    {Blocker::FullDisk, "File too large"},
 };
 
 // Sets the blocker up for a write to path; answers the path that the message
@@ -103,27 +143,28 @@ std::string block(const std::string& path, Blocker blocker) {
     switch (blocker) {
     case Blocker::MissingFolder: return path;
     case Blocker::DirectoryAtTheName: fs::create_directories(path); return path;
-    case Blocker::DirectoryAtTheTemporaryName:
-        fs::create_directories(platform::temporaryFileName(path));
-        return platform::temporaryFileName(path);
-    case Blocker::FullDisk: fs::create_symlink("/dev/full", platform::temporaryFileName(path)); return path;
+    case Blocker::FullDisk: return platform::temporaryFileName(path);
     }
     return path;
 }
 
-bool canFillTheDisk() { return fs::exists("/dev/full"); }
+void fillTheDiskFor(Blocker blocker, std::optional<FileSizeLimit>& limit) {
+    if (blocker == Blocker::FullDisk) limit.emplace(1000);
+}
 
 TEST_F(FileWriteTest, AFailedWriteNamesTheFileAndTheSystemsReason) {
     for (const BlockedWrite& c : BlockedWrites) {
-        if (c.blocker == Blocker::FullDisk && !canFillTheDisk()) continue;
         fs::path folder = dir / ("case" + std::to_string(int(c.blocker)));
         fs::create_directories(folder);
         std::string path = ((c.blocker == Blocker::MissingFolder ? folder / "missing" : folder) / "out.nwt").string();
         std::string named = block(path, c.blocker);
         FileWrite write(path, WriteKind::Replace, WriteContent::Binary);
         std::string bytes(100000, 'x');  // more than a stream's buffer
+        std::optional<FileSizeLimit> disk;
+        fillTheDiskFor(c.blocker, disk);
         write.write(bytes.data(), bytes.size());
         EXPECT_FALSE(write.commit()) << named;
+        disk.reset();
         EXPECT_NE(write.error().find(named), std::string::npos) << write.error();
         EXPECT_NE(write.error().find(c.reason), std::string::npos) << write.error();
     }
@@ -139,7 +180,6 @@ TEST_F(FileWriteTest, AFailedWriteNamesTheFileAndTheSystemsReason) {
 TEST_F(FileWriteTest, FilesCommittedTogetherAllTakeTheirNamesOrNoneDoes) {
     const std::vector<std::string> earlier{"struct 1\n", "data 1", "labels 1"};
     for (const BlockedWrite& c : BlockedWrites) {
-        if (c.blocker == Blocker::FullDisk && !canFillTheDisk()) continue;
         for (size_t failing : {size_t(1), size_t(2)}) {
             fs::path folder = dir / ("case" + std::to_string(int(c.blocker)) + "-" + std::to_string(failing));
             fs::create_directories(folder);
@@ -155,12 +195,18 @@ TEST_F(FileWriteTest, FilesCommittedTogetherAllTakeTheirNamesOrNoneDoes) {
                 FileWrite b(paths[1], WriteKind::Replace, WriteContent::Binary);
                 FileWrite d(paths[2], WriteKind::Replace, WriteContent::Binary);
                 for (FileWrite* write : {&a, &b, &d}) write->print("new");
+                // Only the failing file grows past what the full disk takes.
+                std::string more(5000, 'x');
+                (failing == 1 ? b : d).write(more.data(), more.size());
+                std::optional<FileSizeLimit> disk;
+        fillTheDiskFor(c.blocker, disk);
                 EXPECT_FALSE(platform::commitTogether({&a, &b, &d})) << named;
+                disk.reset();
                 const FileWrite& failed = failing == 1 ? b : d;
                 EXPECT_NE(failed.error().find(named), std::string::npos) << failed.error();
                 EXPECT_NE(failed.error().find(c.reason), std::string::npos) << failed.error();
             }
-            if (c.blocker == Blocker::DirectoryAtTheName || c.blocker == Blocker::DirectoryAtTheTemporaryName) {
+            if (c.blocker == Blocker::DirectoryAtTheName) {
                 EXPECT_TRUE(fs::is_directory(named)) << "what stood there stays: " << named;
             }
             for (size_t i = 0; i < earlier.size(); i++) {
@@ -170,8 +216,8 @@ TEST_F(FileWriteTest, FilesCommittedTogetherAllTakeTheirNamesOrNoneDoes) {
                 EXPECT_FALSE(fs::exists(paths[i] + ".old")) << paths[i];
             }
             for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-                EXPECT_TRUE(entry.path().extension() != ".old" &&
-                            (entry.path().extension() != ".tmp" || c.blocker == Blocker::DirectoryAtTheTemporaryName))
+                EXPECT_TRUE(entry.path().extension() != ".old" && entry.path().extension() != ".tmp" &&
+                            entry.path().extension() != ".lock")
                     << entry.path();
         }
     }
@@ -187,6 +233,49 @@ TEST_F(FileWriteTest, FilesCommittedTogetherAllTakeTheirNamesOrNoneDoes) {
         EXPECT_FALSE(fs::exists(path + ".old"));
         EXPECT_FALSE(fs::exists(platform::temporaryFileName(path)));
     }
+}
+
+// Two runs that commit the same group at once take turns: while one holds the
+// group's lock the other waits, and then commits all of its files, so the
+// group is never part one run's and part the other's.
+TEST_F(FileWriteTest, CommitsOfOneGroupTakeTurns) {
+    std::vector<std::string> paths{file("Struct.txt", "old struct"), file("Data.dat", "old data")};
+    platform::FileLock otherRun;
+    platform::SystemError error;
+    ASSERT_EQ(platform::tryLockFile(paths[0] + ".lock", otherRun, error), platform::LockTry::Taken);
+    FileWrite a(paths[0], WriteKind::Replace, WriteContent::Text);
+    FileWrite b(paths[1], WriteKind::Replace, WriteContent::Binary);
+    a.print("new struct");
+    b.print("new data");
+    bool committed = false;
+    std::thread commit([&] { committed = platform::commitTogether({&a, &b}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(read(paths[0]), "old struct") << "no file takes its name while the other run commits";
+    EXPECT_EQ(read(paths[1]), "old data");
+    platform::releaseFileLock(otherRun);
+    commit.join();
+    EXPECT_TRUE(committed) << a.error();
+    EXPECT_EQ(read(paths[0]), "new struct");
+    EXPECT_EQ(read(paths[1]), "new data");
+    EXPECT_FALSE(fs::exists(paths[0] + ".lock"));
+}
+
+// A lock that cannot be made is a commit that cannot be had: no file takes its
+// name and the first one's error says why.
+TEST_F(FileWriteTest, AGroupWhoseLockCannotBeMadeCommitsNothing) {
+    std::vector<std::string> paths{file("Struct.txt", "old struct"), file("Data.dat", "old data")};
+    fs::create_directories(paths[0] + ".lock");
+    FileWrite a(paths[0], WriteKind::Replace, WriteContent::Text);
+    FileWrite b(paths[1], WriteKind::Replace, WriteContent::Binary);
+    a.print("new struct");
+    b.print("new data");
+    EXPECT_FALSE(platform::commitTogether({&a, &b}));
+    EXPECT_NE(a.error().find("cannot make the lock \"" + paths[0] + ".lock\": Is a directory"), std::string::npos)
+        << a.error();
+    EXPECT_EQ(read(paths[0]), "old struct");
+    EXPECT_EQ(read(paths[1]), "old data");
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName(paths[0])));
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName(paths[1])));
 }
 
 }  // namespace

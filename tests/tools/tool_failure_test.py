@@ -1,6 +1,7 @@
 """The developer tool's runs that fail or are interrupted: a run that finds
-too few openings, a command interrupted by a real signal while it writes, a
-damaged weights file beside the tool and a tablebase folder that is not there.
+too few openings, a command interrupted by a real signal while it writes, two
+runs writing one output at once, a damaged weights file beside the tool and a
+tablebase folder that is not there.
 A failed or interrupted run exits non-zero, says why, removes what it was
 writing and leaves the earlier outputs as they were.
 
@@ -9,13 +10,14 @@ Usage: tool_failure_test.py VELKIN-TOOL CASE [DATA...]
 
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-from training_tool_test import EPD_LINES, Checks, private_tool, read_bytes, run, write
+from training_tool_test import EPD_LINES, Checks, private_tool, read_bytes, run, temporaries, write
 
 EARLIER = b"the output of an earlier run\n"
 
@@ -30,31 +32,46 @@ def openings_that_finds_too_few_keeps_the_earlier_file(tool, work, c):
     c.check(result.stdout.endswith("0 openings of 3000 random lines\n"), "the last line counts them", result)
     c.check("%s is not written: 0 of 3 openings found" % out in result.stderr, "the file and why are named", result)
     c.check(read_bytes(out) == EARLIER, "the earlier file is left as it was", result)
-    c.check(not os.path.exists(out + ".tmp"), "no temporary file is left", result)
+    c.check(not temporaries(out), "no temporary file is left", result)
 
 
 def signals_as_in_a_terminal():
     """The tool keeps a signal ignored that it was started to ignore (as a
     test runner in the background may start it)."""
-    for sig in (signal.SIGINT, signal.SIGTERM):
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGPIPE):
         signal.signal(sig, signal.SIG_DFL)
 
 
-def interrupted(tool, args, temporaries, sig):
-    """Runs the command until every temporary file is there, sends it the
-    signal and answers the ended run, or None when the temporary files never
-    all showed while it ran."""
+# Not a signal sent: the tool's standard error, where its progress goes, is a
+# pipe whose reader goes away, so that its next progress line meets SIGPIPE.
+CLOSED_PIPE = "a closed pipe"
+
+
+def temporary_of(path, process):
+    """The temporary file that a write of path by the process goes to first."""
+    return "%s.%d.tmp" % (path, process.pid)
+
+
+def interrupted(tool, args, outputs, sig):
+    """Runs the command until the temporary file of every output is there,
+    sends it the signal (or closes its error output) and answers the ended
+    run, or None when the temporary files never all showed while it ran."""
     process = subprocess.Popen([tool, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                preexec_fn=signals_as_in_a_terminal)
     deadline = time.monotonic() + 120
-    while not all(os.path.exists(path) for path in temporaries):
+    while not all(os.path.exists(temporary_of(path, process)) for path in outputs):
         if process.poll() is not None or time.monotonic() > deadline:
             process.kill()
             process.communicate()
             return None
         time.sleep(0.002)
-    process.send_signal(sig)
-    stdout, stderr = process.communicate(timeout=120)
+    if sig == CLOSED_PIPE:
+        process.stderr.close()
+        stdout, stderr = process.stdout.read(), ""
+        process.wait(timeout=120)
+    else:
+        process.send_signal(sig)
+        stdout, stderr = process.communicate(timeout=120)
     return subprocess.CompletedProcess(args, process.returncode, stdout, stderr)
 
 
@@ -71,7 +88,23 @@ def interrupted_runs_remove_what_they_were_writing(tool, work, c):
     big_epd = os.path.join(work, "big.epd")
     # General takes the middlegame position; enough copies for an export of some seconds.
     write(big_epd, (middlegame + "\n") * 150000)
+    # A closed terminal (SIGHUP), the quit key (SIGQUIT) and a closed pipe end
+    # a run as SIGINT and SIGTERM do.
     runs = [
+        ("score-epd", signal.SIGHUP, ["score-epd", many_positions(work, "hup.epd", 100),
+                                     os.path.join(work, "hup-scored.epd"), "12", "1"],
+         [os.path.join(work, "hup-scored.epd")]),
+        ("make-set", signal.SIGQUIT, ["make-set", os.path.join(work, "quit.epd"),
+                                      many_positions(work, "quit-in.epd", 100), "--depth", "12", "--threads", "1"],
+         [os.path.join(work, "quit.epd")]),
+        # More positions than a batch: the progress line of the second batch
+        # meets the closed pipe.
+        ("make-set", CLOSED_PIPE, ["make-set", os.path.join(work, "piped.epd"),
+                                   many_positions(work, "piped-in.epd", 400), "--depth", "4", "--threads", "1"],
+         [os.path.join(work, "piped.epd")]),
+        ("openings", signal.SIGHUP, ["openings", os.path.join(work, "hup-openings.epd"), "1000", "4", "1",
+                                     "--depth", "12"],
+         [os.path.join(work, "hup-openings.epd")]),
         ("score-epd", signal.SIGINT, ["score-epd", many_positions(work, "in.epd", 100),
                                       os.path.join(work, "scored.epd"), "12", "1"],
          [os.path.join(work, "scored.epd")]),
@@ -89,17 +122,175 @@ def interrupted_runs_remove_what_they_were_writing(tool, work, c):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(EARLIER)
-        result = interrupted(tool, args, [path + ".tmp" for path in outputs], sig)
+        result = interrupted(tool, args, outputs, sig)
         if result is None:
             c.check(False, command + ": its temporary files showed while it ran")
             continue
-        what = "%s interrupted by %s" % (command, sig.name)
-        c.check(result.returncode == 128 + sig.value, what + ": exit %d" % (128 + sig.value), result)
-        c.check("velkin-tool %s: interrupted by %s" % (command, sig.name) in result.stderr,
-                what + ": said so", result)
+        ending = signal.SIGPIPE if sig == CLOSED_PIPE else sig
+        what = "%s interrupted by %s" % (command, ending.name)
+        c.check(result.returncode == 128 + ending.value, what + ": exit %d" % (128 + ending.value), result)
+        if sig != CLOSED_PIPE:
+            c.check("velkin-tool %s: interrupted by %s" % (command, sig.name) in result.stderr,
+                    what + ": said so", result)
         for path in outputs:
-            c.check(not os.path.exists(path + ".tmp"), what + ": no " + path + ".tmp is left", result)
+            c.check(not temporaries(path), what + ": no temporary file of " + path + " is left", result)
             c.check(read_bytes(path) == EARLIER, what + ": " + path + " is left as it was", result)
+
+
+def at_once(tool, runs):
+    """Starts every run before any ends and answers their ended runs."""
+    processes = [subprocess.Popen([tool, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                 for args in runs]
+    outputs = [p.communicate(timeout=300) for p in processes]
+    return [subprocess.CompletedProcess(args, p.returncode, *output)
+            for args, p, output in zip(runs, processes, outputs)]
+
+
+def runs_writing_one_output_at_once_leave_one_whole_result(tool, work, c):
+    """Two runs of a command with the same output started together: each has a
+    temporary file of its own, so the output is the whole result of one of
+    them, never a mix; an export's three files are all one run's."""
+    alone = {}
+    for seed in ("1", "2"):
+        alone[seed] = os.path.join(work, "alone%s.epd" % seed)
+        c.check(run(tool, ["openings", alone[seed], "600", "8", seed, "--depth", "2"]).returncode == 0,
+                "openings of seed %s alone" % seed)
+    same = os.path.join(work, "same.epd")
+    for attempt in range(3):
+        results = at_once(tool, [["openings", same, "600", "8", seed, "--depth", "2"] for seed in ("1", "2")])
+        for result in results:
+            c.check(result.returncode == 0, "openings at once: exit 0", result)
+        c.check(read_bytes(same) in (read_bytes(alone["1"]), read_bytes(alone["2"])),
+                "openings at once: the file is one run's whole result")
+        c.check(not temporaries(same), "openings at once: no temporary file is left")
+
+    middlegames = [line for line in EPD_LINES if "KQkq" in line]
+    epds = {}
+    for name, label in (("a", "0.500"), ("b", "0.125")):
+        epds[name] = os.path.join(work, name + ".epd")
+        write(epds[name], "\n".join(line.replace("0.500", label) for line in middlegames * 20000) + "\n")
+    exports = {}
+    for name, epd in epds.items():
+        root = os.path.join(work, "alone-" + name)
+        c.check(run(tool, ["export-training", root, epd, "General"]).returncode == 0, "export %s alone" % name)
+        exports[name] = export_files(os.path.join(root, "Training", "NN"))
+    root = os.path.join(work, "root")
+    nn = os.path.join(root, "Training", "NN")
+    for attempt in range(3):
+        results = at_once(tool, [["export-training", root, epd, "General"] for epd in epds.values()])
+        for result in results:
+            c.check(result.returncode == 0, "exports at once: exit 0", result)
+        c.check(export_files(nn) in exports.values(), "exports at once: the export is all one run's")
+        c.check(sorted(os.listdir(nn)) == ["GeneralData.dat", "GeneralLabels.dat", "GeneralStruct.txt"],
+                "exports at once: no other file is left", result)
+
+
+def export_files(nn):
+    return {name: read_bytes(os.path.join(nn, name)) for name in sorted(os.listdir(nn))}
+
+
+def interrupted_bitbase_generate_keeps_the_container(tool, work, c):
+    """The shipped container under a run that makes every ending: interrupted
+    once its first ending is made, the container is left whole; a folder at
+    its name is refused at once with the reason."""
+    tool, bin_dir = private_tool(tool, work, False)
+    shipped = os.path.join(bin_dir, "EndgameBitbases.egb")
+    if not os.path.exists(shipped):
+        print("no shipped bitbase container")
+        return
+    container = os.path.join(work, "copy.egb")
+    shutil.copy(shipped, container)
+    environment = {name: value for name, value in os.environ.items() if name != "VELKIN_SOLVER_CACHE"}
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        process = subprocess.Popen([tool, "bitbase-generate", container], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, env=environment,
+                                   preexec_fn=signals_as_in_a_terminal)
+        first = process.stdout.readline()
+        process.send_signal(sig)
+        stdout, stderr = process.communicate(timeout=120)
+        result = subprocess.CompletedProcess([], process.returncode, first + stdout, stderr)
+        what = "bitbase-generate interrupted by %s" % sig.name
+        c.check(first.startswith("KPK: "), what + ": after its first ending", result)
+        c.check(result.returncode == 128 + sig.value, what + ": exit %d" % (128 + sig.value), result)
+        c.check("%s is not written: the run was interrupted" % container in stderr, what + ": said so", result)
+        c.check(read_bytes(container) == read_bytes(shipped), what + ": the container is left whole", result)
+        c.check(not temporaries(container), what + ": no temporary file is left", result)
+    folder = os.path.join(work, "a-folder")
+    os.makedirs(folder)
+    result = run(tool, ["bitbase-generate", folder, "KPK"], timeout=20)
+    c.refused(result, folder, "a folder")
+    c.check("cannot write %s: it is a directory" % folder in result.stderr, "a folder: the reason is given", result)
+
+
+GAMES = '[Event "x"]\n[Result "1-0"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n'
+
+
+def an_output_named_as_an_input_is_refused(tool, work, c):
+    """An output that is one of the inputs, by the same name, another path, a
+    link or a hard link, is refused naming both, and the input stays; a
+    position file may still be rescored in place, and save-binary may still
+    replace the weights file in force, which it reads whole first."""
+    games = os.path.join(work, "in.pgn")
+    write(games, GAMES)
+    other_path = os.path.join(work, ".", "in.pgn")
+    link = os.path.join(work, "link.pgn")
+    os.symlink(games, link)
+    hard = os.path.join(work, "hard.pgn")
+    os.link(games, hard)
+    root = os.path.join(work, "root")
+    export_data = os.path.join(root, "Training", "NN", "GeneralData.dat")
+    write(export_data, "\n".join(EPD_LINES) + "\n")
+    text_weights = os.path.join(root, "Training", "NN", "RookEndgameWeights.txt")
+    write(text_weights, "0.5 " * 10)
+    cases = [(["make-set", games, games, "--qsearch-only"], games),
+             (["make-set", other_path, os.path.join(work, "more.epd"), games, "--qsearch-only"], other_path),
+             (["filter-epd", "General", link, games], link),
+             (["book-build", hard, games], hard),
+             (["book-build", "--games", "5", games, games], games),
+             (["score-epd", games, games, "1", "1"], games),
+             (["export-training", root, export_data, "General"], export_data),
+             (["save-binary", root, text_weights], text_weights)]
+    write(os.path.join(work, "more.epd"), EPD_LINES[0] + "\n")
+    for args, output in cases:
+        the_input = {"export-training": export_data, "save-binary": text_weights}.get(args[0], games)
+        before = read_bytes(the_input)
+        result = run(tool, args)
+        what = " ".join(args[:2])
+        c.check(result.returncode == 1, what + ": exit 1", result)
+        c.check("the output %s is the input %s: refused, nothing is written" % (output, the_input) in result.stderr,
+                what + ": both are named", result)
+        c.check(read_bytes(the_input) == before, what + ": the input is left as it was", result)
+    positions = os.path.join(work, "in.epd")
+    write(positions, "\n".join(EPD_LINES) + "\n")
+    result = run(tool, ["score-epd", positions, positions, "1", "1"])
+    c.check(result.returncode == 0, "score-epd rescores a position file in place", result)
+    c.check(len(read_bytes(positions).splitlines()) == len(EPD_LINES), "every position is rescored", result)
+
+
+def book_build_that_saves_nothing_keeps_the_earlier_book(tool, work, c):
+    """A build that gives no position to save, for games that cannot be
+    played, moves that are not taken or a filter that none passes, keeps the
+    earlier book and says why."""
+    book = os.path.join(work, "old.obk")
+    earlier = bytes(range(10)) * 3
+    with open(book, "wb") as f:
+        f.write(earlier)
+    games = os.path.join(work, "games.pgn")
+    write(games, GAMES * 2)
+    unplayable = os.path.join(work, "unplayable.pgn")
+    write(unplayable, '[Event "x"]\n[Result "1-0"]\n\n1. e5 e4 1-0\n\n' * 2)
+    cases = [([unplayable], "the 2 games gave no book position (moves 1 to 10 of each game are taken)"),
+             (["--first-move", "30", games], "the 2 games gave no book position (moves 30 to 10 of each game are taken)"),
+             (["--min-games", "5", games], "none of the 6 positions passes the save filter")]
+    for args, why in cases:
+        options, inputs = args[:-1], args[-1:]
+        result = run(tool, ["book-build", *options, book, *inputs])
+        what = "book-build " + " ".join(args[:-1] or [os.path.basename(inputs[0])])
+        c.check(result.returncode == 1, what + ": exit 1", result)
+        c.check("%s is not written: %s\n" % (book, why) in result.stderr, what + ": the book and why are named", result)
+        c.check(result.stdout.endswith(" 0 saved\n"), what + ": the last line counts none saved", result)
+        c.check(read_bytes(book) == earlier, what + ": the earlier book is kept", result)
+        c.check(not temporaries(book), what + ": no temporary file is left", result)
 
 
 def damaged_weights_file(tool, work):
@@ -297,6 +488,10 @@ def bitbase_verify_checks_its_numbers_and_folders(tool, work, c, tables):
 CASES = {
     "OpeningsThatFindsTooFewKeepsTheEarlierFile": openings_that_finds_too_few_keeps_the_earlier_file,
     "InterruptedRunsRemoveWhatTheyWereWriting": interrupted_runs_remove_what_they_were_writing,
+    "RunsWritingOneOutputAtOnceLeaveOneWholeResult": runs_writing_one_output_at_once_leave_one_whole_result,
+    "InterruptedBitbaseGenerateKeepsTheContainer": interrupted_bitbase_generate_keeps_the_container,
+    "AnOutputNamedAsAnInputIsRefused": an_output_named_as_an_input_is_refused,
+    "BookBuildThatSavesNothingKeepsTheEarlierBook": book_build_that_saves_nothing_keeps_the_earlier_book,
     "CommandsNameADamagedWeightsFile": commands_name_a_damaged_weights_file,
     "ProbeOfAMissingFolderIsAnError": probe_of_a_missing_folder_is_an_error,
     "InputsThatCannotBeReadAreNamedWithTheReason": inputs_that_cannot_be_read_are_named_with_the_reason,

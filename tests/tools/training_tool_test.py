@@ -1,14 +1,16 @@
 """The developer tool's training commands with files that are missing, empty,
-of the wrong kind or cannot be written (a full disk is a temporary name that
-leads to /dev/full): each is an error that names its path and, for a write,
+of the wrong kind or cannot be written (a full disk is a limit on the size of
+the tool's files): each is an error that names its path and, for a write,
 the system's reason, and the output an earlier run made stays as it was. Save Binary starts from
 the nets in force beside the tool, as the tuner's does, and never writes a
 file without nets.
 
 Usage: training_tool_test.py VELKIN-TOOL GAMES-DIR CASE"""
 
+import glob
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -25,9 +27,20 @@ EPD_LINES = [
 ]
 
 
-def run(tool, args, cwd=None, timeout=300):
-    # The limit only keeps a hanging command from holding the run.
-    return subprocess.run([tool, *args], cwd=cwd, capture_output=True, text=True, timeout=timeout)
+def run(tool, args, cwd=None, timeout=300, disk_full_past=None):
+    """The time limit only keeps a hanging command from holding the run; with
+    disk_full_past no file of the tool grows past that many bytes, and a write
+    past it fails as on a full disk (with "File too large")."""
+    def fill_the_disk():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (disk_full_past, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    return subprocess.run([tool, *args], cwd=cwd, capture_output=True, text=True, timeout=timeout,
+                          preexec_fn=fill_the_disk if disk_full_past is not None else None)
+
+
+def temporaries(path):
+    """The temporary files of writes of path that were left behind."""
+    return glob.glob(glob.escape(path) + ".*.tmp")
 
 
 def write(path, text):
@@ -82,7 +95,7 @@ def save_binary_keeps_the_file_when_root_is_missing(tool, work, games, c):
     missing = os.path.join(work, "nonexistent")
     c.refused(run(tool, ["save-binary", missing, out]), missing, "a missing ROOT")
     c.check(read_bytes(out) == before, "the weights file is left as it was")
-    c.check(not os.path.exists(out + ".tmp"), "no temporary file is left")
+    c.check(not temporaries(out), "no temporary file is left")
 
 
 def save_binary_writes_no_file_without_nets(tool, work, games, c):
@@ -178,13 +191,11 @@ def make_set_checks_inputs_tables_and_output_first(tool, work, games, c):
     c.check("No such file or directory" in result.stderr, "the system's reason is given", result)
     c.check("Score positions" not in result.stderr, "nothing is scored before the output is known to work", result)
 
-    if os.path.exists("/dev/full"):
-        full = os.path.join(work, "full.epd")
-        full_disk(full)
-        result = run(tool, ["make-set", full, good, "--depth", "1"])
-        c.refused(result, full, "a full disk")
-        c.check("No space left on device" in result.stderr, "a full disk: the system's reason is given", result)
-        c.check(not os.path.isfile(full), "a full disk: no file is left")
+    full = os.path.join(work, "full.epd")
+    result = run(tool, ["make-set", full, good, "--depth", "1"], disk_full_past=10)
+    c.refused(result, full, "a full disk")
+    c.check("File too large" in result.stderr, "a full disk: the system's reason is given", result)
+    c.check(not os.path.isfile(full) and not temporaries(full), "a full disk: no file is left")
 
 
 def position_set_without_inputs_is_an_error(tool, work, games, c):
@@ -299,13 +310,10 @@ def label_error_takes_the_memory_its_input_needs(tool, work, games, c):
 
 
 def export_that_is_not_written_is_not_called_saved(tool, work, games, c):
-    if not os.path.exists("/dev/full"):
-        print("no /dev/full")
-        return
     good, nn = earlier_general_export(tool, work, c)
     root = os.path.dirname(os.path.dirname(nn))
-    full_disk(os.path.join(nn, "GeneralData.dat"))
-    result = run(tool, ["export-training", root, good, "PawnKingEndgame", "General"])
+    # The disk fills at General's data file (2258 bytes).
+    result = run(tool, ["export-training", root, good, "PawnKingEndgame", "General"], disk_full_past=FULL_AT)
     c.check(result.returncode == 1, "a full disk: exit 1", result)
     c.check('Saved training set "Training/NN/PawnKingEndgameData.dat" with 1 positions.' in result.stdout,
             "the set that was written is saved", result)
@@ -352,13 +360,10 @@ def book_build_names_games_with_an_unplayable_move(tool, work, games, c):
 
 def book_build_names_why_it_cannot_save(tool, work, games, c):
     pgn = os.path.join(games, "sf-eth.pgn")
-    cases = [(os.path.join(work, "missing", "out.obk"), "No such file or directory")]
-    if os.path.exists("/dev/full"):
-        full = os.path.join(work, "full.obk")
-        full_disk(full)
-        cases.append((full, "No space left on device"))
-    for out, reason in cases:
-        result = run(tool, ["book-build", "--games", "3", out, pgn])
+    cases = [(os.path.join(work, "missing", "out.obk"), "No such file or directory", None),
+             (os.path.join(work, "full.obk"), "File too large", 0)]
+    for out, reason, full_past in cases:
+        result = run(tool, ["book-build", "--games", "3", out, pgn], disk_full_past=full_past)
         c.refused(result, "cannot save the book to " + out, out)
         c.check(reason in result.stderr, out + ": the system's reason is given", result)
         c.check(not os.path.isfile(out), out + ": no book is left", result)
@@ -370,9 +375,9 @@ def position_set_makes_the_folder_of_its_set(tool, work, games, c):
     result = run(tool, ["position-set", "velkin-ccrl", "--threads", "1"], cwd=work)
     c.check(result.returncode == 0, "a set without its folder: exit 0", result)
     c.check(os.path.isfile(os.path.join(work, "Training", "epd", "velkin-ccrl.epd")), "the set is written", result)
-def full_disk(path):
-    """Writes to path fail as on a full disk: its temporary name leads to /dev/full."""
-    os.symlink("/dev/full", path + ".tmp")
+# Where the disk fills: after the files of a small export but within General's
+# data file.
+FULL_AT = 1500
 
 
 def export_of(nn):
@@ -396,20 +401,18 @@ def export_training_that_cannot_write_keeps_the_earlier_export(tool, work, games
     root = os.path.dirname(os.path.dirname(nn))
     earlier = export_of(nn)
     data, labels = os.path.join(nn, "GeneralData.dat"), os.path.join(nn, "GeneralLabels.dat")
-    blockers = [("a full disk", lambda: full_disk(data), data, "No space left on device"),
-                ("a directory at a temporary name", lambda: os.makedirs(labels + ".tmp"), labels + ".tmp",
-                 "Is a directory")]
-    for what, block, named, reason in blockers:
-        if what == "a full disk" and not os.path.exists("/dev/full"):
-            continue
-        block()
-        result = run(tool, ["export-training", root, good, "General"])
+    directory_at_labels = {name: data for name, data in earlier.items() if name != "GeneralLabels.dat"}
+    blockers = [("a full disk", FULL_AT, data, "File too large", earlier),
+                ("a directory at the labels' name", None, labels, "Is a directory", directory_at_labels)]
+    for what, full_past, named, reason, kept in blockers:
+        if full_past is None:
+            os.remove(labels)
+            os.makedirs(labels)
+        result = run(tool, ["export-training", root, good, "General"], disk_full_past=full_past)
         c.refused(result, named, what)
         c.check(reason in result.stderr, what + ": the system's reason is given", result)
-        c.check(export_of(nn) == earlier, what + ": the earlier export is left whole", result)
-        for leftover in (data + ".tmp", labels + ".tmp"):
-            if os.path.islink(leftover) or os.path.isdir(leftover):
-                os.remove(leftover) if os.path.islink(leftover) else os.rmdir(leftover)
+        c.check(export_of(nn) == kept, what + ": the earlier export is left whole", result)
+        c.check(not any(temporaries(path) for path in (data, labels)), what + ": no temporary file is left", result)
     not_a_folder = os.path.join(work, "a-file")
     write(not_a_folder, "a file where the root's folder should be")
     result = run(tool, ["export-training", not_a_folder, good, "General"])
@@ -472,13 +475,10 @@ def save_binary_names_why_it_cannot_write(tool, work, games, c):
     directory = os.path.join(work, "a-directory.nwt")
     os.makedirs(directory)
     full = os.path.join(work, "full.nwt")
-    cases = [(os.path.join(work, "missing", "X.nwt"), "No such file or directory"),
-             (directory, "Is a directory")]
-    if os.path.exists("/dev/full"):
-        full_disk(full)
-        cases.append((full, "No space left on device"))
-    for out, reason in cases:
-        result = run(tool, ["save-binary", root, out])
+    cases = [(os.path.join(work, "missing", "X.nwt"), "No such file or directory", None),
+             (directory, "Is a directory", None), (full, "File too large", FULL_AT)]
+    for out, reason, full_past in cases:
+        result = run(tool, ["save-binary", root, out], disk_full_past=full_past)
         c.refused(result, out, out)
         c.check(reason in result.stderr, out + ": the system's reason is given", result)
         c.check(result.stdout.endswith(": %s is not written\n" % out), out + ": the last line is as before", result)
@@ -489,12 +489,10 @@ def save_binary_names_why_it_cannot_write(tool, work, games, c):
 
 def openings_names_why_it_cannot_write(tool, work, games, c):
     full = os.path.join(work, "full.epd")
-    cases = [(os.path.join(work, "missing", "out.epd"), "No such file or directory")]
-    if os.path.exists("/dev/full"):
-        full_disk(full)
-        cases.append((full, "No space left on device"))
-    for out, reason in cases:
-        result = run(tool, ["openings", out, "2", "4", "1", "--depth", "1"])
+    cases = [(os.path.join(work, "missing", "out.epd"), "No such file or directory", None),
+             (full, "File too large", 10)]
+    for out, reason, full_past in cases:
+        result = run(tool, ["openings", out, "2", "4", "1", "--depth", "1"], disk_full_past=full_past)
         c.refused(result, out, out)
         c.check(reason in result.stderr, out + ": the system's reason is given", result)
 

@@ -351,7 +351,9 @@ TEST_F(ScoringJobs, UnwritableOutputIsReportedBeforeAnyScoring) {
     setTrainingLogDisplay({});
     // The system's reason follows, whatever keeps the folder from being there.
     EXPECT_EQ(trainingLogText().rfind("Cannot write " + set.outputDir + "out.epd; out.epd is not scored\r\n"
-                                      "    cannot write \"" + set.outputDir + "out.epd.tmp\": ", 0),
+                                      "    cannot write \"" + platform::temporaryFileName(set.outputDir + "out.epd") +
+                                      "\": ",
+                                      0),
               0u)
         << trainingLogText();
     EXPECT_EQ(shown.find("Loading"), std::string::npos) << shown;

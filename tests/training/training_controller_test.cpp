@@ -243,8 +243,9 @@ TEST_F(TrainingControllerTest, SaveBinaryThatCannotWriteSaysHowManyNetsItWasToSa
     setAllLoaded(true);
     fs::create_directories("NeuralNets.nwt");  // a directory where the file should go
     EXPECT_EQ(saveBinaryWeights(), 0);
-    EXPECT_EQ(trainingLogText(), "Save 14 nets to \"NeuralNets.nwt\" failed: cannot rename \"NeuralNets.nwt.tmp\" "
-                                 "to \"NeuralNets.nwt\": Is a directory");
+    EXPECT_EQ(trainingLogText(), "Save 14 nets to \"NeuralNets.nwt\" failed: cannot rename \"" +
+                                     platform::temporaryFileName("NeuralNets.nwt") +
+                                     "\" to \"NeuralNets.nwt\": Is a directory");
 }
 
 TEST_F(TrainingControllerTest, ShowWeightsMarksOnlyTextWeightsAndKeepsTheWeights) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "eval/nets/net_registry.h"
 #include "platform/file_write.h"
 #include "tests/eval/net_test_support.h"
+#include "tests/file_size_limit.h"
 #include "training/file_tools.h"
 #include "training/training_log.h"
 
@@ -186,43 +188,41 @@ TEST_F(TrainingExportTest, LogCountsPositionsAndANetWithoutSamplesKeepsItsFiles)
 }
 
 // An export that cannot be written whole leaves the earlier export whole:
-// the second or third file blocked (a directory at its name or at its
-// temporary name, a full disk, a missing folder), the three earlier files are
+// the second or third file blocked (a directory at its name, a full disk,
+// a missing folder), the three earlier files are
 // byte for byte what they were, and the failure names the file and the
 // system's reason, in the log as well, in place of the line that says saved.
 TEST_F(TrainingExportTest, AnExportThatCannotBeWrittenKeepsTheEarlierExportWhole) {
     const ChessBaseNet& net = *netNamed("General");
     const std::vector<std::string> paths{root + net.structPath, root + net.dataPath, root + net.labelsPath};
+    // The disk fills at the data file, the largest of the three (4516 bytes).
     const struct {
         size_t file;
-        bool atTemporaryName;
         bool fullDisk;
         const char* reason;
     } cases[] = {
-        {2, true, false, "Is a directory"},
-        {1, true, false, "Is a directory"},
-        {1, false, false, "Is a directory"},
-        {2, false, true, "No space left on device"},
-        {1, false, true, "No space left on device"},
+        {2, false, "Is a directory"},
+        {1, false, "Is a directory"},
+        {1, true, "File too large"},
     };
     for (const auto& c : cases) {
-        if (c.fullDisk && !fs::exists("/dev/full")) continue;
         ASSERT_EQ(exportNetTrainingSet(net, positions, root), 2);
         std::vector<std::string> earlier;
         for (const std::string& path : paths) earlier.push_back(readFile(path));
         positions.records[0].result = 0.25f;  // the new export differs from the earlier one
-        std::string blocked = c.atTemporaryName ? platform::temporaryFileName(paths[c.file]) : paths[c.file];
-        if (c.fullDisk) {
-            fs::create_symlink("/dev/full", platform::temporaryFileName(paths[c.file]));
-        } else {
-            if (!c.atTemporaryName) fs::remove(paths[c.file]);
+        std::string blocked = c.fullDisk ? platform::temporaryFileName(paths[c.file]) : paths[c.file];
+        if (!c.fullDisk) {
+            fs::remove(paths[c.file]);
             fs::create_directories(blocked);
         }
 
         logClear();
+        std::optional<FileSizeLimit> fullDisk;
+        if (c.fullDisk) fullDisk.emplace(1000);
         std::vector<std::string> failures = exportTrainingSets({netNamed("General")}, positions, root);
+        fullDisk.reset();
         for (size_t i = 0; i < paths.size(); i++) {
-            if (i != c.file || c.atTemporaryName || c.fullDisk) {
+            if (i != c.file || c.fullDisk) {
                 EXPECT_TRUE(readFile(paths[i]) == earlier[i]) << blocked << ": " << paths[i];
             }
         }
@@ -236,8 +236,7 @@ TEST_F(TrainingExportTest, AnExportThatCannotBeWrittenKeepsTheEarlierExportWhole
         EXPECT_NE(log.find(paths[c.file]), std::string::npos) << log;
         EXPECT_NE(log.find(c.reason), std::string::npos) << log;
 
-        fs::remove_all(blocked);
-        fs::remove(platform::temporaryFileName(paths[c.file]));
+        if (!c.fullDisk) fs::remove_all(blocked);
         positions.records[0].result = 1.0f;
         for (const std::string& path : paths) {
             EXPECT_FALSE(fs::exists(platform::temporaryFileName(path))) << path;

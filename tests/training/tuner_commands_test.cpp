@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/file_write.h"
 #include "tests/eval/net_random_weights.h"
 #include "tests/eval/net_test_support.h"
+#include "tests/file_size_limit.h"
 #include "training/file_tools.h"
 #include "training/position_sets.h"
 #include "training/training_log.h"
@@ -133,17 +135,23 @@ TEST_F(TunerCommandsTest, SaveBinaryNamesEachTextWeightsFileItRefuses) {
 TEST_F(TunerCommandsTest, SaveBinaryThatCannotWriteNamesTheFileAndTheReason) {
     setAllLoaded(true);
     fs::create_directories("a-directory.nwt");
-    fs::create_symlink("/dev/full", platform::temporaryFileName("full.nwt"));
+    using platform::temporaryFileName;
     const struct {
-        const char* path;
-        const char* error;
+        std::string path;
+        std::string error;
+        bool fullDisk;
     } cases[] = {
-        {"no-folder/out.nwt", "cannot write \"no-folder/out.nwt.tmp\": No such file or directory"},
-        {"a-directory.nwt", "cannot rename \"a-directory.nwt.tmp\" to \"a-directory.nwt\": Is a directory"},
-        {"full.nwt", "cannot write \"full.nwt.tmp\": No space left on device"},
+        {"no-folder/out.nwt", "cannot write \"" + temporaryFileName("no-folder/out.nwt") + "\": No such file or directory",
+         false},
+        {"a-directory.nwt",
+         "cannot rename \"" + temporaryFileName("a-directory.nwt") + "\" to \"a-directory.nwt\": Is a directory", false},
+        {"full.nwt", "cannot write \"" + temporaryFileName("full.nwt") + "\": File too large", true},
     };
     for (const auto& c : cases) {
+        std::optional<FileSizeLimit> fullDisk;
+        if (c.fullDisk) fullDisk.emplace(1000);
         EXPECT_EQ(writeBinaryWeights(c.path), 0) << c.path;
+        fullDisk.reset();
         EXPECT_EQ(trainingLogText(), "Save 14 nets to \"" + std::string(c.path) + "\" failed: " + c.error);
         EXPECT_FALSE(fs::is_regular_file(c.path)) << c.path;
     }
@@ -157,7 +165,9 @@ TEST_F(TunerCommandsTest, SharpFilterThatCannotWriteSaysSo) {
     filterSharpEpd({positionNets[GeneralNetIndex]});  // no openingBook folder
     const std::string& log = trainingLogText();
     EXPECT_NE(log.find("Cannot write openingBook/sharpGeneral.epd; 1 positions are not saved\r\n"
-                       "    cannot write \"openingBook/sharpGeneral.epd.tmp\": No such file or directory\r\n"),
+                       "    cannot write \"" +
+                       platform::temporaryFileName("openingBook/sharpGeneral.epd") +
+                       "\": No such file or directory\r\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("Saved "), std::string::npos) << log;
