@@ -80,10 +80,10 @@ def private_tool(tool, work):
 
 
 def book_build_reads_every_line_end_and_mark(tool, work, games, c):
-    lf = read(os.path.join(games, "sf-eth.pgn"))
-    # A game set up by a FEN tag written first: after a mark it is still the
-    # game's tag, not text before the first game.
-    lf += b'\n[FEN "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"]\n[Event "set up"]\n\n1. e4 Kd7 2. Kd2 *\n'
+    # A game set up by a FEN tag written first, first in the file: after a
+    # mark it is still the game's tag, not text before the first game.
+    lf = b'[FEN "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"]\n[Event "set up"]\n\n1. e4 Kd7 2. Kd2 *\n\n'
+    lf += read(os.path.join(games, "sf-eth.pgn"))
     base = os.path.join(work, "lf.pgn")
     write(base, lf)
     book = os.path.join(work, "lf.obk")
