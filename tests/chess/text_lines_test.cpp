@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -121,6 +122,42 @@ TEST(TextLines, AReaderInTheMiddleOfAFileKeepsTheMarkBytes) {
     std::string line;
     ASSERT_TRUE(readTextLine(file.get(), place, line));
     EXPECT_EQ(line, Mark + "a");
+}
+
+// Texts of the bytes that matter, in every order: what the pieces of every
+// size give, one after another, is the text with its line ends, mark and NUL
+// bytes read as the rules say, and the whole lines are its lines.
+std::string readAsText(const std::string& bytes) {
+    std::string text;
+    size_t i = bytes.compare(0, Mark.size(), Mark) == 0 ? Mark.size() : 0;
+    for (; i < bytes.size(); i++) {
+        char c = bytes[i];
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+        text += c == '\r' ? '\n' : c == '\0' ? ' ' : c;
+    }
+    return text;
+}
+
+std::vector<std::string> linesOfText(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+TEST(TextLines, RandomTextsReadAsTheRulesSay) {
+    const char alphabet[] = {'a', '\r', '\n', '\0', '\xEF', '\xBB', '\xBF'};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 2000; round++) {
+        std::string bytes = round % 3 == 0 ? Mark : "";
+        for (size_t n = next() % 24; n > 0; n--) bytes += alphabet[next() % sizeof alphabet];
+        std::string text = readAsText(bytes);
+        ASSERT_EQ(linesOf(bytes), linesOfText(text)) << round;
+        for (size_t size : {2u, 3u, 5u, 64u}) ASSERT_EQ(piecesOf(bytes, size), text) << round << " " << size;
+    }
 }
 
 // ------------------------------------------------------------ the readers
