@@ -13,6 +13,7 @@
 #include "chess/fen.h"
 #include "chess/make_move.h"
 #include "chess/move_text.h"
+#include "chess/text_lines.h"
 #include "common/run_mode.h"
 #include "platform/file_write.h"
 
@@ -178,26 +179,6 @@ bool lineIsBlank(const char* line) {
     return true;
 }
 
-// Reads a line, or the first lineSize - 1 bytes of a longer one, as fgets
-// does. A NUL byte is read as a blank: it would end the text there and then,
-// and the rest of its line would be taken for the start of the next one.
-bool readLinePiece(std::FILE* file, char* line, int lineSize) {
-    int n = 0, c = 0;
-    while (n < lineSize - 1 && (c = std::getc(file)) != EOF) {
-        line[n++] = c == 0 ? ' ' : char(c);
-        if (c == '\n') break;
-    }
-    line[n] = 0;
-    return n > 0;
-}
-
-// Drops the part of an over-long line that did not fit the buffer.
-void discardRestOfLine(std::FILE* file) {
-    int c;
-    while ((c = std::fgetc(file)) != EOF && c != '\n') {
-    }
-}
-
 void copyTagValue(char* field, size_t capacity, const char* value) {
     size_t n = 0;
     while (n + 1 < capacity && value[n] && value[n] != '"' && value[n] != '\n' && value[n] != '\r') {
@@ -299,7 +280,7 @@ bool readBracketRun(PgnGameReader& reader, char* line, int lineSize, MovetextSin
             readTagLine(tags, line);
             opensGame = opensGame || isPgnTagLine(line);
         }
-        if (!readLinePiece(reader.file, line, lineSize)) {
+        if (!readLinePiece(reader.file, reader.place, line, size_t(lineSize))) {
             line[0] = 0;
             return opensGame;
         }
@@ -314,7 +295,7 @@ bool readBracketRun(PgnGameReader& reader, char* line, int lineSize, MovetextSin
 // longer than the buffer can start a tag line.
 bool readToNextTagSection(PgnGameReader& reader, MovetextSink& sink) {
     char line[PgnLineSize];
-    while (readLinePiece(reader.file, line, sizeof line)) {
+    while (readLinePiece(reader.file, reader.place, line, sizeof line)) {
         bool begins = reader.atLineStart;
         reader.atLineStart = lineIsComplete(line);
         if (!begins || line[0] != '[') {
@@ -340,10 +321,11 @@ bool readToNextTagSection(PgnGameReader& reader, MovetextSink& sink) {
 
 void readPgnTags(PgnHeader& header, char* line, std::FILE* file, int lineSize) {
     if (!line || !file || lineSize < 2) return;
+    TextReadPlace place{false};  // the line in the buffer was read already
     while (line[0] == '[') {
         readTagLine(header, line);
-        if (!lineIsComplete(line)) discardRestOfLine(file);
-        if (!readLinePiece(file, line, lineSize)) {
+        if (!lineIsComplete(line)) skipRestOfLine(file, place);
+        if (!readLinePiece(file, place, line, size_t(lineSize))) {
             line[0] = 0;
             return;
         }

@@ -11,6 +11,7 @@
 
 #include "chess/game_record.h"
 #include "chess/position.h"
+#include "chess/text_lines.h"
 
 constexpr int PgnLineSize = 4000;
 constexpr size_t PgnMovetextSize = 100000;
@@ -55,6 +56,7 @@ bool isPgnTagLine(const char* line);
 // a game reads ahead into the next game's tags; the reader keeps them for it.
 struct PgnGameReader {
     std::FILE* file = nullptr;
+    TextReadPlace place;         // the file is read from its start
     bool atLineStart = true;     // the next piece read begins a line
     bool nextFound = false;      // the next game's tags are read and kept below
     PgnHeader next{};

@@ -8,6 +8,7 @@
 
 #include "chess/game_record.h"
 #include "chess/program_directory.h"
+#include "chess/text_lines.h"
 #include "platform/data_file_check.h"
 #include "platform/file_open.h"
 #include "platform/platform.h"
@@ -85,27 +86,12 @@ std::string clampedValue(const std::string& key, const std::string& value) {
     return value;
 }
 
-// One line of at most MaxLineLength characters, its line end included. "\r\n"
-// reads as "\n", so files written on Windows read the same everywhere. The text
-// ends at a zero byte as a C string would.
-bool readSettingsLine(std::FILE* file, std::string& line) {
-    line.clear();
-    int c = 0;
-    while (line.size() < MaxLineLength && (c = std::fgetc(file)) != EOF) {
-        if (c == '\r') {
-            int next = std::fgetc(file);
-            if (next == '\n')
-                c = '\n';
-            else if (next != EOF)
-                std::ungetc(next, file);
-        }
-        line.push_back(char(c));
-        if (c == '\n') break;
-    }
-    if (line.empty()) return false;
-    size_t zero = line.find('\0');
-    if (zero != std::string::npos) line.resize(zero);
-    return true;
+// One line of at most MaxLineLength characters, its line end included as
+// "\n" whatever it was in the file; a longer line is read in pieces.
+bool readSettingsLine(std::FILE* file, TextReadPlace& place, std::string& line) {
+    char piece[MaxLineLength + 1];
+    line.assign(piece, readLinePiece(file, place, piece, sizeof piece));
+    return !line.empty();
 }
 
 // The key is the text before the first "=" once leading "=" are skipped; the
@@ -216,7 +202,8 @@ void loadSettings(Settings& settings, const std::string& fileName) {
     if (!file) return;
     SettingsMap read;
     std::string line, key, value;
-    while (readSettingsLine(file, line))
+    TextReadPlace place;
+    while (readSettingsLine(file, place, line))
         if (splitSettingsLine(line, key, value)) read[key] = clampedValue(key, value);
     std::fclose(file);
     std::lock_guard<std::mutex> lock(settings.mutex);

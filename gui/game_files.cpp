@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "chess/fen.h"
 #include "chess/make_move.h"
+#include "chess/text_lines.h"
 #include "engine/new_game.h"
 #include "engine/settings.h"
 #include "engine/startup.h"
@@ -24,7 +26,6 @@ GameFileState gameFile;
 
 namespace {
 
-constexpr int EpdLineSize = 4000;
 constexpr int HeaderTextSize = 512;
 constexpr const char* PgnFilter = "PGN Chess Game (*.pgn)";
 constexpr const char* EpdFilter = "EPD Chess Positions (*.epd)";
@@ -66,11 +67,6 @@ void stepGameFile(int index) {
     redrawLoaded();
 }
 
-void trimLineEnd(char* line) {
-    size_t n = std::strlen(line);
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
-}
-
 }  // namespace
 
 int loadPgnGame(const std::string& path, int n) {
@@ -106,12 +102,13 @@ int loadEpdPosition(const std::string& path, int n) {
     header.round = -1;
     FileHandle file(platform::openFile(path, "r"));
     if (!file) return 0;
-    char line[EpdLineSize] = "";
+    std::string text;
+    TextReadPlace place;
     int read = 0;
-    while (read < n && std::fgets(line, sizeof line, file.get())) read++;
+    while (read < n && readTextLine(file.get(), place, text)) read++;
     file.reset();
     if (read < n) return read;
-    trimLineEnd(line);
+    const char* line = text.c_str();
     Position start{};
     CastlingInfo castling{};
     if (!readStart(line, start, castling)) {

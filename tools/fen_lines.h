@@ -3,18 +3,19 @@
 #pragma once
 
 #include <cstdio>
-#include <istream>
 #include <string>
 
 #include "chess/fen.h"
+#include "chess/text_lines.h"
 
 // Calls onPosition(pos, line) for every non-empty line of `in`, each read as a
 // lone FEN with its own castling record. Stops at the first line that does
 // not read, says so on standard error and answers false.
 template <class OnPosition>
-bool forEachFenLine(std::istream& in, OnPosition onPosition) {
+bool forEachFenLine(std::FILE* in, OnPosition onPosition) {
     std::string line;
-    while (std::getline(in, line)) {
+    TextReadPlace place;
+    while (readTextLine(in, place, line)) {
         if (line.empty()) continue;
         CastlingInfo castling{};
         Position pos{};

@@ -438,7 +438,7 @@ int netEvalCommand(int argc, char** argv) {
         return 1;
     }
     auto cache = std::make_unique<PawnNetCache>();
-    bool read = forEachFenLine(std::cin, [&](const Position& pos, const std::string&) {
+    bool read = forEachFenLine(stdin, [&](const Position& pos, const std::string&) {
         std::printf("%d\n", evaluatePositionWithNet(*net, pos, *cache));
     });
     return read ? 0 : 1;

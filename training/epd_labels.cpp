@@ -48,19 +48,31 @@ bool opensC9(std::string_view line, size_t at, size_t operations) {
     return starts && (after == line.size() || isBlank(line[after]) || line[after] == '"' || line[after] == ';');
 }
 
-// The label as written (quotes included); none when the line has no label.
+// The text of an operand: up to the ';' that ends its operation or the line's
+// end, without the blanks before it.
+std::string operandText(std::string_view line, size_t start) {
+    size_t end = std::min(line.find(';', start), line.size());
+    while (end > start && isBlank(line[end - 1])) end--;
+    return std::string(line.substr(start, end - start));
+}
+
+// A label written bare after the position's fields ("... 0 1 0.55", also in
+// brackets, "[0.55]") starts as a number or a result text does; an operation
+// starts with its opcode, a letter.
+bool startsBareLabel(char c) { return (c >= '0' && c <= '9') || c == '[' || c == '-' || c == '+' || c == '.'; }
+
+// The label as written (quotes and brackets included); none when the line has
+// no label.
 std::optional<std::string> labelText(std::string_view line) {
     size_t operations = operationsStart(line);
     if (operations < line.size() && line[operations] == '"') {
         size_t close = line.find('"', operations + 1);
         return std::string(line.substr(operations, close == std::string_view::npos ? close : close - operations + 1));
     }
+    if (operations < line.size() && startsBareLabel(line[operations])) return operandText(line, operations);
     for (size_t at = line.find("c9", operations); at != std::string_view::npos; at = line.find("c9", at + 1)) {
         if (!opensC9(line, at, operations)) continue;
-        size_t start = skipBlanks(line, at + 2);
-        size_t end = std::min(line.find(';', start), line.size());
-        while (end > start && isBlank(line[end - 1])) end--;
-        return std::string(line.substr(start, end - start));
+        return operandText(line, skipBlanks(line, at + 2));
     }
     return std::nullopt;
 }
@@ -78,15 +90,17 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A number is a label only when it starts with a digit, as the scoring writes
 // it ("-0.5" is out of range, not the draw it contains); quotes are the usual
-// form, but a bare number or result text after c9 is read the same. A quote
-// that does not close leaves the label unfinished.
+// form, but a bare number or result text, after c9 or after the position's
+// fields, is read the same, and so is one in brackets. A quote or bracket that
+// does not close leaves the label unfinished.
 EpdLabel readLabelText(const std::string& label) {
     EpdLabel read;
     parseGameResult(label.c_str(), nullptr, &read.code);
     std::string_view inner = label;
     bool quoted = !inner.empty() && inner.front() == '"';
-    if (quoted) {
-        if (inner.size() < 2 || inner.back() != '"') return {LabelFault::NotANumber};
+    bool bracketed = !inner.empty() && inner.front() == '[';
+    if (quoted || bracketed) {
+        if (inner.size() < 2 || inner.back() != (quoted ? '"' : ']')) return {LabelFault::NotANumber};
         inner = inner.substr(1, inner.size() - 2);
     }
     if (std::optional<float> result = resultTextValue(inner)) {

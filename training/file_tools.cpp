@@ -9,6 +9,7 @@
 
 #include "chess/pgn.h"
 #include "chess/program_directory.h"
+#include "chess/text_lines.h"
 #include "platform/command_script.h"
 #include "platform/data_file_check.h"
 #include "platform/file_open.h"
@@ -101,21 +102,22 @@ void countLineStart(TextFileCounts& counts, const LinePrefix& line, bool& inTags
 
 }  // namespace
 
-// Read in blocks rather than lines: a line of any length, or with a zero byte
-// in it, is still one line.
+// Read in pieces with the one text line reader: a line of any length, or with
+// a zero byte in it, is still one line, and every line end counts.
 TextFileCounts countTextFile(const std::string& path, const std::atomic<bool>* stop) {
     TextFileCounts counts;
     std::FILE* file = platform::openFile(path, "r");
     if (!file) return counts;
     counts.opened = true;
-    std::vector<char> block(1 << 16);
+    std::vector<char> piece(1 << 16);
+    TextReadPlace place;
     LinePrefix line;
     ResultTagMatcher result;
     bool inTags = false, lineOpen = false;
     size_t read;
-    while (!stopRaised(stop) && (read = std::fread(block.data(), 1, block.size(), file)) > 0) {
+    while (!stopRaised(stop) && (read = readLinePiece(file, place, piece.data(), piece.size())) > 0) {
         for (size_t i = 0; i < read; i++) {
-            char c = block[i];
+            char c = piece[i];
             if (result.add(c)) counts.resultTags++;
             if (c != '\n') {
                 line.add(c);

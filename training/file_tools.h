@@ -43,7 +43,7 @@ struct TextFileCounts {
     int64_t resultTags = 0;
     int64_t fenTags = 0;
 };
-// A raised stop ends the pass between blocks, its counts then partial.
+// A raised stop ends the pass between pieces, its counts then partial.
 TextFileCounts countTextFile(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // "Training/autoCommand.bat" (or ".sh") under the program directory.

@@ -7,14 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "chess/text_lines.h"
 #include "common/decimal_text.h"
 #include "eval/nets/weights_file.h"
 #include "platform/data_file_check.h"
 
 namespace {
-
-// Text is read in pieces of at most this many characters (a longer line is cut).
-constexpr int TextPieceSize = 2048;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -79,14 +77,13 @@ bool readTextWeights(const std::string& path, std::vector<float>& values, TextWe
         return false;
     }
     errno = 0;
-    char piece[TextPieceSize];
-    int64_t line = 1;
-    while (std::fgets(piece, sizeof piece, file)) {
-        if (!parseTextWeightsLine(piece, values, &read.notANumber)) {
+    TextReadPlace place;
+    std::string text;
+    for (int64_t line = 1; readTextLine(file, place, text); line++) {
+        if (!parseTextWeightsLine(text.c_str(), values, &read.notANumber)) {
             read.notANumberLine = line;
             break;
         }
-        if (std::strchr(piece, '\n')) line++;
     }
     if (std::ferror(file)) read.systemError = errno ? errno : EIO;
     std::fclose(file);

@@ -51,17 +51,18 @@ struct TextWeightsRead {
     int64_t notANumberLine = 0;   // the line (from 1) of a token that is not a number; 0 for none
     std::string notANumber;       // that token
 };
-// Appends every number of a text weights file. A number is a whole token: a
-// token that only starts as one ends the reading. False when the file cannot
-// be opened or holds such a token.
+// Appends every number of a text weights file, whose lines are read whole
+// however long they are. A number is a whole token: a token that only starts
+// as one ends the reading. False when the file cannot be opened or holds such
+// a token.
 bool readTextWeights(const std::string& path, std::vector<float>& values);
 // The same, saying what was met. Its systemError is NotRegularFileError when
 // a FIFO or a device stands in the file's place.
 constexpr int NotRegularFileError = -1;
 bool readTextWeights(const std::string& path, std::vector<float>& values, TextWeightsRead& read);
-// Appends the numbers of one piece of text (at most one line) to values; at
-// a token that is not a number it stops and answers false, the token given in
-// notANumber when a place is given.
+// Appends the numbers of one line of text to values; at a token that is not a
+// number it stops and answers false, the token given in notANumber when a
+// place is given.
 bool parseTextWeightsLine(const char* text, std::vector<float>& values, std::string* notANumber = nullptr);
 // Weight = float x 256 truncated toward zero, clamped to +-32767.
 int16_t quantizeWeight(float value);

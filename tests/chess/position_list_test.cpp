@@ -2,6 +2,7 @@
 // record's text cut, list capacity, over-long lines and appended texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +72,7 @@ TEST(PositionList, EpdLinesLoadWithTheirResults) {
         {longLine, 0.5f, true},
         {hugeLine, 0.5f, true},
         {start + " c9 \"1-0\";\r", 1.0f, true},
-        // A zero byte ends the text; the line after it is still a line of its own.
+        // A zero byte reads as a blank; the line after it is still a line of its own.
         {std::string("8/8/8/8/8/8/8/K6k w - -", 23) + std::string(1, '\0') + " junk", 0.5f, true},
         {"8/8/8/8/8/8/8/K6k b - - c9 \"0-1\";", 0.0f, true},
     };
@@ -86,7 +87,8 @@ TEST(PositionList, EpdLinesLoadWithTheirResults) {
     for (int i = 0; i < list.count; i++) {
         const Case& c = cases[i];
         const PositionRecord& r = list.records[i];
-        std::string line = c.line.substr(0, c.line.find('\0'));
+        std::string line = c.line;
+        std::replace(line.begin(), line.end(), '\0', ' ');
         while (!line.empty() && line.back() == '\r') line.pop_back();
         EXPECT_EQ(std::string(r.text), line.substr(0, 127)) << i;
         EXPECT_FLOAT_EQ(r.result, c.result) << i;

@@ -240,7 +240,8 @@ TEST_F(SettingsTest, FileLinesSplitAtTheFirstEquals) {
         {"Spaces = kept \n", "Spaces ", " kept "},
         {"Last=no line end", "Last", "no line end"},
         {"Windows=crlf\r\n", "Windows", "crlf"},
-        {"Lone=cr\rinside\n", "Lone", "cr\rinside"},
+        // A byte-order mark before the first key is no part of it.
+        {"\xEF\xBB\xBFMarked=1\n", "Marked", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -264,6 +265,31 @@ TEST_F(SettingsTest, WindowsLineEndsReadLikeUnixOnes) {
     EXPECT_EQ(getSetting(b, "BookPath"), "books/main.obk");
     EXPECT_EQ(getIntSetting(b, "Threads"), 4);
     EXPECT_FALSE(getBoolSetting(b, "Resign"));
+}
+
+// A lone CR ends a line as LF and CR LF do: every key of the file is read.
+TEST_F(SettingsTest, EveryKindOfLineEndReadsTheSame) {
+    const std::string keys[] = {"Resign=0", "BookPath=books/main.obk", "Name=", "Threads=4"};
+    auto fileWith = [&](const std::string& prefix, const std::string& end) {
+        std::string text = prefix;
+        for (const std::string& key : keys) text += key + end;
+        return text;
+    };
+    Settings unix;
+    replaceValues(unix, {});
+    loadSettings(unix, writeFile("settings_lf_test.dft", fileWith("", "\n")));
+    ASSERT_EQ(settingsSnapshot(unix).size(), 4u);
+    const std::pair<const char*, std::string> files[] = {
+        {"CR LF", fileWith("", "\r\n")},
+        {"lone CR", fileWith("", "\r")},
+        {"mark and lone CR", fileWith("\xEF\xBB\xBF", "\r")},
+    };
+    for (const auto& [what, text] : files) {
+        Settings s;
+        replaceValues(s, {});
+        loadSettings(s, writeFile("settings_ends_test.dft", text));
+        EXPECT_EQ(settingsSnapshot(s), settingsSnapshot(unix)) << what;
+    }
 }
 
 TEST_F(SettingsTest, FileOverridesOnlyTheKeysItHoldsAndKeepsUnknownOnes) {

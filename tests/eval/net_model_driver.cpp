@@ -88,7 +88,7 @@ int evalCommand(const char* path) {
         return 1;
     }
     PawnNetCache cache;
-    bool read = forEachFenLine(std::cin, [&](const Position& pos, const std::string&) {
+    bool read = forEachFenLine(stdin, [&](const Position& pos, const std::string&) {
         for (size_t i = 0; i < positionNets.size(); i++)
             std::printf("%s%d", i ? " " : "", evaluatePositionWithNet(*positionNets[i], pos, cache));
         std::printf("\n");

@@ -98,15 +98,31 @@ private:
     std::string path_;
 };
 
-TEST(NetTextWeights, LongLinesAreReadInPieces) {
-    // The number 12345 straddles the 2047-character piece boundary and becomes 12 and 345.
-    std::string line = std::string(2045, ' ') + "12345 6\n";
-    // "Layer" in the second piece of a line skips that piece only.
-    std::string second = std::string(2040, ' ') + "1 2 3  Layer 4\n";
-    TextFile file(line + second);
-    std::vector<float> values;
-    ASSERT_TRUE(readTextWeights(file.path(), values));
-    EXPECT_EQ(values, (std::vector<float>{12, 345, 6, 1, 2, 3}));
+// Lines are read whole however long: a number on any boundary of a line
+// buffer, a minus sign too, stays one number, "Layer" anywhere in a line skips
+// the whole line, and a lone CR ends a line as LF does.
+TEST(NetTextWeights, LongLinesAreReadWhole) {
+    std::vector<float> expected;
+    std::string shortLines, longLine;
+    for (int i = 0; i < 3000; i++) {
+        std::string number = (i % 2 ? "-" : "") + std::to_string(i) + ".5";
+        expected.push_back(std::stof(number));
+        shortLines += number + "\n";
+        longLine += number + " ";
+    }
+    // A minus sign on each side of where a 2047-character piece would end.
+    for (size_t pad : {2045u, 2046u, 2047u, 2048u}) {
+        std::vector<float> values;
+        TextFile file(std::string(pad, ' ') + "-12345 6\n" + std::string(2040, ' ') + "1 2 3  Layer 4\r7\n");
+        ASSERT_TRUE(readTextWeights(file.path(), values)) << pad;
+        EXPECT_EQ(values, (std::vector<float>{-12345, 6, 7})) << pad;
+    }
+    for (const std::string& text : {shortLines, longLine + "\n", "\xEF\xBB\xBF" + longLine}) {
+        std::vector<float> values;
+        TextFile file(text);
+        ASSERT_TRUE(readTextWeights(file.path(), values));
+        EXPECT_EQ(values, expected);
+    }
 }
 
 TEST(NetTextWeights, MissingFileIsAFailure) {

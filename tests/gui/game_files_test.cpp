@@ -100,6 +100,27 @@ TEST_F(GuiGameFiles, EpdLinesWithAndWithoutATarget) {
     EXPECT_EQ(gameFile.index, 3);
 }
 
+// Line N of the file is position N whatever its line ends and length, and a
+// byte-order mark before the first line is no part of it.
+TEST_F(GuiGameFiles, EpdLinesAreCountedWholeWithEveryLineEnd) {
+    std::string path = tempFile("line_ends.epd", "\xEF\xBB\xBF" "8/8/4k3/8/2K5/8/1P6/8 w - - id \"" +
+                                                     std::string(5000, 'x') + "\"; c9 \"1-0\";\r"
+                                                     "8/8/4k3/8/2K5/8/1P6/8 b - -\r\n"
+                                                     "8/8/4k3/8/2K5/8/1P6/8 w - - 0 1\r");
+    host.chosenFiles = {path};
+    onMenuCommand(IDM_LOAD_EPD);
+    EXPECT_EQ(statusNow().rfind("Game 1\nTarget: 1.000\n", 0), 0u) << statusNow().substr(0, 200);
+    EXPECT_EQ(currentPosition.sideToMove, White);
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(gameFile.index, 2);
+    EXPECT_EQ(currentPosition.sideToMove, Black);
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(gameFile.index, 3);
+    EXPECT_EQ(currentPosition.sideToMove, White);
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(gameFile.index, 3);
+}
+
 TEST_F(GuiGameFiles, CurrentPlyTagShowsTheGameAtThatPly) {
     std::string path = tempFile("current.pgn",
                                 "[Event \"e\"]\n[White \"w\"]\n[Black \"b\"]\n[Result \"*\"]\n[Current Ply \"2\"]\n\n"

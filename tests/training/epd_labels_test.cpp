@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,14 @@ TEST(EpdLabels, FaultsOfEachForm) {
         {Fen + " c9 \"0.5\" 0.7;", LabelFault::NotANumber, LabelFault::NotANumber},
         // A quote that never closes: the label may go on beyond what was read.
         {Fen + " c9 \"0.68", LabelFault::NotANumber, LabelFault::NotANumber},
+        // A bare label after the position's fields is read whole too.
+        {Fen + " 0.95", LabelFault::None, LabelFault::None},
+        {Fen + " [0.95]", LabelFault::None, LabelFault::None},
+        {Fen + " 0.55x", LabelFault::NotANumber, LabelFault::NotANumber},
+        {Fen + " 0.5 0.7", LabelFault::NotANumber, LabelFault::NotANumber},
+        {Fen + " [0.05", LabelFault::NotANumber, LabelFault::NotANumber},
+        {Fen + " 1.5", LabelFault::OutOfRange, LabelFault::OutOfRange},
+        {Fen + " -0.5", LabelFault::OutOfRange, LabelFault::OutOfRange},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(labelFault(c.line.c_str(), LabelNeed::Optional), c.optional) << c.line;
@@ -85,6 +94,33 @@ TEST(EpdLabels, ValueIsTheWholeLabel) {
         EXPECT_EQ(label.fault, LabelFault::None) << c.line;
         EXPECT_FLOAT_EQ(label.value, c.value) << c.line;
         EXPECT_EQ(label.code, c.code) << c.line;
+    }
+}
+
+// A bare label after the position's fields, or one in brackets, is read as
+// its quoted form is: whole, not as the result text at its start.
+TEST(EpdLabels, BareLabelReadsAsItsQuotedForm) {
+    const struct {
+        const char* label;
+        float value;
+    } cases[] = {
+        {"0.55", 0.55f}, {"0.05", 0.05f}, {"0.95", 0.95f}, {"0.5", 0.5f}, {"1", 1.0f},
+        {"0", 0.0f},     {"1-0", 1.0f},   {"0-1", 0.0f},   {"1/2-1/2", 0.5f},
+    };
+    for (const auto& c : cases) {
+        EpdLabel quoted = readEpdLabel((Fen + " \"" + c.label + "\";").c_str(), LabelNeed::Required);
+        ASSERT_EQ(quoted.fault, LabelFault::None) << c.label;
+        std::vector<std::string> lines = {Fen + " " + c.label, Fen + " " + c.label + ";",
+                                          Fen + " [" + c.label + "]", Fen + " " + c.label + " ; from a game"};
+        // Without the clock fields (a whole number there would be the clock).
+        if (std::string(c.label).find_first_not_of("0123456789") != std::string::npos)
+            lines.push_back("4k3/8/8/8/8/8/4P3/4K3 w - - " + std::string(c.label));
+        for (const std::string& line : lines) {
+            EpdLabel bare = readEpdLabel(line.c_str(), LabelNeed::Required);
+            EXPECT_EQ(bare.fault, LabelFault::None) << line;
+            EXPECT_FLOAT_EQ(bare.value, c.value) << line;
+            EXPECT_EQ(bare.code, quoted.code) << line;
+        }
     }
 }
 

@@ -138,6 +138,12 @@ TEST_F(FileToolsTest, ABatchRunKeepsTheLastLinesOfItsErrorOutput) {
 }
 #endif
 
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // One pass gives every count a list is sized by: lines (a last one without
 // its line break, one longer than any line buffer and one with a zero byte in
 // it count once each), games as runs of tag lines, Result tags anywhere, and
@@ -155,6 +161,11 @@ TEST_F(FileToolsTest, OneCountOfLinesGamesResultsAndFenTags) {
         {"lines", "a\nb\nc", {true, 3, 0, 0, 0}},
         {"long and zero", std::string(10000, 'x') + "\n" + std::string("a\0b\n", 4) + "c\n", {true, 3, 0, 0, 0}},
         {"games", games, {true, 12, 2, 3, 1}},
+        // Every line end counts, and a byte-order mark hides no tag.
+        {"lone CR", "a\rb\rc", {true, 3, 0, 0, 0}},
+        {"CR LF", "a\r\nb\r\n\r\n", {true, 3, 0, 0, 0}},
+        {"games with lone CR", replaceAll(games, "\n", "\r"), {true, 12, 2, 3, 1}},
+        {"games after a mark", "\xEF\xBB\xBF" + games, {true, 12, 2, 3, 1}},
     };
     for (const auto& c : cases) {
         TextFileCounts counts = countTextFile(file("counted", c.text));

@@ -23,7 +23,7 @@ const char* resultText(WdlResult wdl, bool whiteToMove) {
 
 int labelCommand(const char* tables) {
     initTablebases(tables);
-    bool read = forEachFenLine(std::cin, [](Position& pos, const std::string& line) {
+    bool read = forEachFenLine(stdin, [](Position& pos, const std::string& line) {
         Move move;
         WdlResult wdl;
         uint32_t dtz = 0;

@@ -1,0 +1,35 @@
+// The one reader of text lines, shared by every reader of text files: games,
+// position lists, FEN lists, text weights, settings files and line counts.
+// A line ends at LF, at CR LF or at a lone CR, so files written on any system
+// read the same; a UTF-8 byte-order mark before the first line is passed over;
+// a NUL byte reads as a blank, so that it neither ends its line's text early
+// nor makes the rest of the line pass for the next one.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Where a reader stands in its file: only before the first byte can a
+// byte-order mark stand. A reader that starts in the middle of a file, after
+// lines read elsewhere, starts with atFileStart false.
+struct TextReadPlace {
+    bool atFileStart = true;
+    // The bytes of a mark that broke off are text, still to be read.
+    unsigned char held[2] = {};
+    unsigned char heldCount = 0, heldRead = 0;
+};
+
+// Reads the next piece of a line: at most size - 1 bytes, up to and with its
+// line end, which is stored as '\n' whatever it was in the file. A piece that
+// does not end with '\n' is the start of a longer line, or the file's last
+// line. The piece is zero-terminated; the result is its length (0 at the end
+// of the file).
+size_t readLinePiece(std::FILE* file, TextReadPlace& place, char* piece, size_t size);
+
+// Drops the rest of the line a piece was cut from, its line end included.
+void skipRestOfLine(std::FILE* file, TextReadPlace& place);
+
+// Reads a whole line, however long, without its line end. False at the end of
+// the file, when no line is left.
+bool readTextLine(std::FILE* file, TextReadPlace& place, std::string& line);
