@@ -143,7 +143,7 @@ void showGameHeader(int n, GameRecord& record, const PgnHeader& header, std::opt
     fillMoveList(record);
     if (header.currentPly != -1) replayRecordToPly(record, currentPosition, header.currentPly);
     updateMoveInfo(currentPosition, true);
-    postStatusMessage(note.empty() ? gameHeaderText(n, header, target) : gameHeaderText(n, header, target) + note);
+    postStatusMessage(gameHeaderText(n, header, target) + note);
     // A game from a file was not played against this clock.
     guiClock.running = 0;
 }
