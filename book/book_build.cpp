@@ -91,18 +91,22 @@ int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes) {
         clearWorkRecord(*record);
         PgnHeader header;
         if (!readNextPgnGame(reader, header, movetext.data(), movetext.size())) break;
-        if (setUpGameStart(header)) {
-            std::string unplayed;
-            if (!parseMovetext(*record, movetext.data(), currentPosition, &unplayed)) addNote(notes, cutShort.note(unplayed, games + 1));
+        GameLoss loss;
+        loss.movetextLimit = movetext.size() - 1;
+        loss.movetextLost = reader.movetextLost;
+        loss.startUnreadable = !setUpGameStart(header);
+        if (!loss.startUnreadable) {
+            parseMovetext(*record, movetext.data(), currentPosition, &loss.read);
             setUpGameStart(header);
             addGamePositions(*openingBook, *record, pgnResultCode(header));
         }
+        addNote(notes, cutShort.note(loss, games + 1));
         games++;
         if (games % 8 == 0) postStatusMessage(std::to_string(games));
         if (games > bookBuildOptions.maxGames || !pgnGameFollows(reader)) break;
     }
     file.reset();
-    addNote(notes, cutShort.summary());
+    for (std::string& line : cutShort.summary()) addNote(notes, std::move(line));
     startNewGameAfterBuild();
     return games;
 }

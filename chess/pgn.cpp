@@ -1,6 +1,8 @@
 // PGN writing and reading. Every reader is bounded by its buffer: long lines
-// are read in pieces, tag values and comments are cut to their fields, and a
-// movetext that does not apply stops the game instead of playing on out of step.
+// are read in pieces, tag values and comments are cut to their fields, a
+// movetext past its buffer is cut between two words with the loss counted, and
+// a movetext that does not apply stops the game instead of playing on out of
+// step. What of a game could not be read is said in one way for every reader.
 #include "chess/pgn.h"
 
 #include <algorithm>
@@ -246,26 +248,64 @@ void setHeaderDefaults(PgnHeader& header) {
     std::strcpy(header.timeControl, "X");
 }
 
+bool isBlankByte(char c) { return c == ' ' || (unsigned char)c < 14; }
+
 // A game's movetext as it is read: kept within capacity - 1 bytes and
-// zero-terminated, or not kept at all without a buffer.
+// zero-terminated, or not kept at all without a buffer. What does not fit is
+// counted, and nothing after it is kept, so the text never skips a part.
 struct MovetextSink {
     char* buffer;
     size_t capacity;
     size_t used = 0;
+    size_t lost = 0;
+    bool cutInWord = false;  // the first byte left out continues a word
+
+    struct Mark {
+        size_t used, lost;
+    };
 
     void append(const char* text) {
-        if (!buffer || used + 1 >= capacity) return;
-        size_t n = std::min(std::strlen(text), capacity - 1 - used);
+        if (!buffer) return;
+        size_t length = std::strlen(text);
+        if (lost > 0) {
+            lost += length;
+            return;
+        }
+        size_t room = capacity > used + 1 ? capacity - 1 - used : 0;
+        size_t n = std::min(length, room);
         std::memcpy(buffer + used, text, n);
         used += n;
         buffer[used] = 0;
+        if (n < length) {
+            lost = length - n;
+            cutInWord = !isBlankByte(text[n]);
+        }
     }
-    void cutBackTo(size_t length) {
-        if (!buffer || length >= used) return;
-        used = length;
+    Mark mark() const { return {used, lost}; }
+    // Takes back what was appended after the mark, lost bytes included.
+    void cutBackTo(Mark at) {
+        if (!buffer || at.used > used) return;
+        used = at.used;
+        lost = at.lost;
+        if (lost == 0) cutInWord = false;
         buffer[used] = 0;
     }
+    // A word cut by the buffer's end is left out whole: its first part would
+    // read as another move, or as none.
+    void endAtWholeWord() {
+        if (!buffer || lost == 0 || !cutInWord) return;
+        size_t end = used;
+        while (end > 0 && !isBlankByte(buffer[end - 1])) end--;
+        lost += used - end;
+        used = end;
+        buffer[used] = 0;
+        cutInWord = false;
+    }
 };
+
+// An escape line ('%') or a comment line (';') among the tags is passed over
+// without ending them.
+bool isPassedOverLine(const char* line) { return line[0] == '%' || line[0] == ';'; }
 
 // Reads on from a line that starts with '[' at a line start to the first line
 // that does not, which is left in the buffer ("" at the end of the file). The
@@ -276,7 +316,7 @@ bool readBracketRun(PgnGameReader& reader, char* line, int lineSize, MovetextSin
     bool begins = true;
     for (;;) {
         sink.append(line);
-        if (begins) {
+        if (begins && line[0] == '[') {
             readTagLine(tags, line);
             opensGame = opensGame || isPgnTagLine(line);
         }
@@ -286,7 +326,7 @@ bool readBracketRun(PgnGameReader& reader, char* line, int lineSize, MovetextSin
         }
         begins = reader.atLineStart;
         reader.atLineStart = lineIsComplete(line);
-        if (begins && line[0] != '[') return opensGame;
+        if (begins && line[0] != '[' && !isPassedOverLine(line)) return opensGame;
     }
 }
 
@@ -302,7 +342,7 @@ bool readToNextTagSection(PgnGameReader& reader, MovetextSink& sink) {
             sink.append(line);
             continue;
         }
-        size_t before = sink.used;
+        MovetextSink::Mark before = sink.mark();
         PgnHeader tags;
         setHeaderDefaults(tags);
         if (readBracketRun(reader, line, sizeof line, sink, tags)) {
@@ -347,11 +387,14 @@ bool readNextPgnGame(PgnGameReader& reader, PgnHeader& header, char* movetext, s
     // belongs to the game.
     if (!lineIsBlank(reader.nextFirstLine.c_str())) sink.append(reader.nextFirstLine.c_str());
     readToNextTagSection(reader, sink);
+    sink.endAtWholeWord();
+    reader.movetextLost = sink.lost;
     return true;
 }
 
-int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_t capacity) {
+int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_t capacity, size_t* movetextLost) {
     setHeaderDefaults(header);
+    if (movetextLost) *movetextLost = 0;
     if (!movetext || capacity == 0) return 0;
     movetext[0] = 0;
     if (!file || n < 1) return 0;
@@ -360,20 +403,78 @@ int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_
     PgnHeader skipped;
     for (int seen = 0; seen < n - 1; seen++)
         if (!readNextPgnGame(reader, skipped, nullptr, 0)) return seen;
-    return readNextPgnGame(reader, header, movetext, capacity) ? n : n - 1;
+    if (!readNextPgnGame(reader, header, movetext, capacity)) return n - 1;
+    if (movetextLost) *movetextLost = reader.movetextLost;
+    return n;
 }
 
-std::string GamesCutShort::note(const std::string& move, int game) {
+namespace {
+
+GamesCutShort::Kind lossKind(const GameLoss& loss) {
+    using End = MovetextRead::End;
+    if (loss.startUnreadable) return GamesCutShort::UnreadableStart;
+    // A move that cannot be played comes before the buffer's end; a block left
+    // open at that end is the cut's doing.
+    if (loss.read.end == End::UnplayableMove) return GamesCutShort::UnplayableMove;
+    if (loss.movetextLost > 0) return GamesCutShort::MovetextCut;
+    if (loss.read.end != End::Whole) return GamesCutShort::UnclosedBlock;
+    return GamesCutShort::Kinds;
+}
+
+std::string gamesOf(int count, const std::string& path) {
+    return std::to_string(count) + (count == 1 ? " game" : " games") + " of " + path;
+}
+
+}  // namespace
+
+std::string gameLossText(const GameLoss& loss, const std::string& game) {
+    const MovetextRead& read = loss.read;
+    switch (lossKind(loss)) {
+    case GamesCutShort::UnplayableMove:
+        return "Cannot play move " + read.unplayed + " of " + game + "; the game is read up to it";
+    case GamesCutShort::UnreadableStart:
+        return "The FEN tag of " + game + " does not read; the game is passed over";
+    case GamesCutShort::UnclosedBlock: {
+        const char* block = read.end == MovetextRead::End::UnclosedVariation ? "A variation" : "A comment";
+        std::string where = read.lastMove.empty() ? "before the first move" : "after move " + read.lastMove;
+        return std::string(block) + " opened " + where + " of " + game + " is not closed; the game is read up to it";
+    }
+    case GamesCutShort::MovetextCut:
+        return "The movetext of " + game + " is longer than " + std::to_string(loss.movetextLimit) +
+               " bytes: its last " + std::to_string(loss.movetextLost) + " bytes are lost, and " +
+               (read.lastMove.empty() ? std::string("no move of it is read")
+                                      : "the last move read is " + read.lastMove);
+    default: return {};
+    }
+}
+
+std::string GamesCutShort::note(const GameLoss& loss, int game) {
+    Kind kind = lossKind(loss);
+    if (kind == Kinds) return {};
+    counts[kind]++;
     if (++count > Listed) return {};
-    return "Cannot play move " + move + " of game " + std::to_string(game) + " in " + path +
-           "; the game is read up to it";
+    listed[kind]++;
+    return gameLossText(loss, "game " + std::to_string(game) + " in " + path);
 }
 
-std::string GamesCutShort::summary() const {
-    if (count == 0) return {};
-    return std::to_string(count) + (count == 1 ? " game" : " games") + " of " + path +
-           " read up to a move that cannot be played" +
-           (count > Listed ? " (the first " + std::to_string(Listed) + " are listed)" : "");
+std::vector<std::string> GamesCutShort::summary() const {
+    static const char* const What[Kinds] = {
+        " read up to a move that cannot be played",
+        " passed over for a FEN tag that does not read",
+        " read up to a variation or comment that is not closed",
+        " cut at the reader's buffer",
+    };
+    std::vector<std::string> lines;
+    for (int kind = 0; kind < Kinds; kind++) {
+        if (counts[kind] == 0) continue;
+        std::string line = gamesOf(counts[kind], path) + What[kind];
+        if (listed[kind] == 0)
+            line += " (none of them is listed)";
+        else if (listed[kind] < counts[kind])
+            line += " (the first " + std::to_string(listed[kind]) + " are listed)";
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 // ---------------------------------------------------------------- movetext
@@ -382,6 +483,7 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlankOrControl(char c) { return c == ' ' || (unsigned char)c < 14; }
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Castling written with zeros would otherwise read as a move number.
 bool startsZeroCastling(const char* text, int p, int length) {
@@ -403,66 +505,164 @@ bool isMoveToken(const char* token) {
            isNullMoveToken(token);
 }
 
-// Returns the index after the bracket that closes the one at p, or length.
-int skipBalanced(const char* text, int p, int length, char open, char close) {
-    int depth = 0;
-    for (; p < length; p++) {
-        if (text[p] == open) depth++;
-        if (text[p] == close && --depth == 0) return p + 1;
-    }
-    return length;
+// The game termination markers end the movetext: what follows them is not the game's.
+bool isResultToken(const char* token) {
+    return std::strcmp(token, "1-0") == 0 || std::strcmp(token, "0-1") == 0 || std::strcmp(token, "1/2-1/2") == 0 ||
+           std::strcmp(token, "*") == 0;
 }
 
-int readComment(GameRecord& record, const char* text, int p, int length) {
+// One movetext being scanned: the record that takes its comments, and the
+// outermost variation or comment that the text ends inside ('(' or '{').
+struct MovetextScan {
+    GameRecord& record;
+    const char* text;
+    int length;
+    char unclosed = 0;
+};
+
+bool atLineStart(const MovetextScan& s, int p) { return p == 0 || isLineEnd(s.text[p - 1]); }
+
+int skipToLineEnd(const MovetextScan& s, int p) {
+    while (p < s.length && !isLineEnd(s.text[p])) p++;
+    return p;
+}
+
+void keepComment(MovetextScan& s, const char* text, int n) {
+    n = std::min(n, PgnCommentLimit);
+    if (n > 0 && s.record.plyCount > 0) s.record.comment[s.record.plyCount - 1].assign(text, size_t(n));
+}
+
+// A comment in braces, nested braces counted; kept for the last move when asked.
+int readBraceComment(MovetextScan& s, int p, bool keep) {
     char kept[PgnCommentLimit];
     int n = 0, depth = 0;
-    for (; p < length; p++) {
-        char c = text[p];
+    for (; p < s.length; p++) {
+        char c = s.text[p];
         if (c == '{' && depth++ == 0) continue;
         if (c == '}') {
             if (--depth == 0) {
-                p++;
-                break;
+                if (keep) keepComment(s, kept, n);
+                return p + 1;
             }
             continue;
         }
         if (n < PgnCommentLimit) kept[n++] = c;
     }
-    if (n > 0 && record.plyCount > 0) record.comment[record.plyCount - 1].assign(kept, size_t(n));
+    if (keep) keepComment(s, kept, n);
+    s.unclosed = '{';
     return p;
 }
 
-bool startsAnnotation(char c) { return c == '$' || c == '(' || c == '[' || c == '{'; }
+// A ';' comment runs to the end of its line.
+int readLineComment(MovetextScan& s, int p, bool keep) {
+    int end = skipToLineEnd(s, p + 1);
+    if (keep) keepComment(s, s.text + p + 1, end - p - 1);
+    return end;
+}
+
+// Returns the index after the ')' that closes the '(' at p. Comments and
+// escape lines inside are passed over whole, so a bracket in them counts for nothing.
+int skipVariation(MovetextScan& s, int p) {
+    int depth = 0;
+    while (p < s.length) {
+        char c = s.text[p];
+        if (c == '{') {
+            p = readBraceComment(s, p, false);
+            continue;
+        }
+        if (c == ';' || (c == '%' && atLineStart(s, p))) {
+            p = skipToLineEnd(s, p);
+            continue;
+        }
+        if (c == '(') depth++;
+        if (c == ')' && --depth == 0) return p + 1;
+        p++;
+    }
+    s.unclosed = '(';
+    return p;
+}
+
+// Returns the index after the bracket that closes the one at p, or length.
+int skipBracketBlock(const MovetextScan& s, int p) {
+    int depth = 0;
+    for (; p < s.length; p++) {
+        if (s.text[p] == '[') depth++;
+        if (s.text[p] == ']' && --depth == 0) return p + 1;
+    }
+    return s.length;
+}
+
+bool startsAnnotation(const MovetextScan& s, int p) {
+    char c = s.text[p];
+    return c == '$' || c == '(' || c == '[' || c == '{' || c == ';' || (c == '%' && atLineStart(s, p));
+}
 
 // Annotations written back to back ("{a}{b}", "(...)(...)") are all passed over,
 // so none of them is mistaken for a move token.
-int skipAnnotationsAt(GameRecord& record, const char* text, int p, int length) {
-    while (p < length && startsAnnotation(text[p])) {
-        if (text[p] == '$') {
+int skipAnnotationsAt(MovetextScan& s, int p) {
+    while (p < s.length && startsAnnotation(s, p)) {
+        switch (s.text[p]) {
+        case '$':
             p++;
-            while (p < length && isDigit(text[p])) p++;
-        } else {
-            if (text[p] == '(') p = skipBalanced(text, p, length, '(', ')');
-            if (p < length && text[p] == '[') p = skipBalanced(text, p, length, '[', ']');
+            while (p < s.length && isDigit(s.text[p])) p++;
+            break;
+        case '(': p = skipVariation(s, p); break;
+        case '[': p = skipBracketBlock(s, p); break;
+        case '{': p = readBraceComment(s, p, true); break;
+        case ';': p = readLineComment(s, p, true); break;
+        default: p = skipToLineEnd(s, p);  // an escape line
         }
-        if (p < length && text[p] == '{') p = readComment(record, text, p, length);
     }
     return p;
 }
 
-// Spaces, a move number such as "12..." and spaces again before a move token.
-int skipToToken(GameRecord& record, const char* text, int p, int length) {
-    while (p < length && isBlankOrControl(text[p])) p = skipPgnAnnotation(record, text, p, length);
-    while (p < length && (isDigit(text[p]) || text[p] == '.') && !startsZeroCastling(text, p, length))
-        p = skipPgnAnnotation(record, text, p, length);
-    while (p < length && isBlankOrControl(text[p])) p = skipPgnAnnotation(record, text, p, length);
+int advance(MovetextScan& s, int p) {
+    p++;
+    if (p < 0) p = 0;
+    return skipAnnotationsAt(s, p);
+}
+
+int readToken(MovetextScan& s, char* token, int p) {
+    int n = 0;
+    if (p >= 0 && p < s.length && s.text[p] != ' ') {
+        while (p < s.length && (unsigned char)s.text[p] >= 14 && n < PgnTokenSize - 1) {
+            token[n++] = s.text[p];
+            p = advance(s, p);
+            if (p >= s.length || s.text[p] == ' ') break;
+        }
+    }
+    token[n] = 0;
+    return p;
+}
+
+// Digits that are not a result ("1-0", "1/2-1/2") nor castling with zeros:
+// a move number, with or without its dots.
+bool startsMoveNumber(const char* text, int p, int length) {
+    if (!isDigit(text[p]) || startsZeroCastling(text, p, length)) return false;
+    while (p < length && isDigit(text[p])) p++;
+    return p >= length || (text[p] != '-' && text[p] != '/');
+}
+
+// Numbers beyond this are not move numbers of a game and are not read on.
+constexpr int MaxShownMoveNumber = 1000000;
+
+int readMoveNumber(MovetextScan& s, int p, int& number) {
+    number = 0;
+    while (p < s.length && isDigit(s.text[p])) {
+        number = std::min(number * 10 + (s.text[p] - '0'), MaxShownMoveNumber);
+        p = advance(s, p);
+    }
+    while (p < s.length && s.text[p] == '.') p = advance(s, p);
     return p;
 }
 
 void reportUnplayableMove(const char* token) { postStatusMessage(std::string("Illegal move in PGN: ") + token); }
 
-// Numbers beyond this are not move numbers of a game and are not read on.
-constexpr int MaxShownMoveNumber = 1000000;
+void reportUnclosedBlock(const MovetextRead& read) {
+    std::string block = read.end == MovetextRead::End::UnclosedVariation ? "variation" : "comment";
+    std::string where = read.lastMove.empty() ? "before the first move" : "after " + read.lastMove;
+    postStatusMessage("Unclosed " + block + " in PGN " + where);
+}
 
 std::string numberedMoveText(int moveNumber, Color mover, const char* token) {
     return std::to_string(moveNumber) + (mover == Black ? "... " : ". ") + token;
@@ -471,65 +671,55 @@ std::string numberedMoveText(int moveNumber, Color mover, const char* token) {
 }  // namespace
 
 int skipPgnAnnotation(GameRecord& record, const char* text, int p, int length) {
-    p++;
-    if (p < 0) p = 0;
-    return skipAnnotationsAt(record, text, p, length);
+    MovetextScan s{record, text, length};
+    return advance(s, p);
 }
 
 int readMoveToken(GameRecord& record, char* token, const char* text, int p, int length) {
-    int n = 0;
-    if (p >= 0 && p < length && text[p] != ' ') {
-        while (p < length && (unsigned char)text[p] >= 14 && n < PgnTokenSize - 1) {
-            token[n++] = text[p];
-            p = skipPgnAnnotation(record, text, p, length);
-            if (p >= length || text[p] == ' ') break;
-        }
-    }
-    token[n] = 0;
-    return p;
+    MovetextScan s{record, text, length};
+    return readToken(s, token, p);
 }
 
-bool parseMovetext(GameRecord& record, const char* text, Position& pos, std::string* unplayed) {
+// Tokens are read one after another: a move number sets the number that the
+// notes give, and a move needs none before it. The number goes on after
+// Black's moves, for the moves written without one.
+bool parseMovetext(GameRecord& record, const char* text, Position& pos, MovetextRead* read) {
+    MovetextRead unused;
+    MovetextRead& out = read ? *read : unused;
+    out = MovetextRead{};
     if (!text) return true;
     size_t fullLength = std::strlen(text);
-    int length = fullLength > size_t(INT_MAX) ? INT_MAX : int(fullLength);
-    int p = skipPgnAnnotation(record, text, -1, length);
+    MovetextScan s{record, text, fullLength > size_t(INT_MAX) ? INT_MAX : int(fullLength)};
+    int p = advance(s, -1);
     char token[PgnTokenSize];
-    int moveNumber = 0;
-    while (p < length) {
-        if (startsZeroCastling(text, p, length)) {
-            // A move without a move number before it is not read, as any other.
-            p = readMoveToken(record, token, text, p, length);
+    int moveNumber = 1;
+    while (p < s.length) {
+        if (isBlankOrControl(text[p])) {
+            p = advance(s, p);
             continue;
         }
-        if (!isDigit(text[p])) {
-            p = skipPgnAnnotation(record, text, p, length);
+        if (startsMoveNumber(text, p, s.length)) {
+            p = readMoveNumber(s, p, moveNumber);
             continue;
         }
-        moveNumber = 0;
-        while (p < length && isDigit(text[p])) {
-            moveNumber = std::min(moveNumber * 10 + (text[p] - '0'), MaxShownMoveNumber);
-            p = skipPgnAnnotation(record, text, p, length);
+        p = readToken(s, token, p);
+        if (isResultToken(token)) break;
+        if (isEnPassantSuffix(token) || !isMoveToken(token)) continue;
+        Color mover = pos.us();
+        bool applied = isNullMoveToken(token) ? applyNullMove(pos, &record) : applyTextMove(token, pos, true, record);
+        if (!applied) {
+            reportUnplayableMove(token);
+            out.end = MovetextRead::End::UnplayableMove;
+            out.unplayed = numberedMoveText(moveNumber, mover, token);
+            return false;
         }
-        while (p < length && text[p] == '.') p = skipPgnAnnotation(record, text, p, length);
-        int tokens = pos.us() == Black ? 1 : 2;
-        for (int i = 0; i < tokens && p < length; i++) {
-            p = skipToToken(record, text, p, length);
-            p = readMoveToken(record, token, text, p, length);
-            if (isEnPassantSuffix(token)) {
-                i--;  // the move slot is still open
-                continue;
-            }
-            if (!isMoveToken(token)) continue;
-            bool applied = isNullMoveToken(token) ? applyNullMove(pos, &record) : applyTextMove(token, pos, true, record);
-            if (!applied) {
-                reportUnplayableMove(token);
-                if (unplayed) *unplayed = numberedMoveText(moveNumber, pos.us(), token);
-                return false;
-            }
-        }
+        out.lastMove = numberedMoveText(moveNumber, mover, token);
+        if (mover == Black) moveNumber = std::min(moveNumber + 1, MaxShownMoveNumber);
     }
-    return true;
+    if (s.unclosed == 0) return true;
+    out.end = s.unclosed == '(' ? MovetextRead::End::UnclosedVariation : MovetextRead::End::UnclosedComment;
+    reportUnclosedBlock(out);
+    return false;
 }
 
 // ---------------------------------------------------------------- results

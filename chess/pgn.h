@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "chess/game_record.h"
 #include "chess/position.h"
@@ -52,7 +53,8 @@ bool isPgnTagLine(const char* line);
 
 // One PGN file read game after game. A game's tag section is a run of lines
 // that start with '[' holding a line that opens a game (isPgnTagLine), so the
-// tags written before that line, a FEN tag first, stay with their game. Reading
+// tags written before that line, a FEN tag first, stay with their game. Escape
+// lines ('%') and comment lines (';') among the tags are passed over. Reading
 // a game reads ahead into the next game's tags; the reader keeps them for it.
 struct PgnGameReader {
     std::FILE* file = nullptr;
@@ -61,32 +63,63 @@ struct PgnGameReader {
     bool nextFound = false;      // the next game's tags are read and kept below
     PgnHeader next{};
     std::string nextFirstLine;   // the line that ended those tags
+    size_t movetextLost = 0;     // bytes of the last game's movetext past the buffer
 };
 // Reads the next game with all its tags into the header and its movetext into
-// the buffer (capacity bytes; no buffer keeps none). False when no game is left.
+// the buffer (capacity bytes; no buffer keeps none). A movetext longer than the
+// buffer is cut between two words, and the bytes left out are counted in the
+// reader. False when no game is left.
 bool readNextPgnGame(PgnGameReader& reader, PgnHeader& header, char* movetext, size_t capacity);
 // After a game was read: whether another follows it.
 inline bool pgnGameFollows(const PgnGameReader& reader) { return reader.nextFound; }
 // Reads from the file's current position up to game n (counted from 1): fills
-// the header and copies game n's movetext into the buffer (capacity bytes).
-// Returns the number of games seen, so a result below n means no game n.
-int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_t capacity = PgnMovetextSize);
+// the header and copies game n's movetext into the buffer (capacity bytes),
+// giving the bytes of it that did not fit where a place is given. Returns the
+// number of games seen, so a result below n means no game n.
+int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_t capacity = PgnMovetextSize,
+                size_t* movetextLost = nullptr);
 // Reads the tag section that starts with the line in the buffer; the line that
 // ends the section is left in the buffer.
 void readPgnTags(PgnHeader& header, char* line, std::FILE* file, int lineSize = PgnLineSize);
 
-// The games of one file read up to a move that cannot be played: the first
-// ones are located one by one, so that the file can be mended, and then all
-// of them are counted.
+// How far parseMovetext read a movetext. Moves are given with their numbers
+// as "5. Kxe8" or "5... Kxe8".
+struct MovetextRead {
+    enum class End { Whole, UnplayableMove, UnclosedVariation, UnclosedComment };
+    End end = End::Whole;
+    std::string unplayed;  // the move that cannot be played
+    std::string lastMove;  // the last move played; empty before the first
+};
+
+// What of one game was not read: its start, or the end of its movetext.
+struct GameLoss {
+    bool startUnreadable = false;  // its FEN tag does not read: the game is passed over
+    MovetextRead read;
+    size_t movetextLimit = 0;  // the reader's buffer, in bytes of movetext
+    size_t movetextLost = 0;   // bytes of movetext past it
+};
+// The line that says what of a game was lost ("game" names it, as "game 2 in
+// a.pgn"); empty when the game was read whole.
+std::string gameLossText(const GameLoss& loss, const std::string& game);
+
+// The games of one file not read whole - read up to a move that cannot be
+// played, passed over for a start that does not read, read up to a variation
+// or comment that is not closed, or cut at the reader's buffer: the first ones
+// are located one by one, so that the file can be mended, and then all of
+// them are counted by what was lost.
 struct GamesCutShort {
     static constexpr int Listed = 20;
+    enum Kind { UnplayableMove, UnreadableStart, UnclosedBlock, MovetextCut, Kinds };
     std::string path;
     int count = 0;
+    int counts[Kinds] = {};
+    int listed[Kinds] = {};
 
-    // The line that locates this game; empty once the first ones are listed.
-    std::string note(const std::string& move, int game);
-    // The line that counts them; empty when there were none.
-    std::string summary() const;
+    // The line that locates this game; empty when it was read whole and once
+    // the first ones are listed.
+    std::string note(const GameLoss& loss, int game);
+    // The lines that count them, one for each kind of loss there was.
+    std::vector<std::string> summary() const;
 };
 
 // "1-0", "0-1" and "1/2-1/2" in the Result tag, looked for in that order;
@@ -96,13 +129,16 @@ GameResult pgnResultCode(const PgnHeader& header);
 // are not exactly the four with rooks in the corners.
 bool pgnGameIsChess960(const PgnHeader& header, const Position& start);
 
-// Plays the movetext into the position and the record. Stops at the first move
-// that does not apply, says so in the graphical mode and returns false; that
-// move is given in unplayed with its number ("5. Kxe8", "5... Kxe8") when a
-// place is given.
-bool parseMovetext(GameRecord& record, const char* text, Position& pos, std::string* unplayed = nullptr);
-// Steps one character forward and over any NAG, variation, bracket block or
-// comment starting there; a comment goes to the last recorded move.
+// Plays the movetext into the position and the record: moves with or without
+// move numbers, up to the result that ends the game. Comments in braces or
+// after ';' to the end of the line go to the last recorded move; variations,
+// NAGs, bracket blocks and escape lines (a '%' that starts a line) are passed
+// over. Stops at the first move that does not apply, says so in the graphical
+// mode and returns false; so too when a variation or comment is not closed
+// (the rest of the text is inside it). How far it read goes where a place is given.
+bool parseMovetext(GameRecord& record, const char* text, Position& pos, MovetextRead* read = nullptr);
+// Steps one character forward and over any NAG, variation, bracket block,
+// comment or escape line starting there; a comment goes to the last recorded move.
 int skipPgnAnnotation(GameRecord& record, const char* text, int p, int length);
 // Reads one token into the PgnTokenSize-byte buffer; returns the index after it.
 int readMoveToken(GameRecord& record, char* token, const char* text, int p, int length);

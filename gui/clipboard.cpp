@@ -101,7 +101,8 @@ size_t resultEndInLine(std::string_view line, int& commentDepth, int& variationD
 
 // A text may hold several games one after another: only the first is pasted.
 // It ends with its result word, or where a tag line follows its moves (the
-// next game's tags); text without either is one game.
+// next game's tags); text without either is one game. Escape lines ('%') and
+// comments count for neither.
 std::string_view firstGameText(std::string_view text) {
     int commentDepth = 0, variationDepth = 0;
     bool inMovetext = false;
@@ -110,6 +111,12 @@ std::string_view firstGameText(std::string_view text) {
         size_t lineEnd = text.find('\n', lineStart);
         if (lineEnd == std::string_view::npos) lineEnd = text.size();
         std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        // An escape line holds nothing of the game, not even a result word.
+        bool escapeLine = commentDepth == 0 && !line.empty() && line[0] == '%';
+        if (escapeLine) {
+            lineStart = lineEnd + 1;
+            continue;
+        }
         size_t first = line.find_first_not_of(" \t\r");
         bool tagLine = commentDepth == 0 && first != std::string_view::npos && line[first] == '[';
         if (tagLine && inMovetext) return text.substr(0, lineStart);

@@ -74,7 +74,9 @@ int loadPgnGame(const std::string& path, int n) {
     FileHandle file(platform::openFile(path, "r"));
     if (!file) return 0;
     std::vector<char> movetext(PgnMovetextSize + 1, 0);
-    int seen = readPgnGame(movetext.data(), file.get(), header, n, movetext.size());
+    GameLoss loss;
+    loss.movetextLimit = PgnMovetextSize;
+    int seen = readPgnGame(movetext.data(), file.get(), header, n, movetext.size(), &loss.movetextLost);
     file.reset();
     if (seen != n) return seen;
     Position start{};
@@ -84,10 +86,10 @@ int loadPgnGame(const std::string& path, int n) {
         return n;
     }
     startLoadedGame(start, castling, header.chess960 != 0);
-    parseMovetext(currentGame, movetext.data(), currentPosition);
+    parseMovetext(currentGame, movetext.data(), currentPosition, &loss.read);
     // The header's Current Ply may show the game before its end.
     Position end = currentPosition;
-    showGameHeader(n, currentGame, header, std::nullopt);
+    showGameHeader(n, currentGame, header, std::nullopt, gameLossText(loss, "game " + std::to_string(n)));
     checkEnteredGameEnd(end);
     return n;
 }
@@ -134,11 +136,12 @@ std::string gameHeaderText(int n, const PgnHeader& header, std::optional<float> 
     return text;
 }
 
-void showGameHeader(int n, GameRecord& record, const PgnHeader& header, std::optional<float> target) {
+void showGameHeader(int n, GameRecord& record, const PgnHeader& header, std::optional<float> target,
+                    const std::string& note) {
     fillMoveList(record);
     if (header.currentPly != -1) replayRecordToPly(record, currentPosition, header.currentPly);
     updateMoveInfo(currentPosition, true);
-    postStatusMessage(gameHeaderText(n, header, target));
+    postStatusMessage(gameHeaderText(n, header, target) + note);
     // A game from a file was not played against this clock.
     guiClock.running = 0;
 }

@@ -26,7 +26,9 @@ extern GameFileState gameFile;
 int loadPgnGame(const std::string& path, int n);
 // Line n of the file as the position on the board; answers the lines read.
 int loadEpdPosition(const std::string& path, int n);
-void showGameHeader(int n, GameRecord& record, const PgnHeader& header, std::optional<float> target);
+// A note (what of the game could not be read) follows the header's lines.
+void showGameHeader(int n, GameRecord& record, const PgnHeader& header, std::optional<float> target,
+                    const std::string& note = {});
 // The status text of a loaded game or position.
 std::string gameHeaderText(int n, const PgnHeader& header, std::optional<float> target);
 

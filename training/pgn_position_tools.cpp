@@ -1,8 +1,9 @@
 // The three PGN readers of the workbench. Each reads the games of one file in
 // turn with the PGN reader, replays them on a position of its own and appends
 // records to the caller's list; none of them reports a file it cannot open.
-// The two that replay moves log each game that stops at a move that cannot
-// be played, and how many did.
+// The two that replay moves log each game that they do not read whole (a move
+// that cannot be played, a start that does not read, a variation or comment
+// left open, a movetext past the buffer), and how many there were.
 #include "training/pgn_position_tools.h"
 
 #include <algorithm>
@@ -76,17 +77,17 @@ bool readNextGame(GameFile& reader) {
     return true;
 }
 
-// A game read up to a move that cannot be played gives only the positions
-// before it; the log says which game and move, so that the file can be mended.
-void noteGameCutShort(GameFile& reader, const std::string& move) {
-    std::string line = reader.cutShort.note(move, reader.gameNumber);
+// A game not read whole gives only the positions before what was lost; the
+// log says which game and what, so that the file can be mended.
+void noteGameCutShort(GameFile& reader, const GameLoss& loss) {
+    std::string line = reader.cutShort.note(loss, reader.gameNumber);
     if (!line.empty()) logAppend(line + "\r\n");
 }
 
 void reportGamesCutShort(const GameFile& reader) {
-    std::string line = reader.cutShort.summary();
-    if (line.empty()) return;
-    logAppend(line + "\r\n");
+    std::vector<std::string> lines = reader.cutShort.summary();
+    if (lines.empty()) return;
+    for (const std::string& line : lines) logAppend(line + "\r\n");
     logShow();
 }
 
@@ -111,13 +112,18 @@ bool setUpGameStart(const PgnHeader& header, Position& pos) {
 // Plays the movetext into the record (moves as text, comments with their
 // moves) and leaves pos at the start position.
 bool readGameIntoRecord(GameFile& reader, GameRecord& record, Position& pos) {
-    if (!setUpGameStart(reader.header, pos)) return false;
-    clearRecord(record);
-    record.startPosition = pos;
-    std::string unplayed;
-    if (!parseMovetext(record, reader.movetext.data(), pos, &unplayed)) noteGameCutShort(reader, unplayed);
-    pos = record.startPosition;
-    return true;
+    GameLoss loss;
+    loss.movetextLimit = reader.movetext.size() - 1;
+    loss.movetextLost = reader.pgn.movetextLost;
+    loss.startUnreadable = !setUpGameStart(reader.header, pos);
+    if (!loss.startUnreadable) {
+        clearRecord(record);
+        record.startPosition = pos;
+        parseMovetext(record, reader.movetext.data(), pos, &loss.read);
+        pos = record.startPosition;
+    }
+    noteGameCutShort(reader, loss);
+    return !loss.startUnreadable;
 }
 
 // Plays the move text of one record slot, a null move included; false (pos

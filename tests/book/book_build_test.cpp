@@ -216,7 +216,12 @@ TEST_F(BookBuild, UnreadableFileChangesNothing) {
 
 TEST_F(BookBuild, GameWithAnUnreadableStartAddsNothing) {
     std::string text = pgnGame("1-0", "1. e4 e5 ", "[FEN \"not a position\"]\n") + pgnGame("1-0", "1. d4 ");
-    EXPECT_EQ(buildBookFromPgn(writePgn("badfen.pgn", text)), 2);
+    std::string path = writePgn("badfen.pgn", text);
+    std::vector<std::string> notes;
+    EXPECT_EQ(buildBookFromPgn(path, &notes), 2);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "The FEN tag of game 1 in " + path + " does not read; the game is passed over",
+                         "1 game of " + path + " passed over for a FEN tag that does not read"}));
     EXPECT_EQ(book().positionCount, 1);
     EXPECT_NE(findBookEntry(book(), bookKeyOf(after("d4"))), nullptr);
 }

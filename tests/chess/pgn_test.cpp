@@ -281,6 +281,106 @@ TEST(PgnMovetext, EnPassantSuffixAndNullMoves) {
     }
 }
 
+// A line that starts with '%' is passed over, and ';' starts a comment that
+// runs to its line's end: neither is played, nor ends a variation or comment.
+TEST(PgnMovetext, EscapeLinesAndLineCommentsAreNotPlayed) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> moves;
+        std::string secondComment;  // of the second move
+    };
+    const Case cases[] = {
+        {"%annotated by X: 1. h4 h5\n1. e4 e5", {"e2-e4", "e7-e5"}, ""},
+        {"1. e4 e5 ; 3. Bb5 would be the Spanish\n2. Nf3", {"e2-e4", "e7-e5", "Ng1-f3"},
+         " 3. Bb5 would be the Spanish"},
+        {"1. e4 e5 ;2. h4\r\n2. Nf3", {"e2-e4", "e7-e5", "Ng1-f3"}, "2. h4"},
+        {"1. e4\r%x 2. h4\re5", {"e2-e4", "e7-e5"}, ""},
+        {"1. e4 (1. d4 ; a ) in a comment\nd5) e5 2. Nf3", {"e2-e4", "e7-e5", "Ng1-f3"}, ""},
+        {"1. e4 (1. d4\n%) an escape line\nd5) e5 2. Nf3", {"e2-e4", "e7-e5", "Ng1-f3"}, ""},
+        {"1. e4 (1. d4 {a ) b} d5) e5 2. Nf3", {"e2-e4", "e7-e5", "Ng1-f3"}, ""},
+        // Within braces both are the comment's own text.
+        {"1. e4 e5 {a ; b\n%c} 2. Nf3", {"e2-e4", "e7-e5", "Ng1-f3"}, "a ; b\n%c"},
+        // A '%' within a line escapes nothing.
+        {"1. e4 e5 %x Nf3", {"e2-e4", "e7-e5", "Ng1-f3"}, ""},
+    };
+    for (const Case& c : cases) {
+        LocalGame game;
+        EXPECT_TRUE(game.play(c.text)) << c.text;
+        EXPECT_EQ(game.moves(), c.moves) << c.text;
+        EXPECT_EQ(game.record->comment[1], c.secondComment) << c.text;
+    }
+}
+
+// A move needs no number before it; a number sets the one that the notes
+// give, which goes on after Black's moves. The result ends the movetext.
+TEST(PgnMovetext, MovesWithoutNumbersAreRead) {
+    struct Case {
+        std::string fen;
+        std::string text;
+        size_t played;
+        std::string unplayed;  // empty: read whole
+        std::string lastMove;
+    };
+    const std::string BlackToMove = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+    const Case cases[] = {
+        {StartFen, "1. e4 e5 Nf3 Nc6", 4, "", "2... Nc6"},
+        {StartFen, "e4 e5 Nf3", 3, "", "2. Nf3"},
+        {StartFen, "1. e4 e5 0-0 *", 2, "2. 0-0", ""},
+        {StartFen, "1. e4 e5 Nf3 Nc6 Ke3", 4, "3. Ke3", ""},
+        {StartFen, "1 e4 e5 2 Nf3", 3, "", "2. Nf3"},
+        {StartFen, "1. e4 e5 Nf3 Nf6 3... Kxe8", 4, "3. Kxe8", ""},
+        {StartFen, "1. e4 e5 1-0 and then some words", 2, "", "1... e5"},
+        {StartFen, "1. d4 d5 1/2-1/2 Ke3", 2, "", "1... d5"},
+        {BlackToMove, "e5 Nf3 Nc6", 3, "", "2... Nc6"},
+        {BlackToMove, "1... e5 2. Nf3 Kxe1", 2, "2... Kxe1", ""},
+    };
+    for (const Case& c : cases) {
+        LocalGame game(c.fen);
+        MovetextRead read;
+        EXPECT_EQ(parseMovetext(*game.record, c.text.c_str(), game.pos, &read), c.unplayed.empty()) << c.text;
+        EXPECT_EQ(game.moves().size(), c.played) << c.text;
+        EXPECT_EQ(read.unplayed, c.unplayed) << c.text;
+        if (c.unplayed.empty()) {
+            EXPECT_EQ(read.end, MovetextRead::End::Whole) << c.text;
+            EXPECT_EQ(read.lastMove, c.lastMove) << c.text;
+        }
+    }
+}
+
+// A variation or comment that is not closed takes the rest of the text: the
+// read says so and after which move.
+TEST(PgnMovetext, UnclosedVariationOrCommentIsNotReadWhole) {
+    using End = MovetextRead::End;
+    struct Case {
+        const char* text;
+        End end;
+        size_t played;
+        const char* lastMove;
+        const char* message;  // in the graphical mode
+    };
+    const Case cases[] = {
+        {"1. e4 (1. d4 e5 2. Nf3 Nc6 *", End::UnclosedVariation, 1, "1. e4", "Unclosed variation in PGN after 1. e4"},
+        {"1. e4 (1. d4 (1... Nf6) e5 2. Nf3 *", End::UnclosedVariation, 1, "1. e4",
+         "Unclosed variation in PGN after 1. e4"},
+        {"1. e4 (1. d4 {not closed) 2. Nf3 *", End::UnclosedVariation, 1, "1. e4",
+         "Unclosed variation in PGN after 1. e4"},
+        {"1. e4 e5 {never closed 2. Nf3 *", End::UnclosedComment, 2, "1... e5",
+         "Unclosed comment in PGN after 1... e5"},
+        {"{open 1. e4 e5", End::UnclosedComment, 0, "", "Unclosed comment in PGN before the first move"},
+        {"1. e4 (1. d4) e5 {closed} 2. Nf3 *", End::Whole, 3, "2. Nf3", ""},
+    };
+    for (const Case& c : cases) {
+        GuiModeScope gui;
+        LocalGame game;
+        MovetextRead read;
+        EXPECT_EQ(parseMovetext(*game.record, c.text, game.pos, &read), c.end == End::Whole) << c.text;
+        EXPECT_EQ(read.end, c.end) << c.text;
+        EXPECT_EQ(game.moves().size(), c.played) << c.text;
+        EXPECT_EQ(read.lastMove, c.lastMove) << c.text;
+        EXPECT_EQ(gui.message(), c.message) << c.text;
+    }
+}
+
 TEST(PgnMovetext, ReadMoveTokenStopsAtSpaceControlOrCapacity) {
     LocalGame game;
     char token[PgnTokenSize];
@@ -374,6 +474,10 @@ TEST(PgnFile, EveryGameIsReadWithAllItsTags) {
         {"a NUL byte in the movetext",
          "[Event \"1\"]\n\n1. e4 e5" + Nul + " 2. Nf3 Nc6 *\n[Event \"2\"]\n\n1. d4 *\n",
          {{"1", "", 4}, {"2", "", 1}}},
+        {"escape and comment lines among the tags",
+         "%x\n[Event \"1\"]\n%[Event \"no\"]\n; [Event \"no\"]\n[FEN \"" + Fen + "\"]\n\n1. Kd2 *\n\n"
+         "[Event \"2\"]\n;c\n[White \"w\"]\n%c\n1. e4 *\n",
+         {{"1", Fen, 1}, {"2", "", 1}}},
         {"a bracket line that opens no game",
          "[Event \"1\"]\n\n1. e4\n[%clk 0:01]\ne5 2. Nf3 *\n\n[Event \"2\"]\n\n1. d4 *\n",
          {{"1", "", 3}, {"2", "", 1}}},
@@ -485,11 +589,14 @@ TEST(PgnFile, OverlongInputStaysWithinTheBuffers) {
     EXPECT_EQ(first.moves(), (std::vector<std::string>{"e2-e4", "e7-e5", "Ng1-f3", "Nb8-c6"}));
     EXPECT_EQ(first.record->comment[0].size(), 256u);
 
-    ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 2), 2);
+    size_t lost = 0;
+    ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 2, PgnMovetextSize, &lost), 2);
     EXPECT_STREQ(header.white, "w2");
-    EXPECT_EQ(std::strlen(movetext.data()), PgnMovetextSize - 1);
     for (size_t i = PgnMovetextSize; i < movetext.size(); i++) EXPECT_EQ(movetext[i], 'z');
-    // The cut movetext ends inside the comment: d4 is read, the rest is lost.
+    // The buffer ends inside the comment's one long word, which is left out
+    // whole: d4 is read, and every byte after it is counted as lost.
+    EXPECT_STREQ(movetext.data(), "1. d4 ");
+    EXPECT_EQ(lost, hugeComment.size() + 1 - 6);
     LocalGame second;
     EXPECT_TRUE(second.play(movetext.data()));
     EXPECT_EQ(second.moves(), std::vector<std::string>{"d2-d4"});
@@ -500,7 +607,81 @@ TEST(PgnFile, OverlongInputStaysWithinTheBuffers) {
     // A caller's smaller buffer is respected too.
     char small[32];
     ASSERT_EQ(readPgnGame(small, openFile(path).get(), header, 2, sizeof small), 2);
-    EXPECT_EQ(std::strlen(small), sizeof small - 1);
+    EXPECT_STREQ(small, "1. d4 ");
+}
+
+// A movetext longer than the buffer is cut between two words, never inside
+// one, and the bytes left out are counted; the next game's tags, read ahead
+// into the same buffer, are no movetext lost.
+TEST(PgnFile, MovetextPastTheBufferIsCutBetweenWordsAndCounted) {
+    const std::string moves = "1. e4 e5 2. Nf3 Nc6 *\n";  // 22 bytes
+    struct Case {
+        size_t capacity;
+        const char* kept;
+        size_t lost;
+    };
+    const Case cases[] = {
+        {14, "1. e4 e5 2. ", 10},  // the buffer ends in "Nf3"
+        {13, "1. e4 e5 2. ", 10},  // ... right after a blank
+        {9, "1. e4 e5", 14},       // ... right before one
+        {22, "1. e4 e5 2. Nf3 Nc6 *", 1},
+        {23, "1. e4 e5 2. Nf3 Nc6 *\n", 0},  // the whole movetext fills it
+        {PgnMovetextSize, "1. e4 e5 2. Nf3 Nc6 *\n", 0},
+    };
+    std::string path = tempPath("cut.pgn");
+    writeFile(path, "[Event \"1\"]\n\n" + moves + "[Event \"2\"]\n[White \"" + std::string(5000, 'w') +
+                        "\"]\n\n1. d4 *\n");
+    for (const Case& c : cases) {
+        std::vector<char> movetext(c.capacity + 8, 'z');
+        FilePtr file = openFile(path);
+        PgnGameReader reader;
+        reader.file = file.get();
+        PgnHeader header;
+        ASSERT_TRUE(readNextPgnGame(reader, header, movetext.data(), c.capacity)) << c.capacity;
+        EXPECT_STREQ(movetext.data(), c.kept) << c.capacity;
+        EXPECT_EQ(reader.movetextLost, c.lost) << c.capacity;
+        for (size_t i = c.capacity; i < movetext.size(); i++) EXPECT_EQ(movetext[i], 'z') << c.capacity;
+        ASSERT_TRUE(readNextPgnGame(reader, header, movetext.data(), c.capacity)) << c.capacity;
+        EXPECT_STREQ(header.event, "2") << c.capacity;
+        EXPECT_EQ(reader.movetextLost, 0u) << c.capacity;
+
+        size_t lost = 99;
+        ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 1, c.capacity, &lost), 1);
+        EXPECT_EQ(lost, c.lost) << c.capacity;
+    }
+}
+
+// What the readers say of a game not read whole, and how they count them.
+TEST(PgnFile, GamesNotReadWholeAreNamedAndCountedByWhatWasLost) {
+    using End = MovetextRead::End;
+    GameLoss unplayable, start, variation, comment, cut, whole;
+    unplayable.read = {End::UnplayableMove, "5. Kxe8", "4... Be7"};
+    start.startUnreadable = true;
+    variation.read = {End::UnclosedVariation, "", "1. e4"};
+    comment.read = {End::UnclosedComment, "", ""};
+    cut.read = {End::UnclosedComment, "", "83... Nf6"};  // the cut falls in a comment
+    cut.movetextLimit = 100000;
+    cut.movetextLost = 2345;
+    whole.read.lastMove = "40. Kf2";
+    EXPECT_EQ(gameLossText(whole, "game 1"), "");
+    EXPECT_EQ(gameLossText(cut, "game 3"), "The movetext of game 3 is longer than 100000 bytes: its last 2345 bytes "
+                                           "are lost, and the last move read is 83... Nf6");
+    GamesCutShort games{"a.pgn"};
+    EXPECT_EQ(games.note(whole, 1), "");
+    EXPECT_EQ(games.note(unplayable, 2), "Cannot play move 5. Kxe8 of game 2 in a.pgn; the game is read up to it");
+    EXPECT_EQ(games.note(start, 3), "The FEN tag of game 3 in a.pgn does not read; the game is passed over");
+    EXPECT_EQ(games.note(variation, 4),
+              "A variation opened after move 1. e4 of game 4 in a.pgn is not closed; the game is read up to it");
+    EXPECT_EQ(games.note(comment, 5),
+              "A comment opened before the first move of game 5 in a.pgn is not closed; the game is read up to it");
+    for (int n = 6; n <= 21; n++) EXPECT_NE(games.note(unplayable, n), "") << n;
+    EXPECT_EQ(games.note(cut, 22), "");  // past the first twenty
+    EXPECT_EQ(games.summary(), (std::vector<std::string>{
+                                   "17 games of a.pgn read up to a move that cannot be played",
+                                   "1 game of a.pgn passed over for a FEN tag that does not read",
+                                   "2 games of a.pgn read up to a variation or comment that is not closed",
+                                   "1 game of a.pgn cut at the reader's buffer (none of them is listed)"}));
+    EXPECT_TRUE(GamesCutShort{"b.pgn"}.summary().empty());
 }
 
 TEST(PgnFile, ReadPgnTagsLeavesTheEndingLine) {

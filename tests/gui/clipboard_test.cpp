@@ -356,6 +356,7 @@ TEST_F(GuiClipboard, OfSeveralGamesTheFirstIsPasted) {
         {"1. e4 e5 1-0\n1. d4 d5 2. c4 0-1\n", 2, StartFen},
         {"1. e4 e5 2. Nf3\n\n[Event \"b\"]\n[FEN \"8/8/4k3/8/2K5/8/1P6/8 w - - 0 1\"]\n\n1. b4 *\n", 3, StartFen},
         {"1. e4 {not over: 1-0 [%clk 0:01]} e5 (1... c5 1-0) 2. Nf3 *\n1. d4 *", 3, StartFen},
+        {"%escaped: 1-0\n1. e4 e5 ; not over: 1-0\n2. Nf3 *\n1. d4 *", 3, StartFen},
     };
     for (const Case& c : cases) {
         drainQueues();

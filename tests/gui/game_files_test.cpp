@@ -149,6 +149,40 @@ TEST_F(GuiGameFiles, NextGameStartsAtAFenTagWrittenFirst) {
     EXPECT_EQ(currentGame.plyCount, 1);
 }
 
+// Load PGN passes over escape lines and ';' comments, reads moves written
+// without numbers, and names under the game's header what of it could not be read.
+TEST_F(GuiGameFiles, LoadPgnReadsCommentsAndNamesWhatItCannotRead) {
+    std::string longGame;
+    const char* shuffle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    for (int ply = 0; ply < 202; ply++) {
+        if (ply % 2 == 0) longGame += std::to_string(ply / 2 + 1) + ". ";
+        longGame += std::string(shuffle[ply % 4]) + " {" + std::string(600, 'c') + "} ";
+    }
+    const std::string header = "[Event \"e\"]\n[White \"w\"]\n[Black \"b\"]\n[Result \"*\"]\n\n";
+    const std::string shown = "Game 1\nEvent: e\nTime Control: X\nWhite: w\nBlack: b\nResult: *\n";
+    struct Case {
+        std::string movetext;
+        int plies;
+        std::string note;  // after the header's lines; empty: none
+    };
+    const Case cases[] = {
+        {"%annotated by X: 1. h4 h5\n1. e4 e5 ; a comment 4. h4\n2. Nf3 Nc6 3. Bb5 a6 *", 6, ""},
+        {"1. e4 e5 Nf3 Nc6 Bb5 a6 *", 6, ""},
+        {"1. e4 (1. d4 e5 2. Nf3 Nc6 3. c4 *", 1,
+         "A variation opened after move 1. e4 of game 1 is not closed; the game is read up to it"},
+        // The buffer ends in the comment of 83. Nf3, the 165th ply.
+        {longGame + "*", 165,
+         "The movetext of game 1 is longer than 100000 bytes: its last 23138 bytes are lost, and the last move "
+         "read is 83. Nf3"},
+    };
+    for (const Case& c : cases) {
+        std::string path = tempFile("read.pgn", header + c.movetext + "\n");
+        ASSERT_EQ(loadPgnGame(path, 1), 1);
+        EXPECT_EQ(currentGame.plyCount, c.plies) << c.movetext.substr(0, 60);
+        EXPECT_EQ(statusNow(), shown + c.note) << c.movetext.substr(0, 60);
+    }
+}
+
 TEST_F(GuiGameFiles, SaveAppendsTheGameAndAFailedSaveSaysNothingSaved) {
     play({"e2e4", "e7e5"});
     std::string path = tempFile("saved.pgn", "");

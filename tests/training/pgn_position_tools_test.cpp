@@ -382,6 +382,36 @@ TEST_F(PgnToolsTest, GamesWithAMoveThatCannotBePlayedAreNamedAndCounted) {
     }
 }
 
+// A game whose FEN tag does not read gives nothing and one whose variation is
+// never closed gives the moves before it: both readers name each in the log.
+TEST_F(PgnToolsTest, GamesNotReadWholeAreNamedAndCounted) {
+    const std::string badFen = "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    std::string text = pgnGame({"", "A", "B", "1-0", "", badFen, ""}, TenPlies) +
+                       pgnGame({"", "A", "B", "1-0", "", "", ""}, "1. e4 e5 2. Nf3 Nc6 3. Bc4 (3. Bb5 a6 4. Ba4 Nf6") +
+                       pgnGame({"", "A", "B", "1-0", "", "", ""}, TenPlies);
+    std::string path = file("open.pgn", text);
+    const std::string expected =
+        "The FEN tag of game 1 in " + path + " does not read; the game is passed over\r\n" +
+        "A variation opened after move 3. Bc4 of game 2 in " + path + " is not closed; the game is read up to it\r\n" +
+        "1 game of " + path + " passed over for a FEN tag that does not read\r\n" +
+        "1 game of " + path + " read up to a variation or comment that is not closed\r\n";
+    const struct {
+        const char* reader;
+        std::function<int32_t(PositionList&)> read;
+    } cases[] = {
+        {"training picks", [&](PositionList& list) { return loadPgnTrainingPositions(&list, path, 4, false, false); }},
+        {"net positions",
+         [&](PositionList& list) { return pgnToPositionList(&list, path, positionNets[GeneralNetIndex]); }},
+    };
+    for (const auto& c : cases) {
+        logClear();
+        PositionList list = emptyList(100);
+        list.count = 0;
+        c.read(list);
+        EXPECT_EQ(trainingLogText(), expected) << c.reader;
+    }
+}
+
 // A damaged base must not bury the log under one line per game.
 TEST_F(PgnToolsTest, GamesWithAMoveThatCannotBePlayedAreListedUpToTwenty) {
     std::string text;

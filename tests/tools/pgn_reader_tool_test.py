@@ -1,0 +1,141 @@
+"""The PGN reader as `book-build` uses it on files that a user may have:
+escape lines and rest-of-line comments, moves written without move numbers,
+and games that cannot be read whole (a FEN tag that does not read, a
+variation or comment left open, a movetext longer than the reader's buffer),
+each of which is named with what of it was lost.
+
+Usage: pgn_reader_tool_test.py VELKIN-TOOL CASE"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+# After 1. e4 e5 2. Nf3 Nc6.
+AFTER_NC6 = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"
+
+
+def run(tool, args):
+    # The limit only keeps a hanging command from holding the run.
+    return subprocess.run([tool, *args], capture_output=True, text=True, timeout=300)
+
+
+def write(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def game(movetext, tags=""):
+    return '[Event "x"]\n[Result "*"]\n%s\n%s\n\n' % (tags, movetext)
+
+
+class Checks:
+    def __init__(self):
+        self.failed = 0
+
+    def check(self, condition, what, result=None):
+        if condition:
+            return
+        self.failed += 1
+        print("FAILED: " + what)
+        if result is not None:
+            print("  exit %d\n  stdout: %s\n  stderr: %s" % (result.returncode, result.stdout[-2000:],
+                                                             result.stderr[-2000:]))
+
+
+def book_moves(tool, book, fen):
+    """The book's moves of the position, as coordinate texts."""
+    result = run(tool, ["book-moves", book, fen])
+    return [line.split()[0] for line in result.stdout.splitlines()
+            if line and not line.startswith("info") and not line.endswith("book moves")]
+
+
+def escape_lines_and_line_comments_are_not_played(tool, work, c):
+    pgn = os.path.join(work, "games.pgn")
+    book = os.path.join(work, "out.obk")
+    write(pgn, '[Event "a"]\n[Result "1-0"]\n%escape line: [White "z"]\n; a comment line among the tags\n'
+               '[White "w"]\n\n%annotated by X: 1. h4 h5\n1. e4 e5 ; 3. Bb5 would be the Spanish\n'
+               '2. Nf3 Nc6 1-0\n')
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "book-build: exit 0", result)
+    c.check(result.stdout.startswith("1 games 4 positions"), "one game of four plies", result)
+    c.check(result.stderr == "", "nothing is named", result)
+    c.check(book_moves(tool, book, START) == ["e2e4"], "1. h4 of the escape line is not in the book", result)
+    c.check(book_moves(tool, book, AFTER_NC6) == [], "3. Bb5 of the comment is not played", result)
+
+
+def moves_without_numbers_are_played(tool, work, c):
+    pgn = os.path.join(work, "games.pgn")
+    book = os.path.join(work, "out.obk")
+    write(pgn, game("1. e4 e5 Nf3 Nc6 Bb5 a6 *"))
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "book-build: exit 0", result)
+    c.check(result.stderr == "", "the game is read whole", result)
+    c.check(result.stdout.startswith("1 games 6 positions"), "all six plies are added", result)
+    c.check(book_moves(tool, book, AFTER_NC6) == ["f1b5"], "3. Bb5 follows 2... Nc6", result)
+
+
+def games_not_read_whole_are_named(tool, work, c):
+    pgn = os.path.join(work, "games.pgn")
+    book = os.path.join(work, "out.obk")
+    # 202 plies of knights going out and back, each with a comment: far more
+    # than the reader's 100000 bytes.
+    comment = " {%s}" % ("long engine output " * 30)
+    shuffle = ["Nf3", "Nf6", "Ng1", "Ng8"]
+    long_moves = []
+    for ply in range(202):
+        number = "%d. " % (ply // 2 + 1) if ply % 2 == 0 else ""
+        long_moves.append(number + shuffle[ply % 4] + comment)
+    bad_fen = '[FEN "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"]\n'
+    write(pgn, game("1. e4 e5 2. Nf3 Nc6 *")
+          + game("1. e4 e5 *", bad_fen)
+          + game("1. e4 (1. d4 e5 2. Nf3 Nc6 3. c4 *")
+          + game("1. d4 d5 {a comment that is never closed 2. c4 *")
+          + game(" ".join(long_moves) + " *")
+          + game("1. c4 c5 *"))
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "book-build: exit 0", result)
+    c.check(result.stdout.startswith("6 games "), "every game is counted", result)
+    lines = result.stderr.splitlines()
+    expected = [
+        "The FEN tag of game 2 in %s does not read; the game is passed over" % pgn,
+        "A variation opened after move 1. e4 of game 3 in %s is not closed; the game is read up to it" % pgn,
+        "A comment opened after move 1... d5 of game 4 in %s is not closed; the game is read up to it" % pgn,
+    ]
+    c.check(lines[:3] == expected, "the FEN tag and the open blocks are named", result)
+    # The buffer ends inside a comment's word, which is left out whole with
+    # all after it; the last move before it is White's 87th.
+    long_text = " ".join(long_moves) + " *\n\n"  # with the empty line before the next game
+    kept = long_text[:100000].rfind(" ") + 1
+    c.check(len(lines) > 3 and lines[3] == "The movetext of game 5 in %s is longer than 100000 bytes: its last %d "
+            "bytes are lost, and the last move read is 87. Nf3" % (pgn, len(long_text) - kept),
+            "the cut game is named with the bytes lost and its last move", result)
+    c.check(lines[4:] == [
+        "1 game of %s passed over for a FEN tag that does not read" % pgn,
+        "2 games of %s read up to a variation or comment that is not closed" % pgn,
+        "1 game of %s cut at the reader's buffer" % pgn,
+    ], "each kind of loss is counted", result)
+    c.check(not any(line.startswith("Cannot play") for line in lines), "no move is blamed", result)
+    c.check(sorted(book_moves(tool, book, START)) == ["c2c4", "d2d4", "e2e4", "g1f3"],
+            "the moves before each loss are in the book, and the games after them", result)
+
+
+CASES = {
+    "EscapeLinesAndLineCommentsAreNotPlayed": escape_lines_and_line_comments_are_not_played,
+    "MovesWithoutNumbersArePlayed": moves_without_numbers_are_played,
+    "GamesNotReadWholeAreNamed": games_not_read_whole_are_named,
+}
+
+
+def main():
+    tool, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as work:
+        CASES[case](tool, work, checks)
+    print("%s: %s" % (case, "failed" if checks.failed else "passed"))
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
