@@ -398,17 +398,20 @@ TEST_F(PgnToolsTest, GamesNotReadWholeAreNamedAndCounted) {
     const struct {
         const char* reader;
         std::function<int32_t(PositionList&)> read;
+        std::string logEnd;  // what the reader adds after the notes
     } cases[] = {
-        {"training picks", [&](PositionList& list) { return loadPgnTrainingPositions(&list, path, 4, false, false); }},
+        {"training picks", [&](PositionList& list) { return loadPgnTrainingPositions(&list, path, 4, false, false); },
+         ""},
         {"net positions",
-         [&](PositionList& list) { return pgnToPositionList(&list, path, positionNets[GeneralNetIndex]); }},
+         [&](PositionList& list) { return pgnToPositionList(&list, path, positionNets[GeneralNetIndex]); },
+         "Position list contains 2 positions\r\n"},
     };
     for (const auto& c : cases) {
         logClear();
         PositionList list = emptyList(100);
         list.count = 0;
         c.read(list);
-        EXPECT_EQ(trainingLogText(), expected) << c.reader;
+        EXPECT_EQ(trainingLogText(), expected + c.logEnd) << c.reader;
     }
 }
 
