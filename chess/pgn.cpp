@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "chess/fen.h"
 #include "chess/make_move.h"
 #include "chess/move_text.h"
 #include "chess/text_lines.h"
+#include "common/decimal_text.h"
 #include "common/run_mode.h"
 #include "platform/file_write.h"
 
@@ -740,6 +743,25 @@ bool quotedNumber(const char* text, float& value) {
     return false;
 }
 
+// A label written bare as the text's last word ("... 0 1 0.55", also "[0.05]"),
+// read whole: the markers above would take "0.55" for the draw it starts
+// with. Only a word with a decimal point is a label; a whole number there is
+// the position's move number.
+bool bareNumber(const char* text, float& value) {
+    std::string_view word = text;
+    while (!word.empty() && (word.back() == ' ' || word.back() == '\t' || word.back() == ';' ||
+                             word.back() == '\r' || word.back() == '\n'))
+        word.remove_suffix(1);
+    size_t start = word.find_last_of(" \t;");
+    word.remove_prefix(start == std::string_view::npos ? 0 : start + 1);
+    if (word.size() >= 2 && word.front() == '[' && word.back() == ']') word = word.substr(1, word.size() - 2);
+    if (word.empty() || !isDigit(word.front()) || word.find('.') == std::string_view::npos) return false;
+    std::optional<double> number = wholeDecimalNumber(word);
+    if (!number) return false;
+    value = float(*number);
+    return true;
+}
+
 bool containsAny(const char* text, const char* a, const char* b, const char* c) {
     return std::strstr(text, a) || std::strstr(text, b) || std::strstr(text, c);
 }
@@ -754,7 +776,7 @@ bool parseGameResult(const char* text, float* value, GameResult* code) {
         if (containsAny(text, "1/2-1/2", "|Draw", "0.5")) v = 0.5f, result = Draw, found = true;
         if (containsAny(text, "0-1", "|Black", "0.0")) v = 0.0f, result = BlackWins, found = true;
         if (containsAny(text, "1-0", "|White", "1.0")) v = 1.0f, result = WhiteWins, found = true;
-        if (quotedNumber(text, v)) found = true;
+        if (quotedNumber(text, v) || bareNumber(text, v)) found = true;
     }
     if (!found) v = 0.5f;
     if (value) *value = v;

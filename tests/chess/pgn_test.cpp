@@ -139,6 +139,13 @@ TEST(PgnResult, MarkersGiveValueAndCode) {
         {"fen \"1.000\";", 1.0f, WhiteWins, true},
         {"fen \"0.500\";", 0.5f, Draw, true},
         {"fen \"0.750\";", 0.75f, Running, true},  // a training label keeps code Running
+        // A bare label at the line's end is read whole, not by the marker it starts with.
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 0.55", 0.55f, Draw, true},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 0.05", 0.05f, BlackWins, true},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 [0.05];", 0.05f, BlackWins, true},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 0.95", 0.95f, Running, true},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 0.5f, Running, false},  // the move number is no label
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 0.5x", 0.5f, Draw, true},
         {"", 0.5f, Running, false},
     };
     for (const Case& c : cases) {
