@@ -13,6 +13,8 @@ import subprocess
 import sys
 import tempfile
 
+import tool_checks
+
 MARK = b"\xef\xbb\xbf"
 FORMS = [("CR LF", b"", b"\r\n"), ("lone CR", b"", b"\r"), ("mark and LF", MARK, b"\n"),
          ("mark and lone CR", MARK, b"\r")]
@@ -45,18 +47,8 @@ def in_form(text, mark, end):
     return mark + text.replace(b"\n", end)
 
 
-class Checks:
-    def __init__(self):
-        self.failed = 0
-
-    def check(self, condition, what, result=None):
-        if condition:
-            return
-        self.failed += 1
-        print("FAILED: " + what)
-        if result is not None:
-            print("  exit %d\n  stdout: %s\n  stderr: %s" % (result.returncode, result.stdout[-2000:],
-                                                             result.stderr[-2000:]))
+class Checks(tool_checks.Checks):
+    """The shared tally, with the checks these cases repeat."""
 
     def same_run(self, result, expected, what):
         """Exit 0 and the standard output of the LF run."""

@@ -11,6 +11,8 @@ import subprocess
 import sys
 import tempfile
 
+from tool_checks import Checks
+
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 # After 1. e4 e5 2. Nf3 Nc6.
 AFTER_NC6 = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"
@@ -28,20 +30,6 @@ def write(path, text):
 
 def game(movetext, tags=""):
     return '[Event "x"]\n[Result "*"]\n%s\n%s\n\n' % (tags, movetext)
-
-
-class Checks:
-    def __init__(self):
-        self.failed = 0
-
-    def check(self, condition, what, result=None):
-        if condition:
-            return
-        self.failed += 1
-        print("FAILED: " + what)
-        if result is not None:
-            print("  exit %d\n  stdout: %s\n  stderr: %s" % (result.returncode, result.stdout[-2000:],
-                                                             result.stderr[-2000:]))
 
 
 def book_moves(tool, book, fen):

@@ -15,6 +15,8 @@ import subprocess
 import sys
 import tempfile
 
+import tool_checks
+
 try:
     import resource
 except ImportError:  # no address-space limits on this system
@@ -68,18 +70,8 @@ def private_tool(tool, work, with_nets):
     return os.path.join(directory, os.path.basename(tool)), directory
 
 
-class Checks:
-    def __init__(self):
-        self.failed = 0
-
-    def check(self, condition, what, result=None):
-        if condition:
-            return
-        self.failed += 1
-        print("FAILED: " + what)
-        if result is not None:
-            print("  exit %d\n  stdout: %s\n  stderr: %s" % (result.returncode, result.stdout[-2000:],
-                                                             result.stderr[-2000:]))
+class Checks(tool_checks.Checks):
+    """The shared tally, with the checks these cases repeat."""
 
     def refused(self, result, path_named, what):
         """Exit 1 with a message that names the path."""
