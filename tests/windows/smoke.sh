@@ -149,17 +149,16 @@ check_startup_nets() {
     fi
 }
 
-# A search in UCI mode: "go depth 6" from the start position must end in one
-# legal "bestmove" (checked by the test referee's move generator).
-check_uci_search() {
-    local simd=$1 exe=$2 name=velkin-$1.exe
-    local input=$work/$simd.search.in output=$work/$simd.search.out
+# run_until_bestmove EXE DIR OUTPUT FIFO COMMANDS: starts the program in DIR,
+# feeds it COMMANDS (printf text) through the new FIFO, waits up to 100 s for
+# its "bestmove" in OUTPUT, then sends "quit" and waits for its end.
+run_until_bestmove() {
+    local exe=$1 dir=$2 output=$3 input=$4 commands=$5
     mkfifo "$input"
-    (cd "$work" && exec timeout -k 5 120 "$WINE" "$exe" <"$input" >"$output" 2>/dev/null) &
-    local program=$! writer
+    (cd "$dir" && exec timeout -k 5 120 "$WINE" "$exe" <"$input" >"$output" 2>/dev/null) &
+    local program=$! writer waited=0
     exec {writer}>"$input"
-    printf 'uci\nisready\nposition startpos\ngo depth 6\n' >&"$writer"
-    local waited=0
+    printf "$commands" >&"$writer"
     while [ "$waited" -lt 100 ] && ! grep -q '^bestmove' "$output" 2>/dev/null; do
         sleep 1
         waited=$((waited + 1))
@@ -167,6 +166,14 @@ check_uci_search() {
     printf 'quit\n' >&"$writer"
     wait "$program"
     exec {writer}>&-
+}
+
+# A search in UCI mode: "go depth 6" from the start position must end in one
+# legal "bestmove" (checked by the test referee's move generator).
+check_uci_search() {
+    local simd=$1 exe=$2 name=velkin-$1.exe
+    local output=$work/$simd.search.out
+    run_until_bestmove "$exe" "$work" "$output" "$work/$simd.search.in" 'uci\nisready\nposition startpos\ngo depth 6\n'
     local best move
     best=$(tr -d '\r' <"$output" | grep '^bestmove' | head -n 1)
     move=$(printf '%s\n' "$best" | awk '{print $2}')
@@ -186,21 +193,11 @@ check_uci_search() {
 # Runs the program of FOLDER from a folder of its own (CALLER), with the debug
 # log on, through "go depth 3" to its best move; its output goes to OUTPUT.
 run_from_caller() {
-    local exe=$1 caller=$2 output=$3 input=$2.in
-    rm -rf "$caller" "$input"
+    local exe=$1 caller=$2 output=$3
+    rm -rf "$caller" "$caller.in"
     mkdir -p "$caller"
-    mkfifo "$input"
-    (cd "$caller" && exec timeout -k 5 120 "$WINE" "$exe" <"$input" >"$output" 2>/dev/null) &
-    local program=$! writer waited=0
-    exec {writer}>"$input"
-    printf 'uci\nsetoption name Debug Log value true\nisready\ngo depth 3\n' >&"$writer"
-    while [ "$waited" -lt 100 ] && ! grep -q '^bestmove' "$output" 2>/dev/null; do
-        sleep 1
-        waited=$((waited + 1))
-    done
-    printf 'quit\n' >&"$writer"
-    wait "$program"
-    exec {writer}>&-
+    run_until_bestmove "$exe" "$caller" "$output" "$caller.in" \
+        'uci\nsetoption name Debug Log value true\nisready\ngo depth 3\n'
 }
 
 # Folders named in scripts outside the Windows code page, one of them deeper
