@@ -105,7 +105,8 @@ TEST(NetTextWeights, LongLinesAreReadWhole) {
     std::vector<float> expected;
     std::string shortLines, longLine;
     for (int i = 0; i < 3000; i++) {
-        std::string number = (i % 2 ? "-" : "") + std::to_string(i) + ".5";
+        std::string number = i % 2 ? "-" : "";
+        number += std::to_string(i) + ".5";
         expected.push_back(std::stof(number));
         shortLines += number + "\n";
         longLine += number + " ";
