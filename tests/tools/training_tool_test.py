@@ -13,7 +13,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 
 import tool_checks
 
@@ -525,14 +524,5 @@ CASES = {
 }
 
 
-def main():
-    tool, games, case = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
-    checks = Checks()
-    with tempfile.TemporaryDirectory() as work:
-        CASES[case](tool, work, games, checks)
-    print("%s: %s" % (case, "failed" if checks.failed else "passed"))
-    return 1 if checks.failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tool_checks.run_case(CASES, Checks()))
