@@ -251,7 +251,7 @@ void setHeaderDefaults(PgnHeader& header) {
     std::strcpy(header.timeControl, "X");
 }
 
-bool isBlankByte(char c) { return c == ' ' || (unsigned char)c < 14; }
+bool isBlankOrControl(char c) { return c == ' ' || (unsigned char)c < 14; }
 
 // A game's movetext as it is read: kept within capacity - 1 bytes and
 // zero-terminated, or not kept at all without a buffer. What does not fit is
@@ -281,7 +281,7 @@ struct MovetextSink {
         buffer[used] = 0;
         if (n < length) {
             lost = length - n;
-            cutInWord = !isBlankByte(text[n]);
+            cutInWord = !isBlankOrControl(text[n]);
         }
     }
     Mark mark() const { return {used, lost}; }
@@ -298,7 +298,7 @@ struct MovetextSink {
     void endAtWholeWord() {
         if (!buffer || lost == 0 || !cutInWord) return;
         size_t end = used;
-        while (end > 0 && !isBlankByte(buffer[end - 1])) end--;
+        while (end > 0 && !isBlankOrControl(buffer[end - 1])) end--;
         lost += used - end;
         used = end;
         buffer[used] = 0;
@@ -485,7 +485,6 @@ std::vector<std::string> GamesCutShort::summary() const {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlankOrControl(char c) { return c == ' ' || (unsigned char)c < 14; }
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Castling written with zeros would otherwise read as a move number.

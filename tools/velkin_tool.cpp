@@ -336,7 +336,7 @@ int bitbaseGenerateCommand(int argc, char** argv) {
     // Known before the solving, which takes minutes: an output that cannot be
     // written (its folder missing, a folder at its name).
     std::error_code error;
-    if (std::filesystem::is_directory(out, error)) {
+    if (std::filesystem::is_directory(platform::filePath(out), error)) {
         std::fprintf(stderr, "cannot write %s: it is a directory\n", out);
         return 1;
     }

@@ -38,16 +38,6 @@ bool isListed(const std::vector<const ChessBaseNet*>& nets, const ChessBaseNet* 
     return std::find(nets.begin(), nets.end(), net) != nets.end();
 }
 
-// The nets among the export's failures, which name each net first.
-std::vector<const ChessBaseNet*> netsNotExported(const std::vector<ChessBaseNet*>& nets,
-                                                 const std::vector<std::string>& failures) {
-    std::vector<const ChessBaseNet*> notExported;
-    for (const ChessBaseNet* net : nets)
-        for (const std::string& failure : failures)
-            if (failure.rfind(net->name + ": ", 0) == 0) notExported.push_back(net);
-    return notExported;
-}
-
 // A net and the pawn net whose weights come from the same run.
 void addWithPawnNet(std::vector<const ChessBaseNet*>& nets, const ChessBaseNet& net) {
     nets.push_back(&net);
@@ -117,8 +107,7 @@ void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::str
     logClear();
     loadTrainingPositions(epdFiles, stop);
     std::vector<const ChessBaseNet*> notExported;
-    if (!stopRaised(stop))
-        notExported = netsNotExported(nets, exportTrainingSets(nets, trainingPositions, paths.exportRoot, stop));
+    if (!stopRaised(stop)) exportTrainingSets(nets, trainingPositions, paths.exportRoot, stop, &notExported);
     std::fflush(nullptr);
     std::vector<const ChessBaseNet*> failed;
     for (const ChessBaseNet* net : nets) {

@@ -149,7 +149,8 @@ int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positi
 }
 
 std::vector<std::string> exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
-                                            const std::string& root, const std::atomic<bool>* stop) {
+                                            const std::string& root, const std::atomic<bool>* stop,
+                                            std::vector<const ChessBaseNet*>* notExported) {
     std::vector<std::string> failures;
     for (const ChessBaseNet* net : nets) {
         if (stopRaised(stop)) return failures;
@@ -165,6 +166,7 @@ std::vector<std::string> exportTrainingSets(const std::vector<ChessBaseNet*>& ne
         if (!error.empty()) {
             logExportFailure(*net, error);
             failures.push_back(net->name + ": " + error);
+            if (notExported) notExported->push_back(net);
         } else {
             logAppend("Saved training set \"" + net->dataPath + "\" with ");
             logAppend(int64_t(count));

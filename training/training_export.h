@@ -40,7 +40,9 @@ int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positi
 // (the training positions loaded from the position sets, for a training run),
 // under root, reporting to the training log. Answers, for each net whose
 // files were not written (a net that accepts none of them among them), its
-// name, ": " and why. A raised stop ends it as exportNetTrainingSet says, and no
-// later net is exported.
+// name, ": " and why; those nets also go to notExported where a place is
+// given. A raised stop ends it as exportNetTrainingSet says, and no later net
+// is exported.
 std::vector<std::string> exportTrainingSets(const std::vector<ChessBaseNet*>& nets, const PositionList& positions,
-                                            const std::string& root, const std::atomic<bool>* stop = nullptr);
+                                            const std::string& root, const std::atomic<bool>* stop = nullptr,
+                                            std::vector<const ChessBaseNet*>* notExported = nullptr);
