@@ -20,7 +20,7 @@
 #include "chess/text_lines.h"
 #include "common/decimal_text.h"
 #include "common/run_mode.h"
-#include "platform/file_write.h"
+#include "platform/file_append.h"
 
 namespace {
 
@@ -86,14 +86,11 @@ void appendMovetext(std::string& out, const GameRecord& game, size_t limit) {
 
 }  // namespace
 
-// A game goes into the file whole or not at all, so the next game never
-// follows a partial one.
+// The game is made whole first and goes into the file in one append: copies
+// of the program that share a game file never split each other's games, and
+// a game after the half of one that a stopped copy left starts a line of its
+// own, so that its tags are read as tags.
 bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags) {
-    platform::FileWrite file(path, platform::WriteKind::Append, platform::WriteContent::Text);
-    if (!file.isOpen()) {
-        postStatusMessage("Cannot Open File.");
-        return false;
-    }
     std::time_t now = std::time(nullptr);
     std::tm local{};
     if (const std::tm* at = std::localtime(&now)) local = *at;
@@ -118,8 +115,10 @@ bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags) {
 
     appendMovetext(out, currentGame, size_t(-1));
     out += "\n\n";
-    file.write(out.data(), out.size());
-    return file.commit();
+    platform::SystemError error;
+    platform::AppendResult appended = platform::appendText(path, out, platform::AppendPlace::LineStart, error);
+    if (appended == platform::AppendResult::NotOpened) postStatusMessage("Cannot Open File.");
+    return appended == platform::AppendResult::Appended;
 }
 
 int gameToPgnText(char* buffer, int size) {

@@ -2,17 +2,13 @@
 #include "engine/protocol_output.h"
 
 #include <cstdio>
-#include <mutex>
 
-#include "platform/file_open.h"
+#include "platform/file_append.h"
 #include "search/engine_state.h"
 
 namespace {
 
 constexpr const char* DebugLogFile = "testlog.txt";
-
-// Entries from different threads must not interleave inside the file.
-std::mutex debugLogMutex;
 
 }  // namespace
 
@@ -21,11 +17,11 @@ void writeProtocolText(const std::string& text) {
     std::fflush(stdout);
 }
 
+// Every entry goes in with one append, so the entries of this process's
+// threads and of other copies of the program in the same folder never split
+// or overwrite each other.
 void debugLog(const std::string& text) {
     if (!engine.debugLog || text.empty()) return;
-    std::lock_guard<std::mutex> lock(debugLogMutex);
-    std::FILE* file = platform::openFile(DebugLogFile, "a");
-    if (!file) return;
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    platform::SystemError ignored;
+    platform::appendText(DebugLogFile, text, platform::AppendPlace::AtEnd, ignored);
 }

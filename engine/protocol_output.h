@@ -9,5 +9,6 @@
 void writeProtocolText(const std::string& text);
 
 // Appends the text to "testlog.txt" in the working directory when the engine's
-// debug logging is on; the file is opened and closed for every entry.
+// debug logging is on; the file is opened and closed for every entry, which
+// goes in whole even while other copies of the program log to the same file.
 void debugLog(const std::string& text);

@@ -1,0 +1,152 @@
+// Whole pieces of text appended to files that several processes share.
+#include "platform/file_append.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32_text.h"
+#else
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+#ifdef _WIN32
+
+namespace {
+
+// Files opened by the C library in text mode ("a") get CR LF line ends; the
+// files appended to here keep them.
+std::string withSystemLineEnds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Read through a handle of its own: the appending one may not read.
+bool endsInsideLine(const std::string& path) {
+    HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char last = '\n';
+    LARGE_INTEGER size;
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+        OVERLAPPED at{};
+        uint64_t offset = uint64_t(size.QuadPart) - 1;
+        at.Offset = DWORD(offset);
+        at.OffsetHigh = DWORD(offset >> 32);
+        DWORD read = 0;
+        if (!ReadFile(file, &last, 1, &read, &at) || read != 1) last = '\n';
+    }
+    CloseHandle(file);
+    return last != '\n';
+}
+
+}  // namespace
+
+// With append access alone (no FILE_WRITE_DATA) the system puts every write
+// at the file's end as one piece. The handle cannot cut the file, so a failed
+// write is not taken back here; the system refuses a write to a full disk
+// before any of it is written.
+AppendResult appendText(const std::string& path, const std::string& text, AppendPlace place, SystemError& error) {
+    std::string piece = withSystemLineEnds(text);
+    if (place == AppendPlace::LineStart && endsInsideLine(path)) piece.insert(0, "\r\n");
+    HANDLE file = CreateFileW(widePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = {"CreateFile", GetLastError()};
+        return AppendResult::NotOpened;
+    }
+    size_t done = 0;
+    while (done < piece.size()) {
+        DWORD chunk = DWORD(std::min<size_t>(piece.size() - done, 1u << 30)), written = 0;
+        if (!WriteFile(file, piece.data() + done, chunk, &written, nullptr) || written == 0) {
+            DWORD code = GetLastError();
+            error = {"WriteFile", code ? code : DWORD(ERROR_WRITE_FAULT)};
+            CloseHandle(file);
+            return AppendResult::Failed;
+        }
+        done += written;
+    }
+    if (!CloseHandle(file)) {
+        error = {"CloseHandle", GetLastError()};
+        return AppendResult::Failed;
+    }
+    return AppendResult::Appended;
+}
+
+#else
+
+namespace {
+
+// A device or a FIFO at the name is not read: only a regular file has a last byte.
+bool endsInsideLine(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    char last = '\n';
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        pread(fd, &last, 1, info.st_size - 1) != 1)
+        last = '\n';
+    close(fd);
+    return last != '\n';
+}
+
+// Cuts off the bytes this write put at the end of the file (from start on),
+// but only while they are still its end: once another process has appended
+// after them, cutting would take its text too.
+void takeBack(int fd, off_t start) {
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    struct stat info;
+    if (start < 0 || end <= start || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != end) return;
+    if (ftruncate(fd, start) != 0) return;  // the part stays; the next piece that starts a line still does
+}
+
+}  // namespace
+
+// A regular file takes a write whole unless it fails part-way (a full disk,
+// the file size limit); only then does the rest follow in another write.
+AppendResult appendText(const std::string& path, const std::string& text, AppendPlace place, SystemError& error) {
+    std::string piece = text;
+    if (place == AppendPlace::LineStart && endsInsideLine(path)) piece.insert(0, "\n");
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = {"open", (unsigned long)errno};
+        return AppendResult::NotOpened;
+    }
+    size_t done = 0;
+    off_t start = -1;  // where the piece began, while it is one run of bytes
+    while (done < piece.size()) {
+        ssize_t n = write(fd, piece.data() + done, piece.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = {"write", (unsigned long)(n < 0 ? errno : EIO)};
+            takeBack(fd, start);
+            close(fd);
+            return AppendResult::Failed;
+        }
+        off_t end = lseek(fd, 0, SEEK_CUR);
+        if (done == 0) start = end < 0 ? -1 : end - n;
+        else if (start >= 0 && end - off_t(done + n) != start) start = -1;  // another process wrote in between
+        done += size_t(n);
+    }
+    if (close(fd) != 0) {
+        error = {"close", (unsigned long)errno};
+        return AppendResult::Failed;
+    }
+    return AppendResult::Appended;
+}
+
+#endif
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// Appending a piece of text to a file that other processes append to at the
+// same time: several copies of the program started from one folder (as match
+// managers start them) share its game file and its debug log. The piece goes
+// onto the end of the file in one write through a handle that can only append
+// (O_APPEND; append-only access on Windows), so that no other copy's piece can
+// split it or overwrite it, wherever it stands when the file grows.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+enum class AppendPlace {
+    AtEnd,
+    // The piece starts a line: when the file ends inside a line (what a copy
+    // stopped in the middle of its write left), a line end goes first.
+    LineStart,
+};
+
+enum class AppendResult {
+    Appended,
+    NotOpened,  // the file could not be opened or made; nothing was written
+    Failed,     // the write failed; what of it reached the file is taken back where the system allows
+};
+
+// Appends the text, its lines ended by '\n', in the line ends of the system's
+// text files (CR LF on Windows), making the file when it is not there. The
+// error names the call that failed.
+AppendResult appendText(const std::string& path, const std::string& text, AppendPlace place, SystemError& error);
+
+}  // namespace platform
