@@ -33,11 +33,18 @@ std::string withSystemLineEnds(const std::string& text) {
     return out;
 }
 
-// Read through a handle of its own: the appending one may not read.
-bool endsInsideLine(const std::string& path) {
-    HANDLE file = CreateFileW(widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The byte that appending copies lock to take turns: far past any end a file
+// reaches, so that no reader or writer of the file ever meets the lock.
+OVERLAPPED turnByte() {
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFE;
+    at.OffsetHigh = 0x7FFFFFFF;
+    return at;
+}
+
+bool endsInsideLine(HANDLE file) {
     char last = '\n';
     LARGE_INTEGER size;
     if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
@@ -48,21 +55,12 @@ bool endsInsideLine(const std::string& path) {
         DWORD read = 0;
         if (!ReadFile(file, &last, 1, &read, &at) || read != 1) last = '\n';
     }
-    CloseHandle(file);
     return last != '\n';
 }
 
-}  // namespace
-
-// With append access alone (no FILE_WRITE_DATA) the system puts every write
-// at the file's end as one piece. The handle cannot cut the file, so a failed
-// write is not taken back here; the system refuses a write to a full disk
-// before any of it is written.
-AppendResult appendText(const std::string& path, const std::string& text, AppendPlace place, SystemError& error) {
-    std::string piece = withSystemLineEnds(text);
-    if (place == AppendPlace::LineStart && endsInsideLine(path)) piece.insert(0, "\r\n");
-    HANDLE file = CreateFileW(widePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+AppendResult writeAtEnd(const std::string& path, const std::string& piece, SystemError& error) {
+    HANDLE file = CreateFileW(widePath(path).c_str(), FILE_APPEND_DATA, ShareAll, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = {"CreateFile", GetLastError()};
         return AppendResult::NotOpened;
@@ -83,6 +81,36 @@ AppendResult appendText(const std::string& path, const std::string& text, Append
         return AppendResult::Failed;
     }
     return AppendResult::Appended;
+}
+
+}  // namespace
+
+// With append access alone (no FILE_WRITE_DATA) Windows puts every write at
+// the file's end as one piece, but Wine writes at the end it found a moment
+// before, where another copy's piece may land too. So the copies take turns
+// through a lock on a reading handle, which also makes the look at the last
+// byte and the write one step; the system lets go of a lock whose process
+// ended. The appending handle cannot cut the file, so a failed write is not
+// taken back; Windows refuses a write to a full disk before any of it is
+// written.
+AppendResult appendText(const std::string& path, const std::string& text, AppendPlace place, SystemError& error) {
+    std::string piece = withSystemLineEnds(text);
+    HANDLE turn = CreateFileW(widePath(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (turn == INVALID_HANDLE_VALUE) {
+        error = {"CreateFile", GetLastError()};
+        return AppendResult::NotOpened;
+    }
+    OVERLAPPED lockAt = turnByte();
+    bool locked = LockFileEx(turn, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt) != 0;
+    if (place == AppendPlace::LineStart && endsInsideLine(turn)) piece.insert(0, "\r\n");
+    AppendResult result = writeAtEnd(path, piece, error);
+    if (locked) {
+        OVERLAPPED unlockAt = turnByte();
+        UnlockFileEx(turn, 0, 1, 0, &unlockAt);
+    }
+    CloseHandle(turn);
+    return result;
 }
 
 #else

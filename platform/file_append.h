@@ -2,8 +2,9 @@
 // same time: several copies of the program started from one folder (as match
 // managers start them) share its game file and its debug log. The piece goes
 // onto the end of the file in one write through a handle that can only append
-// (O_APPEND; append-only access on Windows), so that no other copy's piece can
-// split it or overwrite it, wherever it stands when the file grows.
+// (O_APPEND; append-only access on Windows, where the copies also take turns
+// through a lock), so that no other copy's piece can split it or overwrite it,
+// wherever it stands when the file grows.
 #pragma once
 
 #include <string>

@@ -1,17 +1,21 @@
 """Copies of the program started at once from one folder, as match managers
-start them, in WinBoard mode with the game log and the debug log on: together
-they must leave in WinboardGames.pgn every game and in testlog.txt every line
-that one copy alone leaves, as many times over as there are copies, each game
-and each line whole. Each copy plays its games in force mode (knights out and
-back), long enough that a game takes more than one buffer of the C library.
+start them, in WinBoard mode with the game log on: together they must leave in
+WinboardGames.pgn every game that one copy alone leaves, as many times over as
+there are copies, each game whole. Each copy plays its games in force mode
+(knights out and back), by default long enough that a game takes more than
+one buffer of the C library. Two rounds: one without the debug log, where the
+copies write their games close together, and one with it, where testlog.txt
+must also hold every line of every copy whole.
 
 Before the copies start, the game file holds the half of a game that a copy
 stopped in the middle of its write would leave: it must stay as it is, and the
 games after it must start on lines of their own.
 
-Usage: shared_folder_logs.py [--copies N] [--games N] [--plies N]
-                             [--launcher PROGRAM] PROGRAM
-With a launcher (Wine) the program is started as LAUNCHER PROGRAM."""
+Usage: shared_folder_logs.py [--copies N] [--games N] [--logged-games N]
+                             [--plies N] [--launcher PROGRAM] PROGRAM
+--games is the games of each copy in the round without the debug log,
+--logged-games those in the round with it. With a launcher (Wine) the program
+is started as LAUNCHER PROGRAM."""
 
 import argparse
 import collections
@@ -43,11 +47,11 @@ def commands(games, plies):
     return "".join(line + "\n" for line in lines)
 
 
-def folder_with_program(program, games, plies):
+def folder_with_program(program, games, plies, debug_log):
     directory = tempfile.mkdtemp(prefix="velkin-shared-folder-")
     shutil.copy2(program, directory)
     with open(os.path.join(directory, SETTINGS), "w") as f:
-        f.write("DebugLog=1\nLogGames=1\n")
+        f.write("DebugLog=%d\nLogGames=1\n" % debug_log)
     with open(os.path.join(directory, "commands.txt"), "w") as f:
         f.write(commands(games, plies))
     return directory, os.path.join(directory, os.path.basename(program))
@@ -75,6 +79,9 @@ def run_copies(launcher, program, directory, copies):
 
 
 def read_text(path):
+    """The file's text with its line ends as "\n"; empty when there is no file."""
+    if not os.path.exists(path):
+        return ""
     with open(path, "rb") as f:
         return f.read().decode("utf-8", "replace").replace("\r\n", "\n")
 
@@ -112,59 +119,84 @@ def differences(name, expected, found):
     return notes
 
 
+def times(counts, copies):
+    return collections.Counter({item: n * copies for item, n in counts.items()})
+
+
+def check_games(alone_dir, shared_dir, copies, games, failures):
+    """Every game of the copy alone, as many times as there are copies, after
+    the half game; answers how many were found of how many."""
+    _, alone_games = games_of(read_text(os.path.join(alone_dir, GAMES_FILE)))
+    if len(alone_games) != games:
+        failures.append("one copy alone logged %d games of %d" % (len(alone_games), games))
+    shared_text = read_text(os.path.join(shared_dir, GAMES_FILE))
+    if not shared_text.startswith(HALF_GAME + "\n"):
+        failures.append("the half game is not followed by a line end: %r" %
+                        shared_text[len(HALF_GAME) - 20:len(HALF_GAME) + 40])
+    before, shared_games = games_of(shared_text[len(HALF_GAME):])
+    if before.strip("\n"):
+        failures.append("text outside any game: %r" % before[:300])
+    expected = times(collections.Counter(alone_games), copies)
+    failures += differences("game", expected, collections.Counter(shared_games))
+    return len(shared_games), sum(expected.values())
+
+
+def check_log_lines(alone_dir, shared_dir, copies, failures):
+    """Every line of the copy alone, as many times as there are copies;
+    answers how many were found of how many."""
+    alone_lines = read_text(os.path.join(alone_dir, DEBUG_LOG)).splitlines(True)
+    if not alone_lines:
+        failures.append("one copy alone logged no debug lines")
+    shared_lines = read_text(os.path.join(shared_dir, DEBUG_LOG)).splitlines(True)
+    expected = times(collections.Counter(alone_lines), copies)
+    failures += differences("log line", expected, collections.Counter(shared_lines))
+    return len(shared_lines), sum(expected.values())
+
+
+def run_round(launcher, program, copies, games, plies, debug_log):
+    """One copy alone, then the copies together in a folder of their own;
+    prints what differs and a summary line, and answers whether all is well."""
+    alone_dir, alone_program = folder_with_program(program, games, plies, debug_log)
+    shared_dir, shared_program = folder_with_program(program, games, plies, debug_log)
+    with open(os.path.join(shared_dir, GAMES_FILE), "w", newline="") as f:
+        f.write(HALF_GAME)
+    failures = run_copies(launcher, alone_program, alone_dir, 1)
+    failures += run_copies(launcher, shared_program, shared_dir, copies)
+    summary = "%d copies, %d games of %d plies each" % (copies, games, plies)
+    summary += ": %d of %d games" % check_games(alone_dir, shared_dir, copies, games, failures)
+    if debug_log:
+        summary += ", %d of %d log lines" % check_log_lines(alone_dir, shared_dir, copies, failures)
+
+    if failures:
+        print("the folders are kept: %s %s" % (alone_dir, shared_dir))
+    else:
+        shutil.rmtree(alone_dir, ignore_errors=True)
+        shutil.rmtree(shared_dir, ignore_errors=True)
+    for failure in failures:
+        print("FAIL " + failure)
+    print("%s %s" % ("FAIL" if failures else "PASS", summary))
+    return not failures
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--copies", type=int, default=8)
-    parser.add_argument("--games", type=int, default=25)
+    parser.add_argument("--games", type=int, default=100)
+    parser.add_argument("--logged-games", type=int, default=25)
     parser.add_argument("--plies", type=int, default=600)
     parser.add_argument("--launcher", default=None)
     parser.add_argument("program")
     args = parser.parse_args()
     launcher = [args.launcher] if args.launcher else []
-
-    alone_dir, alone_program = folder_with_program(args.program, args.games, args.plies)
-    shared_dir, shared_program = folder_with_program(args.program, args.games, args.plies)
-    failures = []
-    try:
-        failures += run_copies(launcher, alone_program, alone_dir, 1)
-        with open(os.path.join(shared_dir, GAMES_FILE), "w", newline="") as f:
-            f.write(HALF_GAME)
-        failures += run_copies(launcher, shared_program, shared_dir, args.copies)
-
-        _, alone_games = games_of(read_text(os.path.join(alone_dir, GAMES_FILE)))
-        alone_lines = read_text(os.path.join(alone_dir, DEBUG_LOG)).splitlines(True)
-        if len(alone_games) != args.games:
-            failures.append("one copy alone logged %d games of %d" % (len(alone_games), args.games))
-        if not alone_lines:
-            failures.append("one copy alone logged no debug lines")
-
-        shared_text = read_text(os.path.join(shared_dir, GAMES_FILE))
-        if not shared_text.startswith(HALF_GAME + "\n"):
-            failures.append("the half game is not followed by a line end: %r" %
-                            shared_text[len(HALF_GAME) - 20:len(HALF_GAME) + 40])
-        before, shared_games = games_of(shared_text[len(HALF_GAME):])
-        if before.strip("\n"):
-            failures.append("text outside any game: %r" % before[:300])
-        expected_games = collections.Counter({g: n * args.copies for g, n in collections.Counter(alone_games).items()})
-        failures += differences("game", expected_games, collections.Counter(shared_games))
-
-        shared_lines = read_text(os.path.join(shared_dir, DEBUG_LOG)).splitlines(True)
-        expected_lines = collections.Counter({l: n * args.copies for l, n in collections.Counter(alone_lines).items()})
-        failures += differences("log line", expected_lines, collections.Counter(shared_lines))
-
-        summary = "%d copies, %d games of %d plies each: %d of %d games, %d of %d log lines" % (
-            args.copies, args.games, args.plies, len(shared_games), sum(expected_games.values()),
-            len(shared_lines), sum(expected_lines.values()))
-        for failure in failures:
-            print("FAIL " + failure)
-        print(("FAIL " if failures else "PASS ") + summary)
-    finally:
-        if not failures:
-            shutil.rmtree(alone_dir, ignore_errors=True)
-            shutil.rmtree(shared_dir, ignore_errors=True)
-        else:
-            print("the folders are kept: %s %s" % (alone_dir, shared_dir))
-    return 1 if failures else 0
+    # Without the debug log the copies write their games close together, which
+    # shows a game split by another's; with it, every line counts too.
+    games_ok = run_round(launcher, args.program, args.copies, args.games, args.plies, False)
+    lines_ok = run_round(launcher, args.program, args.copies, args.logged_games, args.plies, True)
+    ok = games_ok and lines_ok
+    # The last line sums up, for callers that show one line.
+    print("%s %d copies in one folder: %d of 2 rounds with every game and log line whole" % (
+        "PASS" if ok else "FAIL", args.copies, games_ok + lines_ok))
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":

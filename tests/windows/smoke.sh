@@ -5,7 +5,8 @@
 # and the nets beside it, answer "uci" with "uciok" and "isready" with
 # "readyok", leave on "quit", and answer "go depth 6" with a legal "bestmove";
 # copied into folders named outside the Windows code page it must still find
-# its data files, its settings and its debug log beside itself.
+# its data files, its settings and its debug log beside itself; copies started
+# at once from one folder must keep each other's logged games and lines whole.
 #
 # Usage: tests/windows/smoke.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -267,6 +268,23 @@ check_unicode_folders() {
     fi
 }
 
+# Four copies started at once from one folder, as match managers start them,
+# with the game log and the debug log on: every game and every log line of each
+# copy reaches the shared files whole (the Linux test's script, through Wine).
+check_shared_folder_logs() {
+    local simd=$1 exe=$2 name=velkin-$1.exe report
+    report=$(python3 "$VELKIN_ROOT/tests/engine/shared_folder_logs.py" --copies 4 --games 50 --logged-games 50 \
+        --plies 20 --launcher "$WINE" "$exe" 2>&1)
+    local status=$? summary
+    summary=$(printf '%s\n' "$report" | tail -n 1)
+    if [ "$status" -eq 0 ]; then
+        pass "$name under Wine, ${summary#PASS }"
+        return
+    fi
+    fail "$name under Wine" "${summary#FAIL }"
+    printf '%s\n' "$report" | head -n 40
+}
+
 # The protocol mode needs no display; a desktop's would only invite dialogs.
 unset DISPLAY WAYLAND_DISPLAY
 if ! use_wine_prefix; then
@@ -287,6 +305,7 @@ for simd in "${simds[@]}"; do
     check_startup_nets "$simd"
     check_uci_search "$simd" "$exe"
     check_unicode_folders "$simd" "$exe"
+    check_shared_folder_logs "$simd" "$exe"
 done
 stop_wineserver
 
