@@ -82,9 +82,10 @@ constexpr int32_t MaxThreadCount = 256;
 // 2^32 buckets of 64 bytes is the largest table the index can address; 0 gives
 // the table's smallest size.
 constexpr int32_t MaxHashMB = 262144;
-// Contempt travels as the two 16-bit halves of a packed score; ±32767 keeps
-// (end << 16) + mid inside 32 bits.
-constexpr int32_t MaxContempt = 32767;
+// Contempt leans the evaluation a little toward or away from a draw; the
+// Preferences offer -64 to 64, and a settings file holds no more, so that no
+// contempt can carry a score toward the mate range.
+constexpr int32_t MaxContempt = 64;
 
 constexpr int32_t clampThreadCount(int64_t n) {
     return n < MinThreadCount ? MinThreadCount : n > MaxThreadCount ? MaxThreadCount : int32_t(n);

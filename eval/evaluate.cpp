@@ -2,6 +2,7 @@
 // rounding; bitbase and pawnless scores are returned as their scorers give them.
 #include "eval/evaluate.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "chess/attacks.h"
@@ -148,7 +149,9 @@ bool isKingAndPawnStalemate(const Position& pos) {
     return (kingAttacks[k] & ~pos.colors[us] & ~attacked) == 0;
 }
 
-int evaluate(Position& pos, EvalContext& ctx) {
+namespace {
+
+int unboundedEvaluation(Position& pos, EvalContext& ctx) {
     Color s = pos.us();
     if (hasOnlyKingAndPawns(pos, s) && isKingAndPawnStalemate(pos)) {
         ctx.lastPath = EvalPath::Stalemate;
@@ -186,4 +189,10 @@ int evaluate(Position& pos, EvalContext& ctx) {
     int c = contemptFor(ctx, entry);
     v += s == ctx.engineColor ? c : -c;
     return roundToMultipleOfFour(v);
+}
+
+}  // namespace
+
+int evaluate(Position& pos, EvalContext& ctx) {
+    return std::clamp(unboundedEvaluation(pos, ctx), -MaxEvaluation, MaxEvaluation);
 }

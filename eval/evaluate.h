@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "chess/types.h"
 #include "eval/attack_info.h"
 #include "eval/material_table.h"
 #include "eval/nets/pawn_structure_net.h"
@@ -13,6 +14,11 @@
 
 // Which scorer answered an evaluation, for the displays and the developer tool.
 enum class EvalPath : uint8_t { None, Stalemate, Bitbase, Pawnless, Network, HandCrafted };
+
+// Every score evaluate returns lies within this bound, far from the mate
+// scores: neither contempt nor a board full of promoted queens reads as a mate.
+constexpr int MaxEvaluation = 8000;
+static_assert(MaxEvaluation % 4 == 0 && MaxEvaluation < MateRangeScore);
 
 constexpr int MaterialCacheBits = 8;
 constexpr int MaterialCacheSize = 1 << MaterialCacheBits;

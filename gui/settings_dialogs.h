@@ -17,7 +17,7 @@ constexpr size_t DialogPathChars = 4195;
 constexpr size_t DialogTablebaseChars = 4194;
 constexpr size_t DialogNameChars = 38;
 
-constexpr int ContemptDialogLimit = 64;
+constexpr int ContemptDialogLimit = MaxContempt;
 constexpr int HashDialogMinMB = 4, HashDialogMaxMB = 16384;
 
 class TimeDialog final : public DialogLogic {

@@ -69,6 +69,9 @@ SearchThread::~SearchThread() {
     delete evalContext;
 }
 
+// An evaluation, contempt and all, must never be stored or reported as a mate.
+static_assert(MaxEvaluation < TTMateRangeScore);
+
 ContemptHalves splitContempt(PackedScore contempt) {
     return ContemptHalves{int16_t(mgOf(contempt)), int16_t(egOf(contempt))};
 }

@@ -21,6 +21,9 @@
 namespace {
 
 constexpr int MinHashOptionMB = 4;
+// The contempt options' advertised range, inside what the settings files hold.
+constexpr int MaxContemptOption = 50;
+static_assert(MaxContemptOption <= MaxContempt);
 
 std::string optionBlock() {
     char buffer[1024];
@@ -35,10 +38,11 @@ std::string optionBlock() {
                   "option name SyzygyPath type string\n"
                   "option name SyzygyProbeDepth type spin default %d min 1 max 16\n"
                   "option name MultiPV type spin default 1 min 1 max %d\n"
-                  "option name ContemptMid type spin default %d min -50 max 50\n"
-                  "option name ContemptEnd type spin default %d min -50 max 50\n",
+                  "option name ContemptMid type spin default %d min %d max %d\n"
+                  "option name ContemptEnd type spin default %d min %d max %d\n",
                   MinHashOptionMB, MaxHashMB, MaxSearchThreads, engine.syzygyProbeDepth, MaxMultiPv,
-                  engine.contemptMid, engine.contemptEnd);
+                  engine.contemptMid, -MaxContemptOption, MaxContemptOption, engine.contemptEnd,
+                  -MaxContemptOption, MaxContemptOption);
     return buffer;
 }
 
@@ -117,6 +121,14 @@ void refuseOptionValue(const OptionRequest& option, const std::string& why) {
                       "; nothing changed\n");
 }
 
+// A value outside the advertised range is refused with the range, as the
+// interface that sent it can then tell the user; nothing changes.
+bool withinOptionRange(const OptionRequest& option, int64_t number, int64_t low, int64_t high) {
+    if (number >= low && number <= high) return true;
+    refuseOptionValue(option, "is outside " + std::to_string(low) + " to " + std::to_string(high));
+    return false;
+}
+
 void applySpinOption(const OptionRequest& option) {
     if (!isSpinOption(option.name)) return;
     int64_t number = 0;
@@ -128,20 +140,15 @@ void applySpinOption(const OptionRequest& option) {
     if (option.name == "Threads") {
         changeThreadCount(engine, clampTo(value, 1, MaxSearchThreads));
     } else if (option.name == "Hash") {
-        if (number < MinHashOptionMB || number > MaxHashMB) {
-            refuseOptionValue(option, "is outside " + std::to_string(MinHashOptionMB) + " to " +
-                                          std::to_string(MaxHashMB));
-            return;
-        }
-        setHashSize(engine, value);
+        if (withinOptionRange(option, number, MinHashOptionMB, MaxHashMB)) setHashSize(engine, value);
     } else if (option.name == "MultiPV") {
         engine.multiPv = clampTo(value, 1, MaxMultiPv);
     } else if (option.name == "SyzygyProbeDepth") {
         engine.syzygyProbeDepth = value;
     } else if (option.name == "ContemptMid") {
-        engine.contemptMid = clampContempt(number);
+        if (withinOptionRange(option, number, -MaxContemptOption, MaxContemptOption)) engine.contemptMid = value;
     } else if (option.name == "ContemptEnd") {
-        engine.contemptEnd = clampContempt(number);
+        if (withinOptionRange(option, number, -MaxContemptOption, MaxContemptOption)) engine.contemptEnd = value;
     }
 }
 

@@ -326,8 +326,11 @@ TEST_F(SettingsTest, ResourceSizesAreClampedAsTheyAreRead) {
         {"HashMB=99999999999", "HashMB", "262144"},
         {"HashMB=512", "HashMB", "512"},
         {"HashMB=abc", "HashMB", "abc"},  // reads as 0: the table's smallest size
-        {"ContemptMid=100000", "ContemptMid", "32767"},
-        {"ContemptEnd=-100000", "ContemptEnd", "-32767"},
+        // Past the Preferences' -64 to 64, contempt would carry scores toward the mate range.
+        {"ContemptMid=100000", "ContemptMid", "64"},
+        {"ContemptEnd=-100000", "ContemptEnd", "-64"},
+        {"ContemptMid=65", "ContemptMid", "64"},
+        {"ContemptEnd=-64", "ContemptEnd", "-64"},
         {"ContemptMid= 12", "ContemptMid", " 12"},
         {"MaxDepth=100000", "MaxDepth", "100000"},  // not a resource size: as written
     };

@@ -249,7 +249,7 @@ TEST_F(UciProtocol, UnusableSpinValuesAreAnsweredAndChangeNothing) {
     runMode = Uci;
     engine.multiPv = 2;
     engine.requestedThreads = 3;
-    int32_t contempt = engine.contemptMid;
+    int32_t contempt = engine.contemptMid, contemptEnd = engine.contemptEnd;
     uint64_t size = engine.tt.sizeBytes;
     struct Case {
         const char* line;
@@ -268,6 +268,16 @@ TEST_F(UciProtocol, UnusableSpinValuesAreAnsweredAndChangeNothing) {
         {"setoption name MultiPV value 3x", "info string Option MultiPV: value \"3x\" is not a whole number"},
         {"setoption name ContemptMid value 1.5",
          "info string Option ContemptMid: value \"1.5\" is not a whole number"},
+        // Contempt past its advertised range would carry scores into the mate range.
+        {"setoption name ContemptMid value 51", "info string Option ContemptMid: value \"51\" is outside -50 to 50"},
+        {"setoption name ContemptMid value 12000",
+         "info string Option ContemptMid: value \"12000\" is outside -50 to 50"},
+        {"setoption name ContemptMid value 2147483648",
+         "info string Option ContemptMid: value \"2147483648\" is outside -50 to 50"},
+        {"setoption name ContemptEnd value -51",
+         "info string Option ContemptEnd: value \"-51\" is outside -50 to 50"},
+        {"setoption name ContemptEnd value -16384",
+         "info string Option ContemptEnd: value \"-16384\" is outside -50 to 50"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(output([&] { uciCommand(c.line); }), std::string(c.info) + "; nothing changed\n") << c.line;
@@ -275,9 +285,14 @@ TEST_F(UciProtocol, UnusableSpinValuesAreAnsweredAndChangeNothing) {
     EXPECT_EQ(engine.multiPv, 2);
     EXPECT_EQ(engine.requestedThreads, 3);
     EXPECT_EQ(engine.contemptMid, contempt);
+    EXPECT_EQ(engine.contemptEnd, contemptEnd);
 
-    EXPECT_NE(uciHandshakeText().find("option name Hash type spin default 64 min 4 max 262144\n"), std::string::npos)
-        << "the advertised range is the accepted one";
+    for (const std::string& advertised :
+         {std::string("option name Hash type spin default 64 min 4 max 262144\n"),
+          "option name ContemptMid type spin default " + std::to_string(contempt) + " min -50 max 50\n",
+          "option name ContemptEnd type spin default " + std::to_string(contemptEnd) + " min -50 max 50\n"})
+        EXPECT_NE(uciHandshakeText().find(advertised), std::string::npos)
+            << "the advertised range is the accepted one: " << advertised;
     EXPECT_EQ(output([] { uciCommand("setoption name MultiPV value 50"); }), "") << "limited, as ever";
     EXPECT_EQ(engine.multiPv, MaxMultiPv);
 }
@@ -297,7 +312,8 @@ TEST_F(UciProtocol, OptionsAndTheirLimits) {
         {"setoption name SyzygyProbeDepth value 5", &EngineState::syzygyProbeDepth, 5},
         {"setoption name ContemptMid value -12", &EngineState::contemptMid, -12},
         {"setoption name ContemptEnd value 7", &EngineState::contemptEnd, 7},
-        {"setoption name ContemptEnd value 99999999", &EngineState::contemptEnd, 32767},
+        {"setoption name ContemptMid value 50", &EngineState::contemptMid, 50},
+        {"setoption name ContemptEnd value -50", &EngineState::contemptEnd, -50},
     };
     for (const Case& c : cases) {
         uciSetOption(c.line);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "chess/game_positions.h"
@@ -7,6 +8,7 @@
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
 #include "eval/nets/net_registry.h"
+#include "search/transposition_table.h"
 #include "tests/eval/colour_flip.h"
 
 namespace {
@@ -167,6 +169,30 @@ TEST(Evaluate, PathChoice) {
     EXPECT_EQ(s % 4, 0);
     EXPECT_GT(s, 0);
     EXPECT_LT(s, 100);
+}
+
+// Boards of promoted queens score thousands without any contempt; whatever the
+// contempt adds, no evaluation may come near a mate score, which the table and
+// the protocols would take for a forced mate.
+TEST(Evaluate, ScoresStayFarFromTheMateRange) {
+    CastlingInfo castling = currentCastling;
+    auto ctx = std::make_unique<EvalContext>();
+    const char* boards[] = {
+        "7k/8/QQQQ4/QQQQ4/Q7/pp6/8/K7 w - - 0 1",  // hand-crafted terms
+        "7k/8/QQQQ4/QQQQ4/Q7/pp6/8/K7 b - - 0 1",
+        "7k/8/QQQQ4/QQQQ4/QRRBBNN1/8/8/K7 b - - 0 1",  // the pawnless scorer
+    };
+    for (const char* fen : boards) {
+        Position pos = evalPosition(fen, castling);
+        for (int contempt : {0, 64, -64}) {
+            for (uint8_t colour : {White, Black}) {
+                ctx->contemptMg = ctx->contemptEg = contempt;
+                ctx->engineColor = colour;
+                int score = evaluate(pos, *ctx);
+                EXPECT_LT(std::abs(score), TTMateRangeScore) << fen << " contempt " << contempt;
+            }
+        }
+    }
 }
 
 }  // namespace
