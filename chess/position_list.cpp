@@ -8,7 +8,6 @@
 #include <new>
 
 #include "chess/fen.h"
-#include "chess/make_move.h"
 #include "chess/pgn.h"
 #include "chess/text_lines.h"
 #include "platform/file_open.h"
@@ -48,8 +47,8 @@ void loadEpdFile(PositionList& list, const char* path, const EpdLineCheck& keep)
         copyText(record.text, line.c_str());
         parseGameResult(record.text, &record.result, nullptr);
         // A list that is filled again must not keep an earlier load's position
-        // under a line that is not one.
-        if (!parseFen(record.position, record.text, std::strlen(record.text), currentCastling))
+        // under a line that is not one. Each record keeps the rooks of its own line.
+        if (!parseFen(record.position, record.text, std::strlen(record.text), record.castling))
             record.position = Position{};
         if (!keep || keep(record, line)) list.count++;
     }
@@ -70,4 +69,10 @@ void appendPositionText(PositionList& list, const char* text, uint32_t depth) {
     std::memset(pos.blockers, 0, sizeof pos.blockers);
     std::memset(pos.pinners, 0, sizeof pos.pinners);
     list.count++;
+}
+
+void keepOwnCastling(PositionRecord& record) {
+    if (!record.position.castling) return;
+    if (record.position.castling != &record.castling) record.castling = *record.position.castling;
+    record.position.castling = &record.castling;
 }

@@ -16,6 +16,8 @@ constexpr int PositionCaptionSize = 64;
 struct PositionRecord {
     char text[PositionTextSize];  // the input line or FEN, zero-terminated
     Position position;
+    // The rooks this record's position castles with; a read position points here.
+    CastlingInfo castling;
     char caption[PositionCaptionSize];  // shown by the position browser
     GameResult resultCode;
     float result;    // 1 White wins, 0.5 draw or unknown, 0 Black wins
@@ -44,3 +46,8 @@ using EpdLineCheck = std::function<bool(PositionRecord& record, const std::strin
 void loadEpdFile(PositionList& list, const char* path, const EpdLineCheck& keep);
 // A record with the text only (its position is read when it is used).
 void appendPositionText(PositionList& list, const char* text, uint32_t depth);
+// The record takes a copy of the castling record its position points at and
+// points the position at the copy: a castling record shared with positions
+// read later would be left holding their rooks, and an inner rook's right
+// would then pass for another rook's.
+void keepOwnCastling(PositionRecord& record);

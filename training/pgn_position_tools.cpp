@@ -145,6 +145,7 @@ void appendPosition(PositionList& list, const Position& pos, GameResult code, fl
     PositionRecord& record = list.records[list.count++];
     writeFen(record.text, pos);
     record.position = pos;
+    keepOwnCastling(record);
     record.caption[0] = 0;
     record.resultCode = code;
     record.result = result;

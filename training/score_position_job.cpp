@@ -37,14 +37,15 @@ bool playRandomMoves(Position& pos) {
     return played;
 }
 
-// Every record of a loaded list points at the one castling record that the
-// last line read left behind, whose rook squares may belong to another board:
-// a king can then castle with a rook it does not have, or with itself. While
-// it is scored, a record castles with the rooks of its own board, found as a
-// lone position's "KQkq" finds them; the list keeps its pointer for the writer.
+// While it is scored, a record castles with a copy of the rooks its own line
+// or game named, checked against its board as a lone position's are (a rook
+// that is not there gives way to the outermost one); a record made from a
+// text alone has no castling record, and finds its rooks as "KQkq" finds them.
+// The record's own castling record is left as it was for the writer.
 class OwnCastling {
 public:
     explicit OwnCastling(Position& pos) : pos_(pos), listCastling_(pos.castling) {
+        if (listCastling_) castling_ = *listCastling_;
         pos.castling = &castling_;
         setupCastling(pos);
     }

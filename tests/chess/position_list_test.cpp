@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "chess/fen.h"
+#include "chess/perft.h"
 #include "chess/position_list.h"
 #include "chess/test_setup.h"
 
@@ -137,6 +139,36 @@ TEST(PositionList, ReloadedListKeepsNoEarlierPositionUnderALineThatIsNone) {
     ASSERT_EQ(list.count, 1);
     EXPECT_EQ(list.records[0].position.occupied, 0u);
     EXPECT_EQ(list.records[0].position.castling, nullptr);
+}
+
+// Every record castles with the rooks its own line names, whatever the lines
+// read after it name: an inner rook's right is written with its file and
+// plays as that rook's, also beside boards whose rooks stand in the corners.
+TEST(PositionList, RecordsKeepTheRooksOfTheirOwnLine) {
+    initChessOnce();
+    const struct {
+        const char* line;
+        const char* written;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/1R2K1RR w GB - 0 1", "4k3/8/8/8/8/8/8/1R2K1RR w GQ - 0 1"},
+        {"rr2k1r1/8/8/8/8/8/8/4K3 b b - 0 1", "rr2k1r1/8/8/8/8/8/8/4K3 b b - 0 1"},
+        {"1r2k1rr/8/8/8/8/8/8/RR2K1R1 w BGbg - 0 1", "1r2k1rr/8/8/8/8/8/8/RR2K1R1 w KBgq - 0 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+    };
+    std::string text;
+    for (const auto& c : cases) text += std::string(c.line) + " 0.5\n";
+    std::string path = tempPath("inner_rooks.epd");
+    writeFile(path, text);
+    PositionList list = makeList(10);
+    loadEpdFile(list, path.c_str());
+    ASSERT_EQ(list.count, int(std::size(cases)));
+    for (int i = 0; i < list.count; i++) {
+        SCOPED_TRACE(cases[i].line);
+        const Position& read = list.records[i].position;
+        EXPECT_EQ(fenOf(read), cases[i].written);
+        CastlingInfo own{};
+        EXPECT_EQ(perft(read, 2), perft(positionFromFen(cases[i].line, own), 2));
+    }
 }
 
 TEST(PositionList, MissingFileAddsNothing) {

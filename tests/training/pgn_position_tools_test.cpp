@@ -12,6 +12,7 @@
 #include "chess/fen.h"
 #include "chess/game_record.h"
 #include "chess/make_move.h"
+#include "chess/perft.h"
 #include "chess/pgn.h"
 #include "common/run_mode.h"
 #include "engine/settings.h"
@@ -260,6 +261,31 @@ TEST_F(PgnToolsTest, TrainingPicksAreReplayedPositionsOfUsableGames) {
             }
         }
     }
+}
+
+// A pick keeps the rooks of its own game: the games read after it must not
+// turn an inner rook's right into the corner rook's.
+TEST_F(PgnToolsTest, PicksKeepTheCastlingRooksOfTheirOwnGame) {
+    const char* inner = "4k3/8/8/8/8/8/8/1R2K1RR w GB - 0 1";
+    std::string text = pgnGame({"", "A", "B", "1-0", "", inner, ""}, "1. Rb2 Kd7 2. Rb3 Ke7 3. Rb4 Kd7 4. Rb5 Ke7") +
+                       pgnGame({"", "A", "B", "1-0", "", "", ""}, TenPlies);
+    std::string path = file("inner_rooks.pgn", text);
+    int checked = 0;
+    for (int run = 0; run < 10; run++) {
+        PositionList list = emptyList(20);
+        list.count = 0;
+        ASSERT_EQ(loadPgnTrainingPositions(&list, path, 3, false, false), 2);
+        for (int i = 0; i < list.count; i++) {
+            const PositionRecord& record = list.records[i];
+            if (record.position.board[makeSquare(6, 7)] != makePieceCode(White, Rook)) continue;  // not game 1
+            CastlingInfo castling{};
+            Position parsed{};
+            ASSERT_TRUE(parseFen(parsed, record.text, std::strlen(record.text), castling)) << record.text;
+            EXPECT_EQ(perft(record.position, 2), perft(parsed, 2)) << record.text;
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST_F(PgnToolsTest, PicksOfAShortGameKeepTheirDistance) {

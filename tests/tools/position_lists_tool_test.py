@@ -1,0 +1,74 @@
+"""The tool's commands that read a list of positions and write it back
+(score-epd, make-set --qsearch-only): each position is written as its own
+line gave it, castling rights of inner rooks included, whatever the other
+lines of the list hold.
+
+Usage: position_lists_tool_test.py VELKIN-TOOL CASE"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+from tool_checks import Checks
+
+# Inner rooks with rights, each followed by a board whose rooks stand in the
+# corners; the written form names a rook by its file unless it is the
+# outermost of its wing.
+LINES = [
+    ("4k3/8/8/8/8/8/8/1R2K1RR w GB - 0 1", "4k3/8/8/8/8/8/8/1R2K1RR w GQ - 0 1"),
+    ("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1"),
+    ("1r2k1rr/8/8/8/8/8/8/RR2K1R1 b BGbg - 0 1", "1r2k1rr/8/8/8/8/8/8/RR2K1R1 b KBgq - 0 1"),
+    ("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1"),
+]
+
+
+def run(tool, args):
+    # The limit only keeps a hanging command from holding the run.
+    return subprocess.run([tool, *args], capture_output=True, text=True, timeout=300)
+
+
+def perft(tool, fen, depth):
+    result = run(tool, ["perft", str(depth), fen])
+    return result.stdout.strip() if result.returncode == 0 else "refused: " + result.stderr.strip()
+
+
+def written_positions(path):
+    """The FEN of each line, without its label."""
+    with open(path) as f:
+        return [line.split(' "')[0] for line in f.read().splitlines()]
+
+
+def lists_keep_each_positions_castling(tool, work, c):
+    epd = os.path.join(work, "inner-rooks.epd")
+    with open(epd, "w") as f:
+        f.write("".join(line + " 0.5\n" for line, _ in LINES))
+    for command in (["score-epd", epd, os.path.join(work, "scored.epd"), "1", "1"],
+                    ["make-set", os.path.join(work, "quiet.epd"), epd, "--qsearch-only"]):
+        out = command[2] if command[0] == "score-epd" else command[1]
+        result = run(tool, command)
+        c.check(result.returncode == 0, command[0] + ": exit 0", result)
+        written = written_positions(out) if os.path.exists(out) else []
+        c.check(written == [fen for _, fen in LINES],
+                command[0] + ": each position is written with its own rooks: %r" % written, result)
+        for (line, _), fen in zip(LINES, written):
+            c.check(perft(tool, fen, 2) == perft(tool, line, 2),
+                    command[0] + ": %s is written as the same position, not %s" % (line, fen))
+
+
+CASES = {
+    "ListsKeepEachPositionsCastling": lists_keep_each_positions_castling,
+}
+
+
+def main():
+    tool, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as work:
+        CASES[case](tool, work, checks)
+    print("%s: %s" % (case, "failed" if checks.failed else "passed"))
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
