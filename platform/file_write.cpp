@@ -10,15 +10,57 @@
 #include <thread>
 
 #include "platform/file_open.h"
+#include "platform/output_target.h"
 #include "platform/platform.h"
 
 namespace platform {
 
 namespace {
 
+#ifdef _WIN32
+constexpr const char* FolderSeparators = "/\\";
+#else
+constexpr const char* FolderSeparators = "/";
+#endif
+
+// Drops the last whole character of UTF-8 text.
+void dropLastCharacter(std::string& text) {
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty()) text.pop_back();
+}
+
+// A name beside path: path with the addition on the end of its file name. Where
+// that would be longer than the folder takes, whole characters at the end of
+// path's own name give way to the addition, so that the name fits wherever
+// path fits. cut tells whether they gave way. A name that is itself too long
+// is left to be refused where it is used.
+std::string nameBeside(const std::string& path, const std::string& addition, bool* cut = nullptr) {
+    size_t nameStart = path.find_last_of(FolderSeparators);
+    nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
+    std::string name = path.substr(nameStart);
+    size_t limit = fileNameLimit(path);
+    bool shortened = false;
+    if (fileNameLength(name) <= limit) {
+        while (!name.empty() && fileNameLength(name + addition) > limit) {
+            dropLastCharacter(name);
+            shortened = true;
+        }
+    }
+    if (cut) *cut = shortened;
+    return path.substr(0, nameStart) + name + addition;
+}
+
 // Where the earlier file of a group's member waits until the whole group has
-// taken its names.
-std::string backupFileName(const std::string& path) { return path + ".old"; }
+// taken its names. A shortened name carries the member's place, so that two
+// members whose names begin alike never share one.
+std::string backupFileName(const std::string& path, size_t member) {
+    bool cut = false;
+    std::string name = nameBeside(path, ".old", &cut);
+    if (!cut) return name;
+    std::string addition = ".";  // built by appending: "." + a string is taken for an overlapping copy
+    addition += std::to_string(member + 1);
+    return nameBeside(path, addition + ".old");
+}
 
 std::string inQuotes(const std::string& path) { return "\"" + path + "\""; }
 
@@ -34,12 +76,13 @@ constexpr int TemporaryNameTries = 1000;
 constexpr int GroupTurnWaitMs = 30000;
 constexpr int GroupTurnPollMs = 10;
 
-std::string lockFileName(const std::string& path) { return path + ".lock"; }
+std::string lockFileName(const std::string& path) { return nameBeside(path, ".lock"); }
 
 std::string temporaryFileName(const std::string& path, int attempt) {
-    std::string name = path + "." + std::to_string(processId());
-    if (attempt > 1) name += '-' + std::to_string(attempt);
-    return name + ".tmp";
+    std::string addition = ".";
+    addition += std::to_string(processId());
+    if (attempt > 1) addition += '-' + std::to_string(attempt);
+    return nameBeside(path, addition + ".tmp");
 }
 
 }  // namespace
@@ -49,7 +92,7 @@ std::string temporaryFileName(const std::string& path) { return temporaryFileNam
 FileWrite::FileWrite(const std::string& path, WriteKind kind, WriteContent content) : path_(path), kind_(kind) {
     bool binary = content == WriteContent::Binary;
     if (kind == WriteKind::Replace) {
-        createTemporaryFile(binary);
+        openReplacing(binary);
     } else {
         existed_ = pathExists(path);
         std::error_code error;
@@ -62,11 +105,28 @@ FileWrite::FileWrite(const std::string& path, WriteKind kind, WriteContent conte
     pending_ = file_ != nullptr;
 }
 
+// A device or a pipe cannot be replaced and is written where it stands; a
+// link leads the write to its file, and the temporary file goes beside that.
+void FileWrite::openReplacing(bool binary) {
+    OutputTarget target = openOutputTarget(path_, binary);
+    switch (target.kind) {
+    case OutputKind::Stream:
+        file_ = target.stream;
+        inPlace_ = true;
+        return;
+    case OutputKind::Refused: noteFailure(path_, target.reason); return;
+    case OutputKind::File:
+        target_ = target.path;
+        createTemporaryFile(binary);
+        return;
+    }
+}
+
 // Made new, never opened over what stands at a name: a file another run is
 // writing, or a link that would lead the write elsewhere.
 void FileWrite::createTemporaryFile(bool binary) {
     for (int attempt = 1; attempt <= TemporaryNameTries; attempt++) {
-        temporaryPath_ = temporaryFileName(path_, attempt);
+        temporaryPath_ = temporaryFileName(target_, attempt);
         SystemError error;
         switch (createNewFile(temporaryPath_, binary, file_, error)) {
         case NewFile::Created: return;
@@ -74,7 +134,7 @@ void FileWrite::createTemporaryFile(bool binary) {
         case NewFile::Failed: noteFailure(temporaryPath_, systemErrorReason(error)); return;
         }
     }
-    noteFailure(temporaryFileName(path_), "every temporary name up to " + inQuotes(temporaryPath_) + " is taken");
+    noteFailure(temporaryFileName(target_), "every temporary name up to " + inQuotes(temporaryPath_) + " is taken");
 }
 
 FileWrite::~FileWrite() {
@@ -83,7 +143,9 @@ FileWrite::~FileWrite() {
     if (pending_) undo();
 }
 
-std::string FileWrite::writtenPath() const { return kind_ == WriteKind::Replace ? temporaryPath_ : path_; }
+std::string FileWrite::writtenPath() const {
+    return kind_ == WriteKind::Replace && !inPlace_ ? temporaryPath_ : path_;
+}
 
 void FileWrite::noteFailure(int systemCode) { noteFailure(writtenPath(), reasonOf(systemCode)); }
 
@@ -126,31 +188,34 @@ bool FileWrite::finishWriting() {
 
 bool FileWrite::takeName() {
     SystemError error;
-    if (replaceFile(temporaryPath_, path_, error)) return true;
-    error_ = "cannot rename " + inQuotes(temporaryPath_) + " to " + inQuotes(path_) + ": " +
+    if (replaceFile(temporaryPath_, target_, error)) return true;
+    error_ = "cannot rename " + inQuotes(temporaryPath_) + " to " + inQuotes(target_) + ": " +
              systemErrorReason(error);
     return false;
 }
 
 bool FileWrite::commit() {
     if (!pending_) return false;
-    bool ok = finishWriting() && (kind_ == WriteKind::Append || takeName());
+    bool ok = finishWriting() && (kind_ == WriteKind::Append || inPlace_ || takeName());
     if (!ok) undo();
     pending_ = false;
     return ok;
 }
 
 // Only a regular file is moved aside: whatever else stands at the name (a
-// directory) stays where it is and refuses the new file.
-bool FileWrite::takeNameBesideEarlierFile() {
+// directory) stays where it is and refuses the new file. A device or a pipe
+// has had its bytes already.
+bool FileWrite::takeNameBesideEarlierFile(size_t member) {
+    if (inPlace_) return true;
     std::error_code ignored;
-    if (std::filesystem::is_regular_file(filePath(path_), ignored)) {
+    if (std::filesystem::is_regular_file(filePath(target_), ignored)) {
         SystemError error;
-        if (!replaceFile(path_, backupFileName(path_), error)) {
-            error_ = "cannot rename " + inQuotes(path_) + " to " + inQuotes(backupFileName(path_)) + ": " +
-                     systemErrorReason(error);
+        std::string backup = backupFileName(target_, member);
+        if (!replaceFile(target_, backup, error)) {
+            error_ = "cannot rename " + inQuotes(target_) + " to " + inQuotes(backup) + ": " + systemErrorReason(error);
             return false;
         }
+        backupPath_ = backup;
         movedAside_ = true;
     }
     if (takeName()) return true;
@@ -160,12 +225,13 @@ bool FileWrite::takeNameBesideEarlierFile() {
 
 // The file of this write goes, and the earlier one, if there was one, comes back.
 void FileWrite::putEarlierFileBack() {
+    if (inPlace_) return;
     SystemError ignoredError;
     std::error_code ignored;
     if (movedAside_)
-        replaceFile(backupFileName(path_), path_, ignoredError);
+        replaceFile(backupPath_, target_, ignoredError);
     else
-        std::filesystem::remove(filePath(path_), ignored);
+        std::filesystem::remove(filePath(target_), ignored);
     movedAside_ = false;
 }
 
@@ -197,20 +263,25 @@ bool commitTogether(const std::vector<FileWrite*>& files) {
     if (files.empty()) return true;
     bool written = true;
     for (FileWrite* file : files) written = file->finishWriting() && written;
+    // Devices and pipes take no turns: the lock is named after the first file
+    // that takes a name, and the file its links lead to.
+    FileWrite* first = nullptr;
+    for (FileWrite* file : files)
+        if (!first && !file->inPlace_) first = file;
     FileLock lock;
     std::string reason;
-    if (written && !awaitTurn(lockFileName(files[0]->path_), lock, reason)) {
+    if (written && first && !awaitTurn(lockFileName(first->target_), lock, reason)) {
         written = false;
-        files[0]->failed_ = true;
-        if (files[0]->error_.empty()) files[0]->error_ = "cannot write " + inQuotes(files[0]->path_) + ": " + reason;
+        first->failed_ = true;
+        if (first->error_.empty()) first->error_ = "cannot write " + inQuotes(first->path_) + ": " + reason;
     }
     size_t named = 0;
-    while (written && named < files.size() && files[named]->takeNameBesideEarlierFile()) named++;
+    while (written && named < files.size() && files[named]->takeNameBesideEarlierFile(named)) named++;
     bool ok = written && named == files.size();
     for (size_t i = 0; i < files.size(); i++) {
         FileWrite& file = *files[i];
         std::error_code ignored;
-        if (ok && file.movedAside_) std::filesystem::remove(filePath(backupFileName(file.path_)), ignored);
+        if (ok && file.movedAside_) std::filesystem::remove(filePath(file.backupPath_), ignored);
         if (!ok && i < named) file.putEarlierFileBack();
         if (!ok && i >= named && file.pending_) file.undo();
         file.movedAside_ = false;
@@ -223,6 +294,7 @@ bool commitTogether(const std::vector<FileWrite*>& files) {
 // A device or other file without a length (/dev/full) is never cut or removed.
 void FileWrite::undo() {
     std::error_code ignored;
+    if (inPlace_) return;
     if (kind_ == WriteKind::Replace)
         std::filesystem::remove(filePath(temporaryPath_), ignored);
     else if (!existed_)

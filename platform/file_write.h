@@ -3,9 +3,11 @@
 // goes to a temporary file of its own beside the file, made new for it, and
 // takes the real name in one step once every byte is out: two runs writing one
 // file at once each write their own, and the file is then the whole of one of
-// them. An appending write goes onto the end of the file itself and is cut
-// back to the old length when it fails. A failed write keeps the file it
-// failed on and the system's reason for its messages.
+// them. An output that is a symbolic link has the file it leads to replaced,
+// and one that is a device or a pipe is written in place, without a temporary
+// file (output_target.h). An appending write goes onto the end of the file
+// itself and is cut back to the old length when it fails. A failed write keeps
+// the file it failed on and the system's reason for its messages.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +21,9 @@ namespace platform {
 // The temporary name that a replacing write of this process tries first before
 // it takes path's place ("PATH.PID.tmp"); when something stands there already
 // (what a dead run of the same process id left), it takes the next free one
-// ("PATH.PID-2.tmp" and on) and leaves that alone.
+// ("PATH.PID-2.tmp" and on) and leaves that alone. Where the name would be
+// longer than the folder takes, the end of path's own name gives way to what
+// is added, so that the temporary name fits wherever path fits.
 std::string temporaryFileName(const std::string& path);
 
 enum class WriteKind {
@@ -59,31 +63,37 @@ public:
     // one was written whole do they take their real names; when one fails, or
     // cannot take its name, every file is left as it was. The failed write's
     // error() says why. Two runs that commit the same files at once take turns
-    // (through a lock named after the first file, "FIRST.lock"), so that the
-    // files are all of one run; a run that cannot have its turn in time, or
-    // cannot make the lock, commits nothing and its first write's error() says
-    // why.
+    // (through a lock named after the first file that is replaced, the one its
+    // links lead to: "FIRST.lock"), so that the files are all of one run; a run
+    // that cannot have its turn in time, or cannot make the lock, commits
+    // nothing and that write's error() says why. A device or a pipe of the
+    // group has had its bytes as they were written; it takes no part in the
+    // turns and cannot be taken back.
     friend bool commitTogether(const std::vector<FileWrite*>& files);
 
 private:
     // The name the bytes go to: the temporary one of a replacing write.
     std::string writtenPath() const;
+    void openReplacing(bool binary);
     void noteFailure(int systemCode);
     void noteFailure(const std::string& path, const std::string& reason);
     void createTemporaryFile(bool binary);
     bool finishWriting();
     bool takeName();
-    bool takeNameBesideEarlierFile();
+    bool takeNameBesideEarlierFile(size_t member);
     void putEarlierFileBack();
     void undo();
 
     std::string path_;
+    std::string target_;         // replacing: the name replaced, path_ or the file its links lead to
     std::string temporaryPath_;  // replacing: the temporary file made for this write
     WriteKind kind_;
     std::FILE* file_ = nullptr;
     bool failed_ = false;
     bool pending_ = false;      // the write is not settled yet: undone if it ends here
+    bool inPlace_ = false;      // replacing a device or a pipe: written where it stands, never renamed or removed
     bool movedAside_ = false;   // committing together: the earlier file stands at its backup name
+    std::string backupPath_;    // committing together: where the earlier file waits
     std::string error_;
     bool existed_ = false;      // appending: whether the file was there before
     uintmax_t sizeBefore_ = 0;  // appending: its length then

@@ -258,8 +258,10 @@ int bookBuildCommand(int argc, char** argv) {
         games += read;
     }
     int positions = openingBook->positionCount;
+    // Counted from the book, not from the file: the output may be a device or a pipe.
+    int saved = countSavedRecords(*openingBook, request.minGames, request.whiteMinPercent, request.blackMinPercent);
     // A book without a position would replace the earlier one with nothing.
-    if (countSavedRecords(*openingBook, request.minGames, request.whiteMinPercent, request.blackMinPercent) == 0) {
+    if (saved == 0) {
         const BookBuildOptions& taken = request.options;
         if (positions == 0)
             std::fprintf(stderr,
@@ -277,8 +279,7 @@ int bookBuildCommand(int argc, char** argv) {
         std::fprintf(stderr, "cannot save the book to %s%s%s\n", out, error.empty() ? "" : ": ", error.c_str());
         return 1;
     }
-    auto saved = std::filesystem::file_size(platform::filePath(out)) / BookRecordSize;
-    std::printf("%d games %d positions %d saved\n", games, positions, int(saved));
+    std::printf("%d games %d positions %d saved\n", games, positions, saved);
     return 0;
 }
 

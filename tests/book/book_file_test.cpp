@@ -13,6 +13,7 @@
 #include "book/book_test_support.h"
 #include "chess/program_directory.h"
 #include "platform/file_write.h"
+#include "tests/file_size_limit.h"
 
 namespace {
 
@@ -228,16 +229,19 @@ TEST_F(BookFiles, StatisticsWithoutGamesPassOnlyAZeroFilter) {
 }
 
 TEST_F(BookFiles, FailedSaveKeepsTheOldFileAndTheBook) {
-    // A name as long as the system allows leaves no room for a temporary name
-    // beside it.
-    std::string path = tempPath(std::string(246, 'k') + ".obk");
+    // The disk fills up during the save: the book's 1001 records do not fit.
+    std::string path = tempPath("full-disk.obk");
     writeBytes(path, record(1, 1));
     addSeventyPercent(book(), 31, White);
+    for (uint64_t key = 1000; key < 2000; key++) addBookEntry(book(), key, 1, White, true);
     for (RunMode mode : {Gui, Uci}) {
         runMode = mode;
         clearStatus();
         testing::internal::CaptureStdout();
-        EXPECT_FALSE(saveBook(book(), path, 0, 0, 0));
+        {
+            FileSizeLimit disk(4096);
+            EXPECT_FALSE(saveBook(book(), path, 0, 0, 0));
+        }
         std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(status(), mode == Gui ? "Error Saving Book : " + path : "");
         EXPECT_EQ(printed, mode == Gui ? "" : "info string Error Saving Book : " + path + "\n");

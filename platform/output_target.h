@@ -1,0 +1,39 @@
+// What a replacing write finds at its output's name, and how long the names it
+// makes beside the output may be. A symbolic link is followed to the file it
+// names (to the end of a chain, a file not there yet included, as a shell's
+// redirection follows it): that file is the one replaced and the link stays a
+// link. A character device or a FIFO (/dev/null, a terminal, a pipe) cannot
+// be replaced and is written in place, as a redirection writes it, and so is
+// an open descriptor of the program that a name stands for (/dev/stdout,
+// /dev/fd/N), whatever is behind it. Anything else that is neither a file nor
+// a directory (a socket, a block device) is refused.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+enum class OutputKind { File, Stream, Refused };
+
+struct OutputTarget {
+    OutputKind kind = OutputKind::File;
+    // File: the name the new file takes, the output's own or the end of its links.
+    std::string path;
+    // Stream: the device or pipe, opened for writing.
+    std::FILE* stream = nullptr;
+    // Refused: why, as a message gives it ("it is a socket", or the system's reason).
+    std::string reason;
+};
+
+// Opening a FIFO waits for its reader, as a redirection does. Text mode
+// matters on Windows only.
+OutputTarget openOutputTarget(const std::string& path, bool binary);
+
+// The longest file name the folder of path takes, and a name's length as the
+// file system counts it: bytes on POSIX systems, UTF-16 units on Windows.
+size_t fileNameLimit(const std::string& path);
+size_t fileNameLength(const std::string& name);
+
+}  // namespace platform
