@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "chess/attacks.h"
@@ -44,6 +46,12 @@ constexpr int MaxPickAttempts = 100;
 // does not give near copies of one position.
 constexpr int MinPickDistance = 5;
 constexpr int GamesPerProgressLine = 128;
+// A shorter game gives no training position.
+constexpr int MinTrainingGamePlies = 5;
+// Picks of a game from the standard start skip its opening plies.
+constexpr int OpeningPliesNotPicked = 6;
+// Positions with fewer pieces are not picked.
+constexpr int MinPickedPieces = 5;
 
 struct FileCloser {
     void operator()(std::FILE* f) const {
@@ -271,7 +279,7 @@ GamePicks choosePicks(const GameRecord& record, int plies, int wanted, bool from
     for (int attempt = 0; attempt < MaxPickAttempts && int(picks.plies.size()) < wanted; attempt++) {
         int ply = int(uint32_t(drawMainRandom()) % uint32_t(plies));
         if (commentFilter && !pickAgreesWithComment(record, ply, result)) continue;
-        if (!fromFen && ply < 6) continue;
+        if (!fromFen && ply < OpeningPliesNotPicked) continue;
         if (picks.near(ply)) continue;
         picks.plies.push_back(ply);
     }
@@ -295,14 +303,20 @@ void addPickedPositions(PositionList* list, const GameRecord& record, const Game
     Position pos = record.startPosition;
     for (int slot = 0; slot < plies; slot++) {
         if (!playRecordedMove(record, slot, pos)) return;
-        if (!picks.contains(pos.ply) || popCount(pos.occupied) < 5 || !hasRoom(list)) continue;
+        if (!picks.contains(pos.ply) || popCount(pos.occupied) < MinPickedPieces || !hasRoom(list)) continue;
         float label = resultBlend ? blendedLabel(result, plies, pos.ply) : resultLabel(result);
         appendPosition(*list, pos, result, label);
     }
 }
 
-bool gameIsUsable(const PgnHeader& header, int plies) {
-    return pgnResultCode(header) != Running && !header.timeForfeit && plies >= 5;
+// Whether a game gives training positions; when it does not, the tally
+// counts why.
+bool gameIsUsable(const PgnHeader& header, int plies, TrainingGamesTally& tally) {
+    if (pgnResultCode(header) == Running) tally.unfinished++;
+    else if (header.timeForfeit) tally.lostOnTime++;
+    else if (plies < MinTrainingGamePlies) tally.tooShort++;
+    else return true;
+    return false;
 }
 
 void showGamesLoaded(int games) {
@@ -356,23 +370,57 @@ int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBase
 }
 
 int32_t loadPgnTrainingPositions(PositionList* list, const std::string& path, int32_t picksPerGame,
-                                 bool commentFilter, bool resultBlend, const std::atomic<bool>* stop) {
+                                 bool commentFilter, bool resultBlend, const std::atomic<bool>* stop,
+                                 TrainingGamesTally* tally) {
     int wanted = std::max(picksPerGame, 1);
     GameFile reader;
     if (!openGames(reader, path)) return 0;
     auto record = std::make_unique<GameRecord>();
     Position pos{};
     int games = 0;
+    TrainingGamesTally ownTally;
+    TrainingGamesTally& counted = tally ? *tally : ownTally;
     while (!stopRaised(stop) && readNextGame(reader)) {
-        if (!readGameIntoRecord(reader, *record, pos)) continue;
+        counted.read++;
+        if (!readGameIntoRecord(reader, *record, pos)) {
+            counted.startUnreadable++;
+            continue;
+        }
         int plies = usedPlies(*record);
-        if (!gameIsUsable(reader.header, plies)) continue;
+        if (!gameIsUsable(reader.header, plies, counted)) continue;
         GameResult result = pgnResultCode(reader.header);
         bool fromFen = reader.header.fen[0] != 0;
         GamePicks picks = choosePicks(*record, plies, wanted, fromFen, commentFilter, result);
+        int32_t before = list ? list->count : 0;
         addPickedPositions(list, *record, picks, plies, result, resultBlend);
+        if (hasRoom(list) && list->count == before) counted.nothingToPick++;
         if (++games % GamesPerProgressLine == 0) showGamesLoaded(games);
     }
     reportGamesCutShort(reader);
     return games;
+}
+
+std::string unusedGamesText(const TrainingGamesTally& tally, bool commentFilter) {
+    std::vector<std::pair<int, std::string>> reasons = {
+        {tally.startUnreadable, "whose start position does not read"},
+        {tally.unfinished, "without a result"},
+        {tally.lostOnTime, "lost on time"},
+        {tally.tooShort, "shorter than " + std::to_string(MinTrainingGamePlies) + " plies"},
+        {tally.nothingToPick, "without a position to pick"},
+    };
+    std::string why;
+    for (const auto& [count, reason] : reasons) {
+        if (count == 0) continue;
+        if (!why.empty()) why += ", ";
+        why += std::to_string(count) + " " + reason;
+    }
+    std::string text = tally.read == 1 ? std::string("the 1 game read gives no position")
+                                       : "none of the " + std::to_string(tally.read) + " games read gives a position";
+    if (!why.empty()) text += " (" + why + ")";
+    if (tally.nothingToPick == 0) return text;
+    text += "; picks are taken from ply ";
+    text += std::to_string(OpeningPliesNotPicked) + " of a game from the start up to its last move, with " +
+            std::to_string(MinPickedPieces) + " pieces or more";
+    if (commentFilter) text += " and a score in the comment that agrees with the result";
+    return text;
 }

@@ -43,10 +43,26 @@ int32_t scanMatchPgn(PositionList* list, const std::string& path, MatchStats* st
 int32_t pgnToPositionList(PositionList* list, const std::string& path, ChessBaseNet* net,
                           const std::atomic<bool>* stop = nullptr);
 
+// The games read for training positions, and how many of them gave none for
+// each reason.
+struct TrainingGamesTally {
+    int read = 0;
+    int startUnreadable = 0;
+    int unfinished = 0;  // no result ("*")
+    int lostOnTime = 0;
+    int tooShort = 0;
+    int nothingToPick = 0;  // long enough, but no ply that a pick takes
+};
+
 // Adds up to picksPerGame random positions of every finished game, labelled
 // with its result (blended towards a draw far from the end with resultBlend);
 // commentFilter keeps only plies whose engine score agrees with the result.
-// Answers the number of games used. A raised stop ends the reading between
-// games.
+// Answers the number of games used; the tally, when given, counts on. A
+// raised stop ends the reading between games.
 int32_t loadPgnTrainingPositions(PositionList* list, const std::string& path, int32_t picksPerGame,
-                                 bool commentFilter, bool resultBlend, const std::atomic<bool>* stop = nullptr);
+                                 bool commentFilter, bool resultBlend, const std::atomic<bool>* stop = nullptr,
+                                 TrainingGamesTally* tally = nullptr);
+
+// Why the games of the tally gave no position: "none of the 3 games read gives
+// a position (2 without a result, 1 shorter than 5 plies)".
+std::string unusedGamesText(const TrainingGamesTally& tally, bool commentFilter);

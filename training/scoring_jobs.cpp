@@ -36,8 +36,10 @@ bool namesPositions(const std::string& path) {
 // Each input that is there is read; lines of a position file that are not
 // positions, or whose label is there but no score from 0 to 1, are dropped
 // before any job searches them or the writer prints them, and the log says
-// where they are. A position without a label is still to be scored.
-void loadInputs(PositionList& list, const PositionSetSettings& settings, const std::atomic<bool>* stop) {
+// where they are. A position without a label is still to be scored. The tally
+// counts the games read and why games gave no position.
+void loadInputs(PositionList& list, const PositionSetSettings& settings, const std::atomic<bool>* stop,
+                TrainingGamesTally& games) {
     std::vector<SkippedLines> skipped;
     for (const std::string& name : settings.inputFiles) {
         if (stopRaised(stop)) return;
@@ -49,17 +51,19 @@ void loadInputs(PositionList& list, const PositionSetSettings& settings, const s
         }
         if (namesGames(path))
             loadPgnTrainingPositions(&list, path, settings.pgnParam, settings.pgnFlag != 0,
-                                     settings.flag != 0, stop);
+                                     settings.flag != 0, stop, &games);
         if (namesPositions(path)) skipped.push_back(loadEpdPositions(list, path, LabelNeed::Optional));
     }
     logSkippedLines(skipped);
 }
 
-// The message when no input gave a position names the kind of the first input.
-std::string nothingLoadedLine(const PositionSetSettings& settings) {
+// The message when no input gave a position names the kind of the first input
+// and, when games were read, why none of them gave one.
+std::string nothingLoadedLine(const PositionSetSettings& settings, const TrainingGamesTally& games) {
     std::string first = settings.inputFiles.empty() ? std::string() : settings.inputFiles[0];
     const char* kind = namesPositions(first) && !namesGames(first) ? "epd" : "pgn";
-    return std::string("Failed to load ") + kind + " - " + first + "\r\n";
+    std::string why = games.read > 0 ? ": " + unusedGamesText(games, settings.pgnFlag != 0) : "";
+    return std::string("Failed to load ") + kind + " - " + first + why + "\r\n";
 }
 
 void showProgress(const PositionSetSettings& settings, int32_t next, int32_t count) {
@@ -207,7 +211,8 @@ bool scorePositionSet(PositionSetSettings& settings, int threads, const std::ato
         logShow();
         return true;
     }
-    loadInputs(list, settings, stop);
+    TrainingGamesTally games;
+    loadInputs(list, settings, stop, games);
 
     bool scored;
     {
@@ -228,7 +233,7 @@ bool scorePositionSet(PositionSetSettings& settings, int threads, const std::ato
         return true;
     }
     if (list.count < 1) {
-        logAppend(nothingLoadedLine(settings));
+        logAppend(nothingLoadedLine(settings, games));
         logShow();
         return true;
     }

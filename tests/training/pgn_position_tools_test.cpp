@@ -346,27 +346,41 @@ TEST_F(PgnToolsTest, CommentFilterKeepsPliesWhoseScoreAgreesWithTheResult) {
     }
 }
 
+// The tally says why each game gave no position, for the message of a file
+// whose games gave none.
 TEST_F(PgnToolsTest, UnusableGamesAreNotCounted) {
     struct Case {
         const char* name;
         TagSet tags;
         const char* moves;
         int games;
+        int TrainingGamesTally::*reason;
     };
     const Case cases[] = {
-        {"unknown result", {"", "A", "B", "*", "", "", ""}, TenPlies, 0},
-        {"lost on time", {"", "A", "B", "1-0", "", "", "time forfeit"}, TenPlies, 0},
-        {"four plies", {"", "A", "B", "1-0", "", "", ""}, "1. Nf3 Nf6 2. Nc3 Nc6", 0},
+        {"unknown result", {"", "A", "B", "*", "", "", ""}, TenPlies, 0, &TrainingGamesTally::unfinished},
+        {"lost on time", {"", "A", "B", "1-0", "", "", "time forfeit"}, TenPlies, 0, &TrainingGamesTally::lostOnTime},
+        {"four plies", {"", "A", "B", "1-0", "", "", ""}, "1. Nf3 Nf6 2. Nc3 Nc6", 0, &TrainingGamesTally::tooShort},
+        {"six plies", {"", "A", "B", "1-0", "", "", ""}, "1. Nf3 Nf6 2. Nc3 Nc6 3. e3 e6", 1,
+         &TrainingGamesTally::nothingToPick},
         // A start at ply 1 leaves slot 0 empty: counted, but its replay ends at once.
         {"start past ply 0", {"", "A", "B", "0-1", "", "4k3/pppp4/8/8/8/8/PPPP4/4K3 b - -", ""},
-         "1... Kd8 2. Kd1 Ke8 3. Ke1 Kd8 4. Kd1 Ke8 5. Ke1", 1},
+         "1... Kd8 2. Kd1 Ke8 3. Ke1 Kd8 4. Kd1 Ke8 5. Ke1", 1, &TrainingGamesTally::nothingToPick},
+        {"start that does not read", {"", "A", "B", "1-0", "", "4k3/8/8/8 w - -", ""}, TenPlies, 0,
+         &TrainingGamesTally::startUnreadable},
     };
     for (const Case& c : cases) {
         PositionList list = emptyList(10);
         list.count = 0;
-        EXPECT_EQ(loadPgnTrainingPositions(&list, file("g.pgn", pgnGame(c.tags, c.moves)), 5, false, false), c.games)
+        TrainingGamesTally tally;
+        EXPECT_EQ(loadPgnTrainingPositions(&list, file("g.pgn", pgnGame(c.tags, c.moves)), 5, false, false, nullptr,
+                                           &tally),
+                  c.games)
             << c.name;
         EXPECT_EQ(list.count, 0) << c.name;
+        EXPECT_EQ(tally.read, 1) << c.name;
+        EXPECT_EQ(tally.*c.reason, 1) << c.name;
+        EXPECT_EQ(tally.startUnreadable + tally.unfinished + tally.lostOnTime + tally.tooShort + tally.nothingToPick, 1)
+            << c.name;
     }
 }
 
