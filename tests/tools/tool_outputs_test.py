@@ -1,0 +1,324 @@
+"""The developer tool's outputs that are not plain files, as a user names
+them: a symbolic link has the file it leads to replaced and stays a link (a
+chain of links and a link to a file not there yet too, also for a file of an
+export's group, also when the run is interrupted); a character device, a FIFO
+and the tool's own standard output are written in place and stay what they
+are; a socket, a block device and a loop of links are refused by name; an
+output name of 250 bytes is written. Each command's output there is the one
+it writes to a plain file. And a games file whose games give no position is
+named with why.
+
+Usage: tool_outputs_test.py VELKIN-TOOL GAMES-DIR CASE"""
+
+import os
+import select
+import signal
+import socket
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+import tool_checks
+from tool_failure_test import EARLIER, interrupted, many_positions
+from training_tool_test import EPD_LINES, Checks, private_tool, read_bytes, run, write
+
+OLD = b"old\n"
+EXPORT_NAMES = ["GeneralStruct.txt", "GeneralData.dat", "GeneralLabels.dat"]
+
+
+class Commands:
+    """Every command that writes a file, with small inputs of its own, and what
+    each writes to a plain file."""
+
+    def __init__(self, tool, work, games, c):
+        self.tool, _ = private_tool(tool, work, True)
+        self.epd = os.path.join(work, "in", "positions.epd")
+        write(self.epd, "\n".join(EPD_LINES) + "\n")
+        pgn = os.path.join(games, "sf-eth.pgn")
+        self.root = os.path.join(work, "in", "root")
+        os.makedirs(os.path.join(self.root, "Training", "NN"))
+        self.args = {
+            "score-epd": lambda out: ["score-epd", self.epd, out, "1", "1"],
+            "make-set": lambda out: ["make-set", out, self.epd, "--qsearch-only"],
+            "filter-epd": lambda out: ["filter-epd", "General", out, pgn],
+            "openings": lambda out: ["openings", out, "3", "4", "1", "--depth", "1"],
+            "book-build": lambda out: ["book-build", "--games", "20", out, pgn],
+            "save-binary": lambda out: ["save-binary", self.root, out],
+        }
+        self.plain = {}
+        for command, args in self.args.items():
+            out = os.path.join(work, "plain", command)
+            os.makedirs(os.path.dirname(out), exist_ok=True)
+            result = self.run(command, out)
+            c.check(result.returncode == 0 and os.path.isfile(out), command + " to a plain file: exit 0", result)
+            self.plain[command] = read_bytes(out) if os.path.isfile(out) else None
+        self.plain_export = {}
+        result = self.export(os.path.join(work, "plain-export"))
+        c.check(result.returncode == 0, "export-training to plain files: exit 0", result)
+        for name in EXPORT_NAMES:
+            self.plain_export[name] = read_bytes(os.path.join(work, "plain-export", "Training", "NN", name))
+
+    def run(self, command, out, **options):
+        return run(self.tool, self.args[command](out), **options)
+
+    def export(self, root, **options):
+        return run(self.tool, ["export-training", root, self.epd, "General"], **options)
+
+
+def nn_folder(root):
+    folder = os.path.join(root, "Training", "NN")
+    os.makedirs(folder, exist_ok=True)
+    return folder
+
+
+def leftovers(*folders):
+    """The temporary, backup and lock files left in the folders."""
+    return [name for folder in folders for name in os.listdir(folder)
+            if name.endswith((".tmp", ".old", ".lock"))]
+
+
+def kind_of(path):
+    return stat.S_IFMT(os.lstat(path).st_mode)
+
+
+def output_links_lead_to_the_files_they_name(tool, work, games, c):
+    commands = Commands(tool, work, games, c)
+    links, files = os.path.join(work, "links"), os.path.join(work, "files")
+    os.makedirs(links)
+    os.makedirs(files)
+    for command in commands.args:
+        target = os.path.join(files, command)
+        write(target, OLD.decode())
+        link = os.path.join(links, command)
+        os.symlink(os.path.join("..", "files", command), link)
+        result = commands.run(command, link)
+        c.check(result.returncode == 0, command + " to a link: exit 0", result)
+        c.check(os.path.islink(link), command + ": the link stays a link", result)
+        c.check(read_bytes(target) == commands.plain[command], command + ": the file it leads to is written", result)
+
+    # A chain of links, and a link to a file not there yet, which the run makes.
+    chained = os.path.join(files, "chained.epd")
+    write(chained, OLD.decode())
+    os.symlink(chained, os.path.join(links, "middle.epd"))
+    os.symlink("middle.epd", os.path.join(links, "chain.epd"))
+    os.symlink(os.path.join("..", "files", "made.epd"), os.path.join(links, "dangling.epd"))
+    for link, target in (("chain.epd", chained), ("dangling.epd", os.path.join(files, "made.epd"))):
+        result = commands.run("score-epd", os.path.join(links, link))
+        c.check(result.returncode == 0, "score-epd to " + link + ": exit 0", result)
+        c.check(os.path.islink(os.path.join(links, link)), link + ": the link stays a link", result)
+        c.check(os.path.isfile(target) and read_bytes(target) == commands.plain["score-epd"],
+                link + ": the file at the end of the chain is written", result)
+
+    # An export whose first file and labels are links: the lock of the group is
+    # named after the file the first link leads to, and goes again.
+    root = os.path.join(work, "linked-export")
+    nn = nn_folder(root)
+    elsewhere = os.path.join(work, "elsewhere")
+    os.makedirs(elsewhere)
+    write(os.path.join(elsewhere, "struct.txt"), OLD.decode())
+    os.symlink(os.path.join(elsewhere, "struct.txt"), os.path.join(nn, "GeneralStruct.txt"))
+    os.symlink(os.path.join(elsewhere, "labels.dat"), os.path.join(nn, "GeneralLabels.dat"))
+    result = commands.export(root)
+    c.check(result.returncode == 0, "export-training to links: exit 0", result)
+    for name, written in (("GeneralStruct.txt", os.path.join(elsewhere, "struct.txt")),
+                          ("GeneralData.dat", os.path.join(nn, "GeneralData.dat")),
+                          ("GeneralLabels.dat", os.path.join(elsewhere, "labels.dat"))):
+        c.check(os.path.isfile(written) and read_bytes(written) == commands.plain_export[name],
+                "export-training: " + name + " is written where it leads", result)
+    c.check(os.path.islink(os.path.join(nn, "GeneralStruct.txt")) and os.path.islink(os.path.join(nn, "GeneralLabels.dat")),
+            "export-training: the links stay links", result)
+    c.check(not leftovers(links, files, nn, elsewhere), "no temporary, backup or lock file is left: %s"
+            % leftovers(links, files, nn, elsewhere))
+
+    # Interrupted: the file the link leads to keeps the earlier run's output.
+    target = os.path.join(files, "earlier.epd")
+    with open(target, "wb") as f:
+        f.write(EARLIER)
+    link = os.path.join(links, "interrupted.epd")
+    os.symlink(target, link)
+    args = ["score-epd", many_positions(work, "many.epd", 100), link, "12", "1"]
+    result = interrupted(commands.tool, args, [target], signal.SIGINT)
+    c.check(result is not None, "score-epd to a link: its temporary file shows beside the linked file")
+    if result is not None:
+        c.check(result.returncode == 128 + signal.SIGINT, "interrupted: exit 130", result)
+        c.check(os.path.islink(link) and read_bytes(target) == EARLIER, "interrupted: the linked file stays", result)
+        c.check(not leftovers(links, files), "interrupted: no temporary file is left", result)
+
+
+def read_ready(reader, wait):
+    """What the FIFO holds now, after waiting up to wait seconds for it."""
+    ready, _, _ = select.select([reader], [], [], wait)
+    try:
+        return os.read(reader, 1 << 16) if ready else b""
+    except BlockingIOError:
+        return b""
+
+
+def run_reading_fifo(command_line, fifo):
+    """Runs the command while reading the FIFO it writes; answers the ended run
+    and the bytes read. The reader is there first, so the run never waits for
+    one; a run that never opens the FIFO is not waited for."""
+    reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+    data = b""
+    with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+        process = subprocess.Popen(command_line, stdout=out, stderr=err, text=True)
+        deadline = time.monotonic() + 300
+        while process.poll() is None and time.monotonic() < deadline:
+            chunk = read_ready(reader, 0.1)
+            data += chunk
+            if not chunk:
+                try:
+                    process.wait(timeout=0.05)
+                except subprocess.TimeoutExpired:
+                    pass
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        # What the run wrote before it ended is all in the pipe now.
+        chunk = read_ready(reader, 0)
+        while chunk:
+            data += chunk
+            chunk = read_ready(reader, 0)
+        os.close(reader)
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(command_line, process.returncode, out.read(), err.read()), data
+
+
+def made_device(path, kind, major, minor):
+    """A device node made in the test's folder, where a faulty run could only
+    replace the node and nothing of the system's; False when not root."""
+    if os.geteuid() != 0:
+        return False
+    os.mknod(path, kind | 0o666, os.makedev(major, minor))
+    return True
+
+
+def devices_and_pipes_are_written_in_place(tool, work, games, c):
+    commands = Commands(tool, work, games, c)
+    device = os.path.join(work, "null")
+    if made_device(device, stat.S_IFCHR, 1, 3):
+        for command in commands.args:
+            result = commands.run(command, device)
+            c.check(result.returncode == 0, command + " to a character device: exit 0", result)
+            c.check(kind_of(device) == stat.S_IFCHR, command + ": the device stays a device", result)
+        root = os.path.join(work, "device-export")
+        os.mknod(os.path.join(nn_folder(root), "GeneralData.dat"), stat.S_IFCHR | 0o666, os.makedev(1, 3))
+        result = commands.export(root)
+        c.check(result.returncode == 0, "export-training with a device in the group: exit 0", result)
+        c.check(kind_of(os.path.join(root, "Training", "NN", "GeneralData.dat")) == stat.S_IFCHR,
+                "export-training: the device stays a device", result)
+    else:
+        print("not root: no character device can be made, that part is skipped")
+
+    fifo = os.path.join(work, "pipe")
+    os.mkfifo(fifo)
+    for command, args in commands.args.items():
+        result, data = run_reading_fifo([commands.tool, *args(fifo)], fifo)
+        c.check(result.returncode == 0, command + " to a FIFO: exit 0", result)
+        c.check(data == commands.plain[command], command + ": the reader gets the whole output", result)
+        c.check(kind_of(fifo) == stat.S_IFIFO, command + ": the FIFO stays a FIFO", result)
+    root = os.path.join(work, "fifo-export")
+    labels = os.path.join(nn_folder(root), "GeneralLabels.dat")
+    os.mkfifo(labels)
+    result, data = run_reading_fifo([commands.tool, "export-training", root, commands.epd, "General"], labels)
+    c.check(result.returncode == 0, "export-training with a FIFO in the group: exit 0", result)
+    c.check(data == commands.plain_export["GeneralLabels.dat"], "export-training: the reader gets the labels", result)
+    c.check(kind_of(labels) == stat.S_IFIFO, "export-training: the FIFO stays a FIFO", result)
+    c.check(not leftovers(work, os.path.dirname(labels)), "no temporary file is left")
+
+    # The tool's own standard output, through a link to it, with a file
+    # behind it that holds what was there before: the output goes on after it,
+    # as it would through a redirection.
+    link = os.path.join(work, "out")
+    os.symlink("/proc/self/fd/1", link)
+    captured = os.path.join(work, "captured.txt")
+    with open(captured, "w") as f:
+        f.write("earlier\n")
+    with open(captured, "a") as f:
+        result = subprocess.run([commands.tool, *commands.args["score-epd"](link)], stdout=f,
+                                stderr=subprocess.PIPE, text=True, timeout=300)
+    said = read_bytes(captured)
+    c.check(result.returncode == 0, "score-epd to its standard output: exit 0", result)
+    c.check(said == b"earlier\n" + commands.plain["score-epd"] + ("Saved 3 positions to %s\n" % link).encode(),
+            "score-epd to its standard output: the positions follow what was there: %r" % said, result)
+    c.check(os.path.islink(link), "the link to the standard output stays a link", result)
+
+
+def other_kinds_of_output_are_refused_by_name(tool, work, games, c):
+    commands = Commands(tool, work, games, c)
+    listener = socket.socket(socket.AF_UNIX)
+    sock = os.path.join(work, "socket")
+    listener.bind(sock)
+    kinds = [(sock, "it is a socket")]
+    block = os.path.join(work, "block")
+    if made_device(block, stat.S_IFBLK, 7, 0):
+        kinds.append((block, "it is a block device"))
+    else:
+        print("not root: no block device can be made, that part is skipped")
+    loop = os.path.join(work, "loop1")
+    os.symlink("loop2", loop)
+    os.symlink("loop1", os.path.join(work, "loop2"))
+    kinds.append((loop, "Too many levels of symbolic links"))
+    for path, reason in kinds:
+        before = kind_of(path)
+        for command in commands.args:
+            result = commands.run(command, path)
+            what = "%s to %s" % (command, os.path.basename(path))
+            c.check(result.returncode == 1, what + ": exit 1", result)
+            c.check('cannot write "%s": %s' % (path, reason) in result.stderr + result.stdout,
+                    what + ": the output and why are named", result)
+            c.check(kind_of(path) == before, what + ": what stands there stays", result)
+    listener.close()
+
+
+def long_output_names_are_written(tool, work, games, c):
+    commands = Commands(tool, work, games, c)
+    folder = os.path.join(work, "long")
+    os.makedirs(folder)
+    for letter, command in zip("abcdef", commands.args):
+        out = os.path.join(folder, letter * 246 + ".out")
+        result = commands.run(command, out)
+        c.check(result.returncode == 0, command + " to a 250-byte name: exit 0", result)
+        c.check(os.path.isfile(out) and read_bytes(out) == commands.plain[command],
+                command + ": the output is written", result)
+        c.check(not leftovers(folder), command + ": no temporary file is left: %s" % leftovers(folder), result)
+
+
+# Games that give no position: without a result, or too short to pick from.
+UNFINISHED = '[Event "x"]\n[Result "*"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 *\n\n'
+SHORT = '[Event "x"]\n[Result "1-0"]\n\n1. e4 e5 2. Nf3 1-0\n\n'
+
+
+def runs_whose_games_give_no_position_say_why(tool, work, games, c):
+    earlier = os.path.join(work, "set.epd")
+    cases = [(UNFINISHED * 3, "none of the 3 games read gives a position (3 without a result)"),
+             (SHORT * 2, "none of the 2 games read gives a position (2 shorter than 5 plies)"),
+             (UNFINISHED + SHORT, "none of the 2 games read gives a position (1 without a result, "
+                                  "1 shorter than 5 plies)")]
+    for text, why in cases:
+        pgn = os.path.join(work, "eco.pgn")
+        write(pgn, text)
+        for args in (["make-set", earlier, pgn, "--qsearch-only"], ["score-epd", pgn, earlier, "1", "1"]):
+            with open(earlier, "wb") as f:
+                f.write(EARLIER)
+            result = run(tool, args)
+            what = "%s of %s" % (args[0], why)
+            c.check(result.returncode == 1, what + ": exit 1", result)
+            c.check(result.stdout == "Failed to load pgn - %s: %s\n" % (pgn, why), what + ": why is said", result)
+            c.check(read_bytes(earlier) == EARLIER, what + ": the earlier set is kept", result)
+
+
+CASES = {
+    "OutputLinksLeadToTheFilesTheyName": output_links_lead_to_the_files_they_name,
+    "DevicesAndPipesAreWrittenInPlace": devices_and_pipes_are_written_in_place,
+    "OtherKindsOfOutputAreRefusedByName": other_kinds_of_output_are_refused_by_name,
+    "LongOutputNamesAreWritten": long_output_names_are_written,
+    "RunsWhoseGamesGiveNoPositionSayWhy": runs_whose_games_give_no_position_say_why,
+}
+
+
+if __name__ == "__main__":
+    sys.exit(tool_checks.run_case(CASES, Checks()))
