@@ -35,6 +35,13 @@ void chargeClock(int32_t& counter, int64_t elapsed) {
 
 }  // namespace
 
+// A game that is over has no running move: its clocks stand.
+void chargeGuiClock(Color side) {
+    int64_t now = platform::monotonicMs();
+    if (gameResult == Running) chargeClock(guiClock.elapsedMs[side & 1], now - guiClock.startTick);
+    guiClock.startTick = now;
+}
+
 void appendMoveToRecord(GameRecord& record, Move move, const Position& before) {
     int p = before.ply;
     if (!recordHasRoom(p)) {
@@ -42,9 +49,9 @@ void appendMoveToRecord(GameRecord& record, Move move, const Position& before) {
         return;
     }
     if (&record == &currentGame) {
-        int64_t now = platform::monotonicMs();
-        if (p >= record.plyCount) chargeClock(guiClock.elapsedMs[before.sideToMove & 1], now - guiClock.startTick);
-        guiClock.startTick = now;
+        // Also a move made after going back in the game: the game goes on
+        // from there, and its mover's clock has run since it last switched.
+        chargeGuiClock(Color(before.sideToMove & 1));
         record.keyHistory[p] = before.hash;
         gameResult = Running;
     }

@@ -36,6 +36,21 @@ struct GuiClock {
 extern GuiClock guiClock;
 extern GameResult gameResult;
 
+// The longest time control the clock holds: its elapsed counters count up to
+// 2^31 ms (about 596 hours), so neither the base time nor one move's increment
+// may be longer, and neither is negative.
+constexpr int32_t MaxClockMinutes = INT32_MAX / 60000;
+constexpr int32_t MaxClockIncrementSeconds = INT32_MAX / 1000;
+constexpr int32_t clampClockMinutes(int64_t m) { return m < 0 ? 0 : m > MaxClockMinutes ? MaxClockMinutes : int32_t(m); }
+constexpr int32_t clampClockIncrement(int64_t s) {
+    return s < 0 ? 0 : s > MaxClockIncrementSeconds ? MaxClockIncrementSeconds : int32_t(s);
+}
+
+// The time since the clock last switched goes to `side`'s counter while the
+// game runs, and the clock switches now: at every move recorded in
+// currentGame, and whenever the game goes on from another of its positions.
+void chargeGuiClock(Color side);
+
 // Moves past the recording limit are still played but leave neither text nor
 // key: a repetition test of a position at `ply` reads only the keys the record
 // holds, and only positions up to plyCount can be rebuilt from it.

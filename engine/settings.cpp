@@ -62,13 +62,16 @@ void copyName(char (&to)[PlayerNameSize], const char* from, size_t length) {
     to[length] = 0;
 }
 
-// Integer keys that size engine resources, with the bounds they are read into.
+// Integer keys that size engine resources or the game clock, with the bounds
+// they are read into.
 struct ClampedKey {
     const char* key;
     int32_t (*clamp)(int64_t);
 };
 
 constexpr ClampedKey ClampedKeys[] = {
+    {"Minutes", [](int64_t m) { return clampClockMinutes(m); }},
+    {"Seconds", [](int64_t s) { return clampClockIncrement(s); }},
     {"Threads", [](int64_t n) { return clampThreadCount(n); }},
     {"HashMB", [](int64_t n) { return clampHashMB(n); }},
     {"ContemptMid", [](int64_t n) { return clampContempt(n); }},

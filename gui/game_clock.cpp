@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "chess/make_move.h"
 #include "search/engine_state.h"
 #include "engine/engine_threads.h"
 #include "common/run_mode.h"
@@ -23,39 +24,45 @@ struct ClockReading {
     int32_t whiteRemaining, blackRemaining;  // not clamped
 };
 
-// The plies recorded since the game's start position. A position read from a
+// The clocks go by the position on the board, not by the record's end: after
+// a Retract or a step back the game goes on from the board, where a move cuts
+// the record, and a side whose move was taken back is no longer to move.
+int gamePly() { return currentPosition.ply; }
+
+// The plies played since the game's start position. A position read from a
 // FEN starts at ply 0 whichever side is to move, so the plies' parity does not
 // tell whose clock is whose: the side to move at the start does.
-int recordedPlies(int plyCount) { return std::max(plyCount - int(currentGame.startPosition.ply), 0); }
+int playedPlies(int ply) { return std::max(ply - int(currentGame.startPosition.ply), 0); }
 
-Color sideToMoveAtRecordEnd(int plyCount) {
+Color sideToMoveAt(int ply) {
     Color first = Color(currentGame.startPosition.sideToMove);
-    return recordedPlies(plyCount) & 1 ? ~first : first;
+    return playedPlies(ply) & 1 ? ~first : first;
 }
 
-int movesMadeBy(Color side, int plyCount) {
-    int plies = recordedPlies(plyCount);
+int movesMadeBy(Color side, int ply) {
+    int plies = playedPlies(ply);
     return side == Color(currentGame.startPosition.sideToMove) ? (plies + 1) / 2 : plies / 2;
 }
 
 // Elapsed milliseconds with the running move added, kept inside 32 bits.
-int32_t elapsedWithRunningMove(Color side, int plyCount) {
+int32_t elapsedWithRunningMove(Color side, int ply) {
     int64_t ms = guiClock.elapsedMs[side];
-    if (gameResult == Running && sideToMoveAtRecordEnd(plyCount) == side)
-        ms += platform::monotonicMs() - guiClock.startTick;
+    if (gameResult == Running && sideToMoveAt(ply) == side) ms += platform::monotonicMs() - guiClock.startTick;
     return int32_t(std::clamp<int64_t>(ms, 0, INT32_MAX));
 }
 
-int allowanceOf(Color side, int plyCount) {
-    return int(movesMadeBy(side, plyCount) * guiClock.incrementSeconds + guiClock.gameMinutes * 60);
+// Whole seconds, held inside 32 bits however many increments were earned.
+int allowanceOf(Color side, int ply) {
+    double seconds = movesMadeBy(side, ply) * double(guiClock.incrementSeconds) + double(guiClock.gameMinutes) * 60;
+    return int(std::clamp(seconds, double(INT32_MIN), double(INT32_MAX)));
 }
 
-ClockReading readClock(int plyCount) {
+ClockReading readClock(int ply) {
     ClockReading r;
-    r.whiteSeconds = elapsedWithRunningMove(White, plyCount) / 1000;
-    r.blackSeconds = elapsedWithRunningMove(Black, plyCount) / 1000;
-    int whiteAllowance = allowanceOf(White, plyCount);
-    int blackAllowance = allowanceOf(Black, plyCount);
+    r.whiteSeconds = elapsedWithRunningMove(White, ply) / 1000;
+    r.blackSeconds = elapsedWithRunningMove(Black, ply) / 1000;
+    int whiteAllowance = allowanceOf(White, ply);
+    int blackAllowance = allowanceOf(Black, ply);
     r.whiteRemaining = guiClock.running ? whiteAllowance - r.whiteSeconds : whiteAllowance;
     r.blackRemaining = guiClock.running ? blackAllowance - r.blackSeconds : blackAllowance;
     return r;
@@ -101,22 +108,26 @@ void startGameClockIfStopped() {
     guiClock.running = 1;
 }
 
+void chargeClockBeforeLeavingPosition() { chargeGuiClock(sideToMoveAt(gamePly())); }
+
 void updateClocks(bool checkLoss) {
-    int plyCount = currentGame.plyCount;
-    ClockReading r = readClock(plyCount);
+    int ply = gamePly();
+    ClockReading r = readClock(ply);
     if (r.whiteSeconds != clockDisplay.lastWhiteSeconds || r.blackSeconds != clockDisplay.lastBlackSeconds ||
-        plyCount != clockDisplay.lastPlyCount) {
+        ply != clockDisplay.lastPly) {
         showClockTexts(r);
         clockDisplay.lastWhiteSeconds = r.whiteSeconds;
         clockDisplay.lastBlackSeconds = r.blackSeconds;
-        clockDisplay.lastPlyCount = plyCount;
+        clockDisplay.lastPly = ply;
     }
     bool oneSidedEngine = engineSide == EngineWhite || engineSide == EngineBlack;
     if (!checkLoss || gameResult != Running || guiClock.timeLossDeclared || !oneSidedEngine || !timeControlSet())
         return;
-    if (r.blackRemaining <= 0)
+    // Only the side to move can lose on time: the other's clock stands.
+    Color toMove = sideToMoveAt(ply);
+    if (toMove == Black && r.blackRemaining <= 0)
         declareLossOnTime(WhiteWins, "Result 1-0\n(Black loses on time.)");
-    else if (r.whiteRemaining <= 0)
+    else if (toMove == White && r.whiteRemaining <= 0)
         declareLossOnTime(BlackWins, "Result 0-1\n(White loses on time.)");
 }
 
@@ -126,7 +137,7 @@ void setEngineClock(Color side) {
         searchLimits.targetTime = float(searchLimits.maxSecondsPerMove);
         return;
     }
-    double movesMade = movesMadeBy(side, currentGame.plyCount);
+    double movesMade = movesMadeBy(side, gamePly());
     double remainingMs =
         movesMade * guiClock.incrementSeconds * 1000 + guiClock.gameMinutes * 60000.0 - guiClock.elapsedMs[side];
     allocateTime(engine, float(remainingMs * 0.001), 0, guiClock.incrementSeconds);
@@ -142,6 +153,6 @@ ClockButtonFace clockButtonFace(int id) {
     bool white = id == IDC_WHITE_CLOCK;
     const char* text = white ? clockDisplay.whiteClockText : clockDisplay.blackClockText;
     if (gameResult != Running || !guiClock.running) return {text, ClockColors::Unchanged};
-    bool whiteToMove = sideToMoveAtRecordEnd(currentGame.plyCount) == White;
+    bool whiteToMove = sideToMoveAt(gamePly()) == White;
     return {text, white == whiteToMove ? ClockColors::ToMove : ClockColors::Waiting};
 }

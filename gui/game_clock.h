@@ -15,7 +15,7 @@ struct ClockDisplay {
     // Values of the last refresh; only a change redraws.
     int32_t lastWhiteSeconds = -1;
     int32_t lastBlackSeconds = -1;
-    int32_t lastPlyCount = -1;
+    int32_t lastPly = -1;
 };
 
 extern ClockDisplay clockDisplay;
@@ -27,6 +27,10 @@ void formatClockText(char (&out)[ClockTextSize], int32_t seconds);
 void restartGameClock();
 // Starts the clock with the first move or engine search of a game.
 void startGameClockIfStopped();
+// Before the board shows another position of the game (a Retract, a step
+// through the moves): the side whose clock ran is charged until now, and from
+// now on the clock runs for the side to move in the position shown.
+void chargeClockBeforeLeavingPosition();
 void updateClocks(bool checkLoss);
 void setEngineClock(Color side);
 void invalidateClockButtons();

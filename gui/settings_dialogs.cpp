@@ -41,7 +41,7 @@ constexpr PreferenceBox PreferenceBoxes[] = {
 
 // The clock texts follow a new time control at once, not only at the next move.
 void refreshClocks() {
-    clockDisplay.lastPlyCount = -1;
+    clockDisplay.lastPly = -1;
     updateClocks(false);
 }
 
@@ -57,8 +57,8 @@ void TimeDialog::onInit(DialogControls& dialog) {
 bool TimeDialog::onCommand(DialogControls& dialog, int id, int) {
     if (id != DialogIdOk && id != DialogIdCancel) return false;
     if (id == DialogIdOk) {
-        guiClock.gameMinutes = float(readUnsignedField(dialog, IDC_TIME_MINUTES));
-        guiClock.incrementSeconds = float(readUnsignedField(dialog, IDC_TIME_SECONDS));
+        guiClock.gameMinutes = float(clampClockMinutes(readUnsignedField(dialog, IDC_TIME_MINUTES)));
+        guiClock.incrementSeconds = float(clampClockIncrement(readUnsignedField(dialog, IDC_TIME_SECONDS)));
     }
     setIntSetting(guiSettings, "Minutes", int32_t(std::min<uint32_t>(truncatedUnsigned(guiClock.gameMinutes), INT32_MAX)));
     setIntSetting(guiSettings, "Seconds",

@@ -169,6 +169,7 @@ void onMoveListPicked(int selectedLine) {
 
 void goToPly(int ply, bool focus) {
     engine.stop.store(StopAbort);
+    chargeClockBeforeLeavingPosition();
     replayRecordToPly(currentGame, currentPosition, ply);
     redrawBoard();
     if (panelMode.load() == PanelAnalyze) startAnalysis();

@@ -105,22 +105,33 @@ TEST_F(GameRecordGlobals, PliesBeyondTheSlotsAreNeverWritten) {
     }
 }
 
-TEST_F(GameRecordGlobals, EarlierPlyCutsTheRecordWithoutChargingTheClock) {
-    currentGame.plyCount = 30;
-    guiClock.elapsedMs[0] = 1000;
-    guiClock.elapsedMs[1] = 2000;
-    int64_t before = platform::monotonicMs();
-    guiClock.startTick = before - 5000;
-    gameResult = Draw;
-    Position pos = startAtPly(10);
-    appendMoveToRecord(currentGame, e2e4(), pos);
-    EXPECT_EQ(currentGame.plyCount, 11);
-    EXPECT_STREQ(currentGame.moveText[10], "e2-e4  ");
-    EXPECT_EQ(guiClock.elapsedMs[0], 1000);
-    EXPECT_EQ(guiClock.elapsedMs[1], 2000);
-    EXPECT_GE(guiClock.startTick, before);
-    EXPECT_EQ(currentGame.keyHistory[10], pos.hash);
-    EXPECT_EQ(gameResult, Running);
+// A move made after going back in the game cuts the record there; the game
+// goes on from it, so its mover's running time is charged as at the record's
+// end. A game that was over had no running move: nothing is charged.
+TEST_F(GameRecordGlobals, EarlierPlyCutsTheRecordAndChargesOnlyARunningGame) {
+    for (GameResult result : {Draw, Running}) {
+        SCOPED_TRACE(result);
+        currentGame.plyCount = 30;
+        guiClock.elapsedMs[0] = 1000;
+        guiClock.elapsedMs[1] = 2000;
+        int64_t before = platform::monotonicMs();
+        guiClock.startTick = before - 5000;
+        gameResult = result;
+        Position pos = startAtPly(10);
+        appendMoveToRecord(currentGame, e2e4(), pos);
+        EXPECT_EQ(currentGame.plyCount, 11);
+        EXPECT_STREQ(currentGame.moveText[10], "e2-e4  ");
+        if (result == Running) {
+            EXPECT_GE(guiClock.elapsedMs[0], 6000) << "White moved after 5 s";
+            EXPECT_LT(guiClock.elapsedMs[0], 60000);
+        } else {
+            EXPECT_EQ(guiClock.elapsedMs[0], 1000);
+        }
+        EXPECT_EQ(guiClock.elapsedMs[1], 2000);
+        EXPECT_GE(guiClock.startTick, before);
+        EXPECT_EQ(currentGame.keyHistory[10], pos.hash);
+        EXPECT_EQ(gameResult, Running);
+    }
 }
 
 TEST_F(GameRecordGlobals, MoveAtTheEndChargesTheMoversClock) {

@@ -2,9 +2,13 @@
 // and the loss on time.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <vector>
 
 #include "chess/fen.h"
+#include "chess/program_directory.h"
+#include "gui/side_panel.h"
 #include "gui/resource_ids.h"
 #include "platform/platform.h"
 #include "tests/gui/gui_fixture.h"
@@ -168,4 +172,148 @@ TEST_F(GuiClockTest, TheEngineGetsItsRemainingTime) {
     setEngineClock(White);
     EXPECT_GT(searchLimits.targetTime, 0.0f);
     EXPECT_LT(searchLimits.targetTime, 290.0f) << "a share of 1 * 5 + 300 - 20 seconds";
+}
+
+namespace {
+
+// A game against the engine on a one-minute clock, the engine Black: the tests
+// go back in it while the engine thinks on its move.
+class GuiClockGoingBack : public GuiClockTest {
+protected:
+    void SetUp() override {
+        GuiClockTest::SetUp();
+        guiClock.gameMinutes = 1;
+        guiClock.incrementSeconds = 0;
+        guiClock.running = 1;
+        restartGameClock();
+        engineSide = EngineBlack;
+    }
+    // The user's move, then the engine's search on its turn for `thinkingMs`.
+    void userMoveThenEngineThinks(const char* move, int thinkingMs) {
+        play({move});
+        startEngineMoveIfDue();
+        ASSERT_EQ(engine.pending.mode, SearchMode::Think);
+        guiClock.startTick = platform::monotonicMs() - thinkingMs;
+    }
+    // `ms` pass on the clock, then the timer ticks.
+    void timePasses(int ms) {
+        guiClock.startTick -= ms;
+        updateClocks(true);
+    }
+    ClockColors lit(int id) const { return clockButtonFace(id).colors; }
+};
+
+}  // namespace
+
+// Whatever takes the board back while the engine thinks on its move, the time
+// of the search is the engine's and the clock then runs for the side to move
+// on the board: a side never loses on time while the other is to move.
+TEST_F(GuiClockGoingBack, TheClockOfTheSideToMoveOnTheBoardRunsAfterGoingBack) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> before;  // moves before the user's last one
+        void (*goBack)();
+        int ply;  // shown afterwards
+    };
+    const Case cases[] = {
+        {"Retract", {}, [] { onPanelCommand(IDC_RETRACT); }, 0},
+        {"Retract later", {"e2e4", "e7e5", "g1f3", "b8c6"}, [] { onPanelCommand(IDC_RETRACT); }, 4},
+        {"one ply back", {"e2e4", "e7e5"}, [] { onPanelCommand(IDC_GO_BACK); }, 2},
+        {"to the start", {"e2e4", "e7e5"}, [] { onPanelCommand(IDC_GO_START); }, 0},
+        {"a line of the list", {"e2e4", "e7e5"}, [] { onMoveListPicked(0); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startFrom(StartFen);
+        gameResult = Running;
+        guiClock.timeLossDeclared = 0;
+        for (const char* move : c.before) play({move});
+        restartGameClock();
+        userMoveThenEngineThinks("a2a3", 1700);
+        c.goBack();
+        ASSERT_EQ(currentPosition.ply, c.ply);
+        EXPECT_GE(guiClock.elapsedMs[Black], 1700) << "the search ran on Black's clock";
+        EXPECT_LT(guiClock.elapsedMs[Black], 10000);
+        EXPECT_LT(guiClock.elapsedMs[White], 1700) << "White's clock did not run while Black thought";
+        EXPECT_EQ(lit(IDC_WHITE_CLOCK), ClockColors::ToMove) << "White is to move on the board";
+        EXPECT_EQ(lit(IDC_BLACK_CLOCK), ClockColors::Waiting);
+
+        timePasses(30000);
+        EXPECT_EQ(gameResult, Running);
+        EXPECT_EQ(host.panelText(IDC_WHITE_ELAPSED), "0:30") << "the user's clock runs";
+        EXPECT_EQ(host.panelText(IDC_BLACK_ELAPSED), "0:01") << "the engine's clock stands";
+        EXPECT_EQ(clockText(IDC_BLACK_CLOCK), "0:59");
+
+        // Far past Black's minute, with White still to move: only White can lose.
+        timePasses(40000);
+        EXPECT_EQ(gameResult, BlackWins);
+        EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), "Result 0-1\n(White loses on time.)");
+    }
+}
+
+// The user's move after a Retract cuts the record; the time the user thought
+// before it is charged, as at the record's end.
+TEST_F(GuiClockGoingBack, AMoveAfterARetractIsChargedToItsMover) {
+    userMoveThenEngineThinks("a2a3", 1000);
+    onPanelCommand(IDC_RETRACT);
+    int32_t whiteBefore = guiClock.elapsedMs[White];
+    guiClock.startTick -= 20000;
+    play({"b2b3"});
+    EXPECT_EQ(currentGame.plyCount, 1);
+    EXPECT_GE(guiClock.elapsedMs[White] - whiteBefore, 20000);
+    EXPECT_LT(guiClock.elapsedMs[White] - whiteBefore, 30000);
+    EXPECT_EQ(lit(IDC_BLACK_CLOCK), ClockColors::ToMove);
+}
+
+// The record's end is not who is to move: a side whose flag fell at a ply
+// that was taken back is not declared lost while the other side is to move.
+TEST_F(GuiClockGoingBack, NoLossOnTimeForTheSideThatIsNotToMove) {
+    play({"e2e4", "e7e5"});
+    onPanelCommand(IDC_GO_BACK);  // Black to move on the board, White at the record's end
+    guiClock.elapsedMs[White] = 90000;
+    timePasses(0);
+    EXPECT_EQ(gameResult, Running) << "White is not to move";
+    EXPECT_EQ(clockText(IDC_WHITE_CLOCK), "0:00");
+    onPanelCommand(IDC_GO_END);
+    updateClocks(true);
+    EXPECT_EQ(gameResult, BlackWins) << "White to move again, its time used up";
+}
+
+// The settings file may hold any number: the time control is read within what
+// the clock holds, so a game on it starts with its time on both clocks.
+TEST_F(GuiClockGoingBack, ATimeControlReadFromTheSettingsFileFitsTheClock) {
+    struct Case {
+        const char* lines;
+        const char* clockBefore;  // both clocks before the first move
+        const char* whiteAfter;   // White's after 1.e4 (one increment earned)
+    };
+    const Case cases[] = {
+        {"Minutes=2147483647\nSeconds=0\n", "35791:00", "35791:00"},
+        {"Minutes=99999999999\nSeconds=5\n", "35791:00", "35791:05"},
+        {"Minutes=1\nSeconds=2147483647\n", "1:00", "35792:23"},
+        {"Minutes=-5\nSeconds=-5\n", "0:00", "0:00"},  // no time control
+        {"Minutes=3\nSeconds=2\n", "3:00", "3:02"},
+    };
+    std::string path = programDirectory() + "/clock_settings_test.dft";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::ofstream(path, std::ios::binary) << c.lines;
+        loadSettings(guiSettings, path);
+        applyGuiSettings();
+        startFrom(StartFen);
+        gameResult = Running;
+        guiClock.timeLossDeclared = 0;
+        guiClock.running = 1;
+        restartGameClock();
+        clockDisplay = ClockDisplay{};
+        updateClocks(true);
+        EXPECT_EQ(gameResult, Running) << "no flag falls before the first move";
+        EXPECT_EQ(clockText(IDC_WHITE_CLOCK), c.clockBefore);
+        EXPECT_EQ(clockText(IDC_BLACK_CLOCK), c.clockBefore);
+        play({"e2e4"});
+        updateClocks(true);
+        EXPECT_EQ(gameResult, Running);
+        EXPECT_EQ(clockText(IDC_WHITE_CLOCK), c.whiteAfter);
+    }
+    std::remove(path.c_str());
 }

@@ -125,6 +125,21 @@ TEST_F(SettingsDialogs, TimeSetCancelStillWritesTheUnchangedTime) {
     EXPECT_EQ(guiClock.incrementSeconds, 0.0f);
 }
 
+// A time control longer than the clock holds is held to its limit: a new
+// game on it starts with its time on both clocks, not ended on time.
+TEST_F(SettingsDialogs, TimeSetHoldsTheTimeControlToWhatTheClockHolds) {
+    run(IDM_SET_TIME_CONTROL,
+        fillAndPress({{IDC_TIME_MINUTES, "4294967295"}, {IDC_TIME_SECONDS, "4000000000"}}, DialogIdOk));
+    EXPECT_EQ(getSetting(guiSettings, "Minutes"), std::to_string(MaxClockMinutes));
+    EXPECT_EQ(getSetting(guiSettings, "Seconds"), std::to_string(MaxClockIncrementSeconds));
+    engineSide = EngineBlack;
+    guiClock.running = 1;
+    restartGameClock();
+    updateClocks(true);
+    EXPECT_EQ(gameResult, Running);
+    EXPECT_STREQ(clockButtonFace(IDC_WHITE_CLOCK).text, "35791:00");
+}
+
 TEST_F(SettingsDialogs, SearchSetCorrectsOutOfRangeValuesAndTheNextSearchUsesThem) {
     searchLimits.maxDepth = 12;
     searchLimits.maxSecondsPerMove = 0;
