@@ -8,7 +8,8 @@
 // (the screenshots with the analysis window, in board set-up and with the
 // game-over box of a pasted mate go beside SCREENSHOT as NAME-analysis.bmp,
 // NAME-setup.bmp and NAME-paste.bmp, the engine's move after a paste and a
-// four-line analysis as NAME-pastemove.bmp and NAME-multipv.bmp; SAMPLE.pgn is
+// four-line analysis as NAME-pastemove.bmp and NAME-multipv.bmp, the lit clock
+// after a Retract while the engine thinks as NAME-retract.bmp; SAMPLE.pgn is
 // pasted, and walked by Load PGN and Next Game from a copy in a folder named
 // in Cyrillic and Chinese letters, where Save Game to PGN then writes)
 // The program's directory must be a fresh one: the driver checks the settings
@@ -1660,6 +1661,67 @@ void checkEngineMovesAfterPaste(const Program& p, const std::string& screenshot)
     command(p, 152 + 1);  // Max Depth 2, as the checks before left it
 }
 
+// The clocks whose button shows the highlight of the side to move.
+std::string litClocks(const Program& p) {
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    Screenshot shot = takeScreenshot(p);
+    std::string lit;
+    for (int id : {112, 113}) {
+        RECT r = clientRectOf(p, GetDlgItem(p.panel, id));
+        int n = 0;
+        for (int y = r.top; y < r.bottom; y++)
+            for (int x = r.left; x < r.right; x++) n += shot.at(x, y) == highlight;
+        if (n > 0) lit += std::string(lit.empty() ? "" : " and ") + (id == 112 ? "White" : "Black");
+    }
+    return lit.empty() ? "none" : lit;
+}
+
+// Retract while the engine (Black) thinks on its move on a one-minute clock:
+// the board is back at the start with White to move, White's clock is lit and
+// runs, Black's stands, and nobody loses on time; the next move is answered.
+// A screenshot shows the lit clock after the retraction.
+void checkRetractWhileEngineThinks(const Program& p, const std::string& screenshot) {
+    command(p, 42);
+    startNewGame(p);
+    bool timed = setTimeControl(p, "1", "0");
+    command(p, 151);  // Max Depth 100: the engine searches until its time is up
+    command(p, 41);
+    bool sent = playMove(p, boardOf(p), "a2a3");
+    std::string status;
+    bool thinking = waitFor([&] { return (status = statusText(p)).rfind("Eval: ", 0) == 0; }, 10000);
+    bool unanswered = moveList(p).size() == 1 && !blacksFirstMoveListed(moveList(p));
+    pressButton(p.panel, 105);
+    ClockRun run = watchClocks(p);
+    std::string lit = litClocks(p);
+    status = statusAfterTicks(p.panel);
+    bool saved = saveScreenshot(takeScreenshot(p), screenshot);
+    command(p, 40058);
+    std::string fen = clipboardText();
+    check(timed && sent && thinking && unanswered && fen.rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", 0) == 0 &&
+              run.whiteRuns() && !run.blackRuns() && lit == "White" && status.find("loses on time") == std::string::npos,
+          "Retract while the engine thinks on a 1-minute clock: back at the start, White's clock lit and running, "
+          "Black's standing, no loss on time",
+          std::string(thinking && unanswered ? "" : "the engine was not thinking; ") + "position " + fen + ", " +
+              run.describe() + ", lit " + lit + ", status \"" + oneLine(status) + "\", screenshot " +
+              (saved ? screenshot : "not saved"));
+
+    playMove(p, boardOf(p), "a2a4");
+    std::vector<std::string> lines;
+    bool answered = waitFor(
+        [&] {
+            lines = moveList(p);
+            status = statusText(p);
+            return blacksFirstMoveListed(lines) || status.find("loses on time") != std::string::npos;
+        },
+        30000);
+    check(answered && blacksFirstMoveListed(lines) && lines[0].find("a4") != std::string::npos &&
+              status.find("loses on time") == std::string::npos,
+          "after the Retract the user's new move is answered, nobody lost on time",
+          "list \"" + joined(lines) + "\", status \"" + oneLine(status) + "\"");
+    command(p, 42);
+    command(p, 152 + 1);  // Max Depth 2, as the checks before left it
+}
+
 // Analyze a pasted position with four lines ("+" three times): Copy puts every
 // line that the strip shows on the clipboard, below the header and the FEN.
 // A screenshot shows the four lines and their arrows.
@@ -2095,6 +2157,7 @@ int main(int argc, char** argv) {
         checkSelfPlay(p);
         checkResize(p);
         checkEngineMovesAfterPaste(p, pasteMoveScreenshot);
+        checkRetractWhileEngineThinks(p, screenshot.substr(0, screenshot.rfind('.')) + "-retract.bmp");
         checkTimeDialog(p);
         checkSearchDialog(p);
         checkPreferenceDialogs(p);
