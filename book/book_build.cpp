@@ -94,8 +94,9 @@ int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes) {
         GameLoss loss;
         loss.movetextLimit = movetext.size() - 1;
         loss.movetextLost = reader.movetextLost;
-        loss.startUnreadable = !setUpGameStart(header);
-        if (!loss.startUnreadable) {
+        loss.variant = header.variant;
+        loss.startUnreadable = loss.variant.empty() && !setUpGameStart(header);
+        if (loss.variant.empty() && !loss.startUnreadable) {
             parseMovetext(*record, movetext.data(), currentPosition, &loss.read);
             setUpGameStart(header);
             addGamePositions(*openingBook, *record, pgnResultCode(header));

@@ -6,6 +6,7 @@
 #include "chess/pgn.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chess/fen.h"
 #include "chess/make_move.h"
@@ -53,10 +55,10 @@ bool startsFromStandardPosition(const GameRecord& game) {
     return samePosition(game.startPosition, standard);
 }
 
-std::string startFenOf(const GameRecord& game) {
+std::string startTagLines(const GameRecord& game) {
     char fen[FenBufferSize];
     writeFen(fen, game.startPosition);
-    return fen;
+    return pgnTagLine("FEN", fen) + pgnTagLine("SetUp", "1");
 }
 
 void appendFormatted(std::string& out, const char* format, int value) {
@@ -86,6 +88,16 @@ void appendMovetext(std::string& out, const GameRecord& game, size_t limit) {
 
 }  // namespace
 
+std::string pgnTagLine(std::string_view name, std::string_view value) {
+    std::string line = "[";
+    line.append(name).append(" \"");
+    for (char c : value) {
+        if (c == '"' || c == '\\') line += '\\';
+        line += c;
+    }
+    return line + "\"]\n";
+}
+
 // The game is made whole first and goes into the file in one append: copies
 // of the program that share a game file never split each other's games, and
 // a game after the half of one that a stopped copy left starts a line of its
@@ -95,22 +107,21 @@ bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags) {
     std::tm local{};
     if (const std::tm* at = std::localtime(&now)) local = *at;
 
-    std::string out = "[Event \"Velkin Chess Game\"]\n";
-    char line[160];
-    std::snprintf(line, sizeof line, "[Date \"%d/%d/%d\"]\n", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-    out += line;
-    if (round >= 0) appendFormatted(out, "[Round \"%d\"]\n", round);
-    if (chess960) out += "[Variant \"fischerandom\"]\n";
-    std::snprintf(line, sizeof line, "[Time \"%.2d:%.2d:%.2d\"]\n", local.tm_hour, local.tm_min, local.tm_sec);
-    out += line;
-    std::snprintf(line, sizeof line, "[TimeControl \"%d+%.1f\"]\n", int(tags.minutes * 60.0),
-                  tags.incrementSeconds);
-    out += line;
-    appendFormatted(out, "[Current Ply \"%d\"]\n", currentPosition.ply);
-    out += "[White \"" + tags.white + "\"]\n";
-    out += "[Black \"" + tags.black + "\"]\n";
-    out += std::string("[Result \"") + resultText(gameResult) + "\"]\n";
-    if (!startsFromStandardPosition(currentGame)) out += "[FEN \"" + startFenOf(currentGame) + "\"]\n[SetUp \"1\"]\n";
+    std::string out = pgnTagLine("Event", "Velkin Chess Game");
+    char value[160];
+    std::snprintf(value, sizeof value, "%d/%d/%d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+    out += pgnTagLine("Date", value);
+    if (round >= 0) out += pgnTagLine("Round", std::to_string(round));
+    if (chess960) out += pgnTagLine("Variant", "fischerandom");
+    std::snprintf(value, sizeof value, "%.2d:%.2d:%.2d", local.tm_hour, local.tm_min, local.tm_sec);
+    out += pgnTagLine("Time", value);
+    std::snprintf(value, sizeof value, "%d+%.1f", int(tags.minutes * 60.0), tags.incrementSeconds);
+    out += pgnTagLine("TimeControl", value);
+    out += pgnTagLine("Current Ply", std::to_string(currentPosition.ply));
+    out += pgnTagLine("White", tags.white);
+    out += pgnTagLine("Black", tags.black);
+    out += pgnTagLine("Result", resultText(gameResult));
+    if (!startsFromStandardPosition(currentGame)) out += startTagLines(currentGame);
     out += "\n";
 
     appendMovetext(out, currentGame, size_t(-1));
@@ -125,8 +136,8 @@ int gameToPgnText(char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     std::string out;
     if (!startsFromStandardPosition(currentGame)) {
-        if (chess960) out += "[Variant \"fischerandom\"]\n";
-        out += "[FEN \"" + startFenOf(currentGame) + "\"]\n[SetUp \"1\"]\n\n";
+        if (chess960) out += pgnTagLine("Variant", "fischerandom");
+        out += startTagLines(currentGame) + "\n";
     }
     appendMovetext(out, currentGame, size_t(size));
     size_t length = out.size() < size_t(size) ? out.size() : size_t(size) - 1;
@@ -183,61 +194,103 @@ bool lineIsBlank(const char* line) {
     return true;
 }
 
-void copyTagValue(char* field, size_t capacity, const char* value) {
-    size_t n = 0;
-    while (n + 1 < capacity && value[n] && value[n] != '"' && value[n] != '\n' && value[n] != '\r') {
-        field[n] = value[n];
-        n++;
+bool isLineEndChar(char c) { return c == '\n' || c == '\r'; }
+
+// One tag of a tag line: [Name "value"], the value read with its escapes.
+struct TagPair {
+    std::string name;
+    std::string value;
+};
+
+// The tags of a line in order, each a '[', a name and a quoted value, with
+// blanks allowed around the name. In a value \" is a quote and \\ a
+// backslash; a value without its closing quote runs to the line's end.
+std::vector<TagPair> tagPairsOf(const char* line) {
+    std::vector<TagPair> pairs;
+    for (const char* p = std::strchr(line, '['); p; p = std::strchr(p, '[')) {
+        p++;
+        while (*p == ' ' || *p == '\t') p++;
+        const char* nameStart = p;
+        while (*p && *p != '"' && *p != '[' && *p != ']' && !isLineEndChar(*p)) p++;
+        if (*p != '"') continue;
+        const char* nameEnd = p;
+        while (nameEnd > nameStart && (nameEnd[-1] == ' ' || nameEnd[-1] == '\t')) nameEnd--;
+        TagPair pair{std::string(nameStart, nameEnd), {}};
+        for (p++; *p && *p != '"' && !isLineEndChar(*p); p++) {
+            if (*p == '\\' && (p[1] == '"' || p[1] == '\\')) p++;
+            pair.value += *p;
+        }
+        if (*p == '"') p++;
+        if (!pair.name.empty()) pairs.push_back(std::move(pair));
     }
+    return pairs;
+}
+
+void copyTagValue(char* field, size_t capacity, const std::string& value) {
+    size_t n = std::min(value.size(), capacity - 1);
+    std::memcpy(field, value.data(), n);
     field[n] = 0;
 }
 
-// A number after the tag's opening quote; the field keeps its value when none follows.
-void readTagNumber(int32_t& field, const char* value) {
+// A number at the value's start; the field keeps its value when none is there.
+void readTagNumber(int32_t& field, const std::string& value) {
+    const char* text = value.c_str();
     char* end = nullptr;
-    long number = std::strtol(value, &end, 10);
-    if (end == value) return;
+    long number = std::strtol(text, &end, 10);
+    if (end == text) return;
     if (number > INT_MAX) number = INT_MAX;
     if (number < INT_MIN) number = INT_MIN;
     field = int32_t(number);
 }
 
-bool readTextTag(PgnHeader& header, const char* line) {
-    struct TextTag {
-        const char* key;
-        char* field;
-        size_t capacity;
+// The Variant tag's value compared without case, blanks, hyphens and
+// underscores: "Chess 960" and "chess960" are one variant.
+std::string variantKey(const std::string& value) {
+    std::string key;
+    for (char c : value)
+        if (c != ' ' && c != '\t' && c != '-' && c != '_') key += char(std::tolower((unsigned char)c));
+    return key;
+}
+
+// Standard chess (from the start or from a set-up position) and Chess960 are
+// played; any other variant is kept by its name, and its game is passed over.
+void readVariantTag(PgnHeader& header, const std::string& value) {
+    static const char* const Chess960[] = {"chess960", "fischerandom", "fischerrandom"};
+    static const char* const Chess[] = {"", "standard", "chess", "normal", "fromposition"};
+    std::string key = variantKey(value);
+    auto named = [&key](const auto& names) {
+        return std::find(std::begin(names), std::end(names), key) != std::end(names);
     };
-    const TextTag tags[] = {
-        {"White \"", header.white, sizeof header.white},
-        {"Black \"", header.black, sizeof header.black},
-        {"Result \"", header.result, sizeof header.result},
-        {"Event \"", header.event, sizeof header.event},
-        {"TimeControl \"", header.timeControl, sizeof header.timeControl},
-        {"FEN \"", header.fen, sizeof header.fen},
-    };
-    for (const TextTag& tag : tags) {
-        if (const char* at = std::strstr(line, tag.key)) {
-            copyTagValue(tag.field, tag.capacity, at + std::strlen(tag.key));
-            return true;
-        }
+    bool chess960Named = named(Chess960);
+    if (chess960Named) header.chess960 = 1;
+    if (chess960Named || named(Chess))
+        header.variant[0] = 0;
+    else
+        copyTagValue(header.variant, sizeof header.variant, value);
+}
+
+void readTag(PgnHeader& header, const TagPair& tag) {
+    const std::string& name = tag.name;
+    const std::string& value = tag.value;
+    if (name == "White") copyTagValue(header.white, sizeof header.white, value);
+    if (name == "Black") copyTagValue(header.black, sizeof header.black, value);
+    if (name == "Result") copyTagValue(header.result, sizeof header.result, value);
+    if (name == "Event") copyTagValue(header.event, sizeof header.event, value);
+    if (name == "TimeControl") copyTagValue(header.timeControl, sizeof header.timeControl, value);
+    if (name == "FEN") copyTagValue(header.fen, sizeof header.fen, value);
+    if (name == "Variant") readVariantTag(header, value);
+    if (name == "Termination") header.timeForfeit = value.find("time") != std::string::npos ? 1 : 0;
+    if (name == "Current Ply") readTagNumber(header.currentPly, value);
+    if (name == "Round") readTagNumber(header.round, value);
+    if (name == "PlyCount") readTagNumber(header.plyCount, value);
+}
+
+// Reads the tags of one line into the header; their names go where a place is given.
+void readTagLine(PgnHeader& header, const char* line, std::vector<std::string>* names = nullptr) {
+    for (const TagPair& tag : tagPairsOf(line)) {
+        readTag(header, tag);
+        if (names) names->push_back(tag.name);
     }
-    return false;
-}
-
-// Chess960 games carry the variant as "fischerandom" or as "Chess960".
-bool isChess960VariantTag(const char* line) {
-    return std::strstr(line, "Variant \"fischerandom\"") || std::strstr(line, "Variant \"Chess960\"") ||
-           std::strstr(line, "Variant \"chess960\"");
-}
-
-void readTagLine(PgnHeader& header, const char* line) {
-    if (const char* at = std::strstr(line, "Current Ply \"")) readTagNumber(header.currentPly, at + 13);
-    readTextTag(header, line);
-    if (isChess960VariantTag(line)) header.chess960 = 1;
-    if (std::strstr(line, "Termination \"")) header.timeForfeit = std::strstr(line, "time") ? 1 : 0;
-    if (const char* at = std::strstr(line, "Round \"")) readTagNumber(header.round, at + 7);
-    if (const char* at = std::strstr(line, "PlyCount \"")) readTagNumber(header.plyCount, at + 10);
 }
 
 void setHeaderDefaults(PgnHeader& header) {
@@ -309,37 +362,78 @@ struct MovetextSink {
 // without ending them.
 bool isPassedOverLine(const char* line) { return line[0] == '%' || line[0] == ';'; }
 
-// Reads on from a line that starts with '[' at a line start to the first line
-// that does not, which is left in the buffer ("" at the end of the file). The
-// run may be movetext after all, so every piece of it goes to the sink; the
-// tags of its lines go to tags. True when one of its lines opens a game.
-bool readBracketRun(PgnGameReader& reader, char* line, int lineSize, MovetextSink& sink, PgnHeader& tags) {
-    bool opensGame = false;
+// The next piece of the reader's file, or of its text when it has no file,
+// and whether it begins a line; false at the end, with the line left empty.
+bool readNextPiece(PgnGameReader& reader, char* line, int lineSize, bool& begins) {
+    size_t read = reader.file ? readLinePiece(reader.file, reader.place, line, size_t(lineSize))
+                              : readLinePiece(reader.text, reader.place, line, size_t(lineSize));
+    if (read == 0) {
+        line[0] = 0;
+        return false;
+    }
+    begins = reader.atLineStart;
+    reader.atLineStart = lineIsComplete(line);
+    return true;
+}
+
+// From a blank line that begins a line on, passes over whole blank lines:
+// true when a line that is not blank follows them, and it is in the buffer.
+bool passBlankLines(PgnGameReader& reader, char* line, int lineSize) {
     bool begins = true;
+    while (lineIsBlank(line)) {
+        if (!lineIsComplete(line) || !readNextPiece(reader, line, lineSize, begins)) return false;
+    }
+    return true;
+}
+
+// A line of tags none of which the game has yet: after blank lines, it goes
+// on with the game's tags. One that repeats a tag begins the next game.
+bool continuesTags(const char* line, const std::vector<std::string>& names) {
+    if (line[0] != '[') return false;
+    std::vector<TagPair> pairs = tagPairsOf(line);
+    for (const TagPair& pair : pairs)
+        if (std::find(names.begin(), names.end(), pair.name) != names.end()) return false;
+    return !pairs.empty();
+}
+
+// Reads on from a line that starts with '[' at a line start to the first line
+// that does not, which is left in the buffer ("" at the end of the file); it
+// begins a line. The run may be movetext after all, so every piece of it goes
+// to the sink; the tags of its lines go to tags. True when one of its lines
+// opens a game, or when the caller says that it does; then blank lines among
+// its tags do not end it.
+bool readBracketRun(PgnGameReader& reader, char* line, int lineSize, MovetextSink& sink, PgnHeader& tags,
+                    bool opensGame = false) {
+    bool begins = true;
+    std::vector<std::string> names;
     for (;;) {
         sink.append(line);
         if (begins && line[0] == '[') {
-            readTagLine(tags, line);
+            readTagLine(tags, line, &names);
             opensGame = opensGame || isPgnTagLine(line);
         }
-        if (!readLinePiece(reader.file, reader.place, line, size_t(lineSize))) {
-            line[0] = 0;
-            return opensGame;
-        }
-        begins = reader.atLineStart;
-        reader.atLineStart = lineIsComplete(line);
-        if (begins && line[0] != '[' && !isPassedOverLine(line)) return opensGame;
+        if (!readNextPiece(reader, line, lineSize, begins)) return opensGame;
+        if (!begins || line[0] == '[' || isPassedOverLine(line)) continue;
+        if (!opensGame || !passBlankLines(reader, line, lineSize) || !continuesTags(line, names)) return opensGame;
     }
 }
 
 // Reads lines into the sink up to the next game's tag section, which the
-// reader keeps; false at the end of the file. Only the first piece of a line
-// longer than the buffer can start a tag line.
-bool readToNextTagSection(PgnGameReader& reader, MovetextSink& sink) {
+// reader keeps; false at the end of the file. The reading starts with the
+// first line when one is given (a line already read, that begins a line).
+// Only the first piece of a line longer than the buffer can start a tag line.
+bool readToNextTagSection(PgnGameReader& reader, MovetextSink& sink, const std::string& first = {}) {
     char line[PgnLineSize];
-    while (readLinePiece(reader.file, reader.place, line, sizeof line)) {
-        bool begins = reader.atLineStart;
-        reader.atLineStart = lineIsComplete(line);
+    bool pending = !lineIsBlank(first.c_str());
+    if (pending) {
+        size_t n = std::min(first.size(), sizeof line - 1);
+        std::memcpy(line, first.data(), n);
+        line[n] = 0;
+    }
+    bool begins = true;
+    while (pending || readNextPiece(reader, line, int(sizeof line), begins)) {
+        if (pending) begins = true;
+        pending = false;
         if (!begins || line[0] != '[') {
             sink.append(line);
             continue;
@@ -358,6 +452,8 @@ bool readToNextTagSection(PgnGameReader& reader, MovetextSink& sink) {
     }
     return false;
 }
+
+bool holdsMovetextWord(const char* text, size_t length);
 
 }  // namespace
 
@@ -378,7 +474,6 @@ bool readNextPgnGame(PgnGameReader& reader, PgnHeader& header, char* movetext, s
     setHeaderDefaults(header);
     MovetextSink sink{movetext, capacity};
     if (movetext && capacity > 0) movetext[0] = 0;
-    if (!reader.file) return false;
     if (!reader.nextFound) {
         MovetextSink skipped{nullptr, 0};
         if (!readToNextTagSection(reader, skipped)) return false;
@@ -386,11 +481,50 @@ bool readNextPgnGame(PgnGameReader& reader, PgnHeader& header, char* movetext, s
     header = reader.next;
     reader.nextFound = false;
     // Movetext that follows the tags without the empty separator line still
-    // belongs to the game.
-    if (!lineIsBlank(reader.nextFirstLine.c_str())) sink.append(reader.nextFirstLine.c_str());
-    readToNextTagSection(reader, sink);
+    // belongs to the game; a tag line that repeats one of its tags begins the next.
+    std::string first = std::move(reader.nextFirstLine);
+    reader.nextFirstLine.clear();
+    readToNextTagSection(reader, sink, first);
     sink.endAtWholeWord();
     reader.movetextLost = sink.lost;
+    return true;
+}
+
+bool readFirstPgnGameOfText(std::string_view text, PgnHeader& header, std::string& movetext) {
+    setHeaderDefaults(header);
+    movetext.clear();
+    PgnGameReader reader;
+    reader.text.bytes = text;
+    // Blank, escape and comment lines before the game hold nothing of it.
+    char line[PgnLineSize];
+    bool begins = true, passing = false;
+    do {
+        if (!readNextPiece(reader, line, int(sizeof line), begins)) return false;
+        if (!begins && passing) continue;
+        passing = begins && isPassedOverLine(line);
+    } while (passing || lineIsBlank(line));
+    // Lines never grow as they are read, so the whole text fits: nothing is cut.
+    std::vector<char> buffer(text.size() + 1, 0);
+    if (begins && line[0] == '[') {
+        // Tags at the start are the game's whichever they are: a copied game
+        // that starts elsewhere than the standard start has its FEN tag alone.
+        MovetextSink none{nullptr, 0};
+        setHeaderDefaults(reader.next);
+        readBracketRun(reader, line, int(sizeof line), none, reader.next, true);
+        reader.nextFirstLine = line;
+        reader.nextFound = true;
+    } else {
+        MovetextSink before{buffer.data(), buffer.size()};
+        if (!begins) before.append(line);  // the rest of a long line
+        bool tagged = readToNextTagSection(reader, before, begins ? line : "");
+        if (holdsMovetextWord(buffer.data(), before.used)) {
+            movetext.assign(buffer.data(), before.used);
+            return true;
+        }
+        if (!tagged) return false;
+    }
+    readNextPgnGame(reader, header, buffer.data(), buffer.size());
+    movetext = buffer.data();
     return true;
 }
 
@@ -412,8 +546,18 @@ int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_
 
 namespace {
 
+// What a block that is left open is called.
+const char* unclosedBlockName(MovetextRead::End end) {
+    switch (end) {
+    case MovetextRead::End::UnclosedVariation: return "variation";
+    case MovetextRead::End::UnclosedBracket: return "bracket";
+    default: return "comment";
+    }
+}
+
 GamesCutShort::Kind lossKind(const GameLoss& loss) {
     using End = MovetextRead::End;
+    if (!loss.variant.empty()) return GamesCutShort::OtherVariant;
     if (loss.startUnreadable) return GamesCutShort::UnreadableStart;
     // A move that cannot be played comes before the buffer's end; a block left
     // open at that end is the cut's doing.
@@ -436,10 +580,12 @@ std::string gameLossText(const GameLoss& loss, const std::string& game) {
         return "Cannot play move " + read.unplayed + " of " + game + "; the game is read up to it";
     case GamesCutShort::UnreadableStart:
         return "The FEN tag of " + game + " does not read; the game is passed over";
+    case GamesCutShort::OtherVariant:
+        return "The variant of " + game + " is " + loss.variant + ", not chess; the game is passed over";
     case GamesCutShort::UnclosedBlock: {
-        const char* block = read.end == MovetextRead::End::UnclosedVariation ? "A variation" : "A comment";
         std::string where = read.lastMove.empty() ? "before the first move" : "after move " + read.lastMove;
-        return std::string(block) + " opened " + where + " of " + game + " is not closed; the game is read up to it";
+        return std::string("A ") + unclosedBlockName(read.end) + " opened " + where + " of " + game +
+               " is not closed; the game is read up to it";
     }
     case GamesCutShort::MovetextCut:
         return "The movetext of " + game + " is longer than " + std::to_string(loss.movetextLimit) +
@@ -463,7 +609,8 @@ std::vector<std::string> GamesCutShort::summary() const {
     static const char* const What[Kinds] = {
         " read up to a move that cannot be played",
         " passed over for a FEN tag that does not read",
-        " read up to a variation or comment that is not closed",
+        " passed over for a variant other than chess",
+        " read up to a variation, comment or bracket that is not closed",
         " cut at the reader's buffer",
     };
     std::vector<std::string> lines;
@@ -512,10 +659,11 @@ bool isResultToken(const char* token) {
            std::strcmp(token, "*") == 0;
 }
 
-// One movetext being scanned: the record that takes its comments, and the
-// outermost variation or comment that the text ends inside ('(' or '{').
+// One movetext being scanned: the record that takes its comments (none when
+// they are not kept), and the outermost variation, comment or bracket block
+// that the text ends inside ('(', '{' or '[').
 struct MovetextScan {
-    GameRecord& record;
+    GameRecord* record;
     const char* text;
     int length;
     char unclosed = 0;
@@ -530,7 +678,7 @@ int skipToLineEnd(const MovetextScan& s, int p) {
 
 void keepComment(MovetextScan& s, const char* text, int n) {
     n = std::min(n, PgnCommentLimit);
-    if (n > 0 && s.record.plyCount > 0) s.record.comment[s.record.plyCount - 1].assign(text, size_t(n));
+    if (n > 0 && s.record && s.record->plyCount > 0) s.record->comment[s.record->plyCount - 1].assign(text, size_t(n));
 }
 
 // A comment in braces, nested braces counted; kept for the last move when asked.
@@ -584,12 +732,13 @@ int skipVariation(MovetextScan& s, int p) {
 }
 
 // Returns the index after the bracket that closes the one at p, or length.
-int skipBracketBlock(const MovetextScan& s, int p) {
+int skipBracketBlock(MovetextScan& s, int p) {
     int depth = 0;
     for (; p < s.length; p++) {
         if (s.text[p] == '[') depth++;
         if (s.text[p] == ']' && --depth == 0) return p + 1;
     }
+    s.unclosed = '[';
     return s.length;
 }
 
@@ -660,7 +809,7 @@ int readMoveNumber(MovetextScan& s, int p, int& number) {
 void reportUnplayableMove(const char* token) { postStatusMessage(std::string("Illegal move in PGN: ") + token); }
 
 void reportUnclosedBlock(const MovetextRead& read) {
-    std::string block = read.end == MovetextRead::End::UnclosedVariation ? "variation" : "comment";
+    std::string block = unclosedBlockName(read.end);
     std::string where = read.lastMove.empty() ? "before the first move" : "after " + read.lastMove;
     postStatusMessage("Unclosed " + block + " in PGN " + where);
 }
@@ -669,15 +818,24 @@ std::string numberedMoveText(int moveNumber, Color mover, const char* token) {
     return std::to_string(moveNumber) + (mover == Black ? "... " : ". ") + token;
 }
 
+// Whether the text holds a word outside its comments, variations, bracket
+// blocks and escape lines: a move, a move number or a result.
+bool holdsMovetextWord(const char* text, size_t length) {
+    MovetextScan s{nullptr, text, length > size_t(INT_MAX) ? INT_MAX : int(length)};
+    for (int p = advance(s, -1); p < s.length; p = advance(s, p))
+        if (!isBlankOrControl(text[p])) return true;
+    return false;
+}
+
 }  // namespace
 
 int skipPgnAnnotation(GameRecord& record, const char* text, int p, int length) {
-    MovetextScan s{record, text, length};
+    MovetextScan s{&record, text, length};
     return advance(s, p);
 }
 
 int readMoveToken(GameRecord& record, char* token, const char* text, int p, int length) {
-    MovetextScan s{record, text, length};
+    MovetextScan s{&record, text, length};
     return readToken(s, token, p);
 }
 
@@ -690,7 +848,7 @@ bool parseMovetext(GameRecord& record, const char* text, Position& pos, Movetext
     out = MovetextRead{};
     if (!text) return true;
     size_t fullLength = std::strlen(text);
-    MovetextScan s{record, text, fullLength > size_t(INT_MAX) ? INT_MAX : int(fullLength)};
+    MovetextScan s{&record, text, fullLength > size_t(INT_MAX) ? INT_MAX : int(fullLength)};
     int p = advance(s, -1);
     char token[PgnTokenSize];
     int moveNumber = 1;
@@ -718,7 +876,9 @@ bool parseMovetext(GameRecord& record, const char* text, Position& pos, Movetext
         if (mover == Black) moveNumber = std::min(moveNumber + 1, MaxShownMoveNumber);
     }
     if (s.unclosed == 0) return true;
-    out.end = s.unclosed == '(' ? MovetextRead::End::UnclosedVariation : MovetextRead::End::UnclosedComment;
+    out.end = s.unclosed == '('   ? MovetextRead::End::UnclosedVariation
+              : s.unclosed == '[' ? MovetextRead::End::UnclosedBracket
+                                  : MovetextRead::End::UnclosedComment;
     reportUnclosedBlock(out);
     return false;
 }

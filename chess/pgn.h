@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chess/game_record.h"
@@ -27,6 +28,7 @@ struct PgnHeader {
     char result[32];
     char timeControl[64];
     char fen[256];
+    char variant[64];     // the Variant tag's value when it names a game other than chess; empty for chess
     int32_t chess960;     // 1 after a Chess960 variant tag
     int32_t currentPly;   // "Current Ply" tag, -1 when absent
     int32_t round;        // -1 when absent
@@ -54,15 +56,18 @@ bool isPgnTagLine(const char* line);
 // One PGN file read game after game. A game's tag section is a run of lines
 // that start with '[' holding a line that opens a game (isPgnTagLine), so the
 // tags written before that line, a FEN tag first, stay with their game. Escape
-// lines ('%') and comment lines (';') among the tags are passed over. Reading
-// a game reads ahead into the next game's tags; the reader keeps them for it.
+// lines ('%') and comment lines (';') among the tags are passed over, and so
+// are blank lines before a tag line that repeats none of the game's tags (one
+// that repeats one begins the next game). Reading a game reads ahead into the
+// next game's tags; the reader keeps them for it.
 struct PgnGameReader {
     std::FILE* file = nullptr;
+    TextInMemory text;           // read in place of a file when there is none
     TextReadPlace place;         // the file is read from its start
     bool atLineStart = true;     // the next piece read begins a line
     bool nextFound = false;      // the next game's tags are read and kept below
     PgnHeader next{};
-    std::string nextFirstLine;   // the line that ended those tags
+    std::string nextFirstLine;   // the line that ended those tags; it begins a line
     size_t movetextLost = 0;     // bytes of the last game's movetext past the buffer
 };
 // Reads the next game with all its tags into the header and its movetext into
@@ -78,21 +83,32 @@ inline bool pgnGameFollows(const PgnGameReader& reader) { return reader.nextFoun
 // number of games seen, so a result below n means no game n.
 int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_t capacity = PgnMovetextSize,
                 size_t* movetextLost = nullptr);
+// The first game of a text in memory (a paste), read as a file's games are
+// read: its tags, and its movetext up to the next game's tags. Tag lines at
+// the text's start are the game's whichever tags they hold (a copied game
+// that starts from a set-up position has only its FEN tag). Text before the
+// first tag section that holds a word outside comments and other annotations
+// is a game without tags (moves pasted alone). False when the text holds no game.
+bool readFirstPgnGameOfText(std::string_view text, PgnHeader& header, std::string& movetext);
 // Reads the tag section that starts with the line in the buffer; the line that
 // ends the section is left in the buffer.
 void readPgnTags(PgnHeader& header, char* line, std::FILE* file, int lineSize = PgnLineSize);
+// A tag line as the writers write it: the value's quotes and backslashes
+// escaped, so that the readers read the same value back.
+std::string pgnTagLine(std::string_view name, std::string_view value);
 
 // How far parseMovetext read a movetext. Moves are given with their numbers
 // as "5. Kxe8" or "5... Kxe8".
 struct MovetextRead {
-    enum class End { Whole, UnplayableMove, UnclosedVariation, UnclosedComment };
+    enum class End { Whole, UnplayableMove, UnclosedVariation, UnclosedComment, UnclosedBracket };
     End end = End::Whole;
     std::string unplayed;  // the move that cannot be played
     std::string lastMove;  // the last move played; empty before the first
 };
 
-// What of one game was not read: its start, or the end of its movetext.
+// What of one game was not read: all of it, or the end of its movetext.
 struct GameLoss {
+    std::string variant;           // a game of another variant than chess: passed over
     bool startUnreadable = false;  // its FEN tag does not read: the game is passed over
     MovetextRead read;
     size_t movetextLimit = 0;  // the reader's buffer, in bytes of movetext
@@ -103,13 +119,14 @@ struct GameLoss {
 std::string gameLossText(const GameLoss& loss, const std::string& game);
 
 // The games of one file not read whole - read up to a move that cannot be
-// played, passed over for a start that does not read, read up to a variation
-// or comment that is not closed, or cut at the reader's buffer: the first ones
+// played, passed over for a start that does not read or for being of another
+// variant, read up to a variation, comment or bracket that is not closed, or
+// cut at the reader's buffer: the first ones
 // are located one by one, so that the file can be mended, and then all of
 // them are counted by what was lost.
 struct GamesCutShort {
     static constexpr int Listed = 20;
-    enum Kind { UnplayableMove, UnreadableStart, UnclosedBlock, MovetextCut, Kinds };
+    enum Kind { UnplayableMove, UnreadableStart, OtherVariant, UnclosedBlock, MovetextCut, Kinds };
     std::string path;
     int count = 0;
     int counts[Kinds] = {};
@@ -134,8 +151,8 @@ bool pgnGameIsChess960(const PgnHeader& header, const Position& start);
 // after ';' to the end of the line go to the last recorded move; variations,
 // NAGs, bracket blocks and escape lines (a '%' that starts a line) are passed
 // over. Stops at the first move that does not apply, says so in the graphical
-// mode and returns false; so too when a variation or comment is not closed
-// (the rest of the text is inside it). How far it read goes where a place is given.
+// mode and returns false; so too when a variation, comment or bracket block is
+// not closed (the rest of the text is inside it). How far it read goes where a place is given.
 bool parseMovetext(GameRecord& record, const char* text, Position& pos, MovetextRead* read = nullptr);
 // Steps one character forward and over any NAG, variation, bracket block,
 // comment or escape line starting there; a comment goes to the last recorded move.

@@ -5,19 +5,34 @@ namespace {
 
 constexpr unsigned char ByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
+// The bytes of a file or of a text in memory, one at a time; a byte read may
+// be put back.
+struct FileBytes {
+    std::FILE* file;
+    int get() { return std::getc(file); }
+    void putBack(int c) { std::ungetc(c, file); }
+};
+
+struct MemoryBytes {
+    TextInMemory& text;
+    int get() { return text.at < text.bytes.size() ? (unsigned char)text.bytes[text.at++] : EOF; }
+    void putBack(int) { text.at--; }
+};
+
 // Passes over a byte-order mark at the start of the file. The bytes of a
 // mark that breaks off are text: those that matched are held (at most two),
 // the byte that did not match stays in the file.
-void passByteOrderMark(std::FILE* file, TextReadPlace& place) {
+template <class Bytes>
+void passByteOrderMark(Bytes& in, TextReadPlace& place) {
     place.atFileStart = false;
     unsigned char matched = 0;
     while (matched < sizeof ByteOrderMark) {
-        int c = std::getc(file);
+        int c = in.get();
         if (c == ByteOrderMark[matched]) {
             matched++;
             continue;
         }
-        if (c != EOF) std::ungetc(c, file);
+        if (c != EOF) in.putBack(c);
         for (unsigned char i = 0; i < matched; i++) place.held[i] = ByteOrderMark[i];
         place.heldCount = matched;
         place.heldRead = 0;
@@ -25,30 +40,31 @@ void passByteOrderMark(std::FILE* file, TextReadPlace& place) {
     }
 }
 
-int nextByte(std::FILE* file, TextReadPlace& place) {
-    if (place.atFileStart) passByteOrderMark(file, place);
+template <class Bytes>
+int nextByte(Bytes& in, TextReadPlace& place) {
+    if (place.atFileStart) passByteOrderMark(in, place);
     if (place.heldRead < place.heldCount) return place.held[place.heldRead++];
-    return std::getc(file);
+    return in.get();
 }
 
 // The next character of the text: every line end reads as '\n' and a NUL as a
 // blank.
-int nextTextChar(std::FILE* file, TextReadPlace& place) {
-    int c = nextByte(file, place);
+template <class Bytes>
+int nextTextChar(Bytes& in, TextReadPlace& place) {
+    int c = nextByte(in, place);
     if (c == 0) return ' ';
     if (c != '\r') return c;
-    int next = std::getc(file);
-    if (next != '\n' && next != EOF) std::ungetc(next, file);
+    int next = in.get();
+    if (next != '\n' && next != EOF) in.putBack(next);
     return '\n';
 }
 
-}  // namespace
-
-size_t readLinePiece(std::FILE* file, TextReadPlace& place, char* piece, size_t size) {
+template <class Bytes>
+size_t readPiece(Bytes in, TextReadPlace& place, char* piece, size_t size) {
     if (!piece || size == 0) return 0;
     size_t n = 0;
     int c = 0;
-    while (file && n + 1 < size && (c = nextTextChar(file, place)) != EOF) {
+    while (n + 1 < size && (c = nextTextChar(in, place)) != EOF) {
         piece[n++] = char(c);
         if (c == '\n') break;
     }
@@ -56,9 +72,24 @@ size_t readLinePiece(std::FILE* file, TextReadPlace& place, char* piece, size_t 
     return n;
 }
 
+}  // namespace
+
+size_t readLinePiece(std::FILE* file, TextReadPlace& place, char* piece, size_t size) {
+    if (!file) {
+        if (piece && size > 0) piece[0] = 0;
+        return 0;
+    }
+    return readPiece(FileBytes{file}, place, piece, size);
+}
+
+size_t readLinePiece(TextInMemory& text, TextReadPlace& place, char* piece, size_t size) {
+    return readPiece(MemoryBytes{text}, place, piece, size);
+}
+
 void skipRestOfLine(std::FILE* file, TextReadPlace& place) {
     int c;
-    while (file && (c = nextTextChar(file, place)) != EOF && c != '\n') {
+    FileBytes in{file};
+    while (file && (c = nextTextChar(in, place)) != EOF && c != '\n') {
     }
 }
 
@@ -66,7 +97,8 @@ bool readTextLine(std::FILE* file, TextReadPlace& place, std::string& line) {
     line.clear();
     bool read = false;
     int c;
-    while (file && (c = nextTextChar(file, place)) != EOF) {
+    FileBytes in{file};
+    while (file && (c = nextTextChar(in, place)) != EOF) {
         read = true;
         if (c == '\n') return true;
         line.push_back(char(c));

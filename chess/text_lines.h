@@ -1,5 +1,6 @@
 // The one reader of text lines, shared by every reader of text files: games,
-// position lists, FEN lists, text weights, settings files and line counts.
+// position lists, FEN lists, text weights, settings files and line counts; a
+// text held in memory (a paste) is read by the same rules.
 // A line ends at LF, at CR LF or at a lone CR, so files written on any system
 // read the same; a UTF-8 byte-order mark before the first line is passed over;
 // a NUL byte reads as a blank, so that it neither ends its line's text early
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Where a reader stands in its file: only before the first byte can a
 // byte-order mark stand. A reader that starts in the middle of a file, after
@@ -26,6 +28,13 @@ struct TextReadPlace {
 // line. The piece is zero-terminated; the result is its length (0 at the end
 // of the file).
 size_t readLinePiece(std::FILE* file, TextReadPlace& place, char* piece, size_t size);
+
+// A text in memory read as a file is, from `at` on.
+struct TextInMemory {
+    std::string_view bytes;
+    size_t at = 0;
+};
+size_t readLinePiece(TextInMemory& text, TextReadPlace& place, char* piece, size_t size);
 
 // Drops the rest of the line a piece was cut from, its line end included.
 void skipRestOfLine(std::FILE* file, TextReadPlace& place);

@@ -31,9 +31,6 @@ namespace {
 
 // The size the analysis copy is held to.
 constexpr size_t CopyBufferSize = 20000;
-constexpr size_t FenTagValueLimit = 255;
-constexpr std::string_view FenTagOpening = "[FEN \"";
-constexpr std::string_view FischerRandomTag = "[Variant \"fischerandom\"";
 
 // The game on the board before the last accepted paste; until a paste there
 // is nothing to undo, and the game on the board is not thrown away.
@@ -43,16 +40,6 @@ bool undoPasteStored = false;
 // The corners of the rights K, Q, k and q (a8 is square 0).
 constexpr int StandardRookSquares[4] = {63, 56, 7, 0};
 
-// The FEN tag's value: up to the next double quote or the end, cut at 255.
-bool findFenTag(std::string_view text, std::string_view& fen) {
-    size_t at = text.find(FenTagOpening);
-    if (at == std::string_view::npos) return false;
-    std::string_view rest = text.substr(at + FenTagOpening.size());
-    rest = rest.substr(0, rest.find('"'));
-    fen = rest.substr(0, FenTagValueLimit);
-    return true;
-}
-
 std::string_view trimmed(std::string_view text) {
     const char* blanks = " \t\r\n";
     size_t first = text.find_first_not_of(blanks);
@@ -60,73 +47,64 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-bool isResultToken(std::string_view token) {
-    return token == "1-0" || token == "0-1" || token == "1/2-1/2" || token == "*";
+// The first game of a pasted text, read as the first game of a file is; of a
+// text of several games only the first is pasted.
+struct PastedGame {
+    bool found = false;
+    PgnHeader header{};
+    std::string movetext;
+};
+
+PastedGame firstGameOf(std::string_view text) {
+    PastedGame game;
+    game.found = readFirstPgnGameOfText(text, game.header, game.movetext);
+    return game;
 }
 
-// Where the movetext words of one line end their scan: the line's end, or the
-// end of the result word that closes the game (npos when none does). The
-// comment and variation depths carry over from line to line.
-size_t resultEndInLine(std::string_view line, int& commentDepth, int& variationDepth, bool& inMovetext) {
-    size_t i = 0;
-    while (i < line.size()) {
-        char c = line[i];
-        if (commentDepth > 0) {
-            if (c == '{') commentDepth++;
-            if (c == '}') commentDepth--;
-            i++;
-        } else if (c == '{') {
-            commentDepth++;
-            i++;
-        } else if (c == ';') {
-            return std::string_view::npos;  // a comment to the line's end
-        } else if (c == '(' || c == ')') {
-            variationDepth += c == '(' ? 1 : (variationDepth > 0 ? -1 : 0);
-            i++;
-        } else if (c == '[') {
-            size_t close = line.find(']', i);
-            i = close == std::string_view::npos ? line.size() : close + 1;
-        } else if (c == ' ' || c == '\t' || c == '\r') {
-            i++;
-        } else {
-            size_t end = line.find_first_of(" \t\r{}();[", i);
-            if (end == std::string_view::npos) end = line.size();
-            inMovetext = true;
-            if (variationDepth == 0 && isResultToken(line.substr(i, end - i))) return end;
-            i = end;
-        }
-    }
-    return std::string_view::npos;
+// Its FEN tag, or the standard start when it has none; false when the tag does not read.
+bool readPastedStart(const PastedGame& game, Position& start, CastlingInfo& castling) {
+    return parseFen(start, game.header.fen[0] ? game.header.fen : NewGameFen, castling);
 }
 
-// A text may hold several games one after another: only the first is pasted.
-// It ends with its result word, or where a tag line follows its moves (the
-// next game's tags); text without either is one game. Escape lines ('%') and
-// comments count for neither.
-std::string_view firstGameText(std::string_view text) {
-    int commentDepth = 0, variationDepth = 0;
-    bool inMovetext = false;
-    size_t lineStart = 0;
-    while (lineStart < text.size()) {
-        size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string_view::npos) lineEnd = text.size();
-        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
-        // An escape line holds nothing of the game, not even a result word.
-        bool escapeLine = commentDepth == 0 && !line.empty() && line[0] == '%';
-        if (escapeLine) {
-            lineStart = lineEnd + 1;
-            continue;
-        }
-        size_t first = line.find_first_not_of(" \t\r");
-        bool tagLine = commentDepth == 0 && first != std::string_view::npos && line[first] == '[';
-        if (tagLine && inMovetext) return text.substr(0, lineStart);
-        if (!tagLine) {
-            size_t end = resultEndInLine(line, commentDepth, variationDepth, inMovetext);
-            if (end != std::string_view::npos) return text.substr(0, lineStart + end);
-        }
-        lineStart = lineEnd + 1;
+// Why the game cannot be pasted; empty when it can: its FEN tag reads, or a
+// move of it plays from the standard start. A game of another variant than
+// chess is not pasted.
+std::string pasteRefusal(const PastedGame& game) {
+    if (!game.found) return "No game on the clipboard.";
+    GameLoss loss;
+    loss.variant = game.header.variant;
+    Position start{};
+    CastlingInfo castling{};
+    loss.startUnreadable = loss.variant.empty() && !readPastedStart(game, start, castling);
+    if (!loss.variant.empty() || loss.startUnreadable) return gameLossText(loss, "the game on the clipboard");
+    if (game.header.fen[0]) return {};
+    auto record = std::make_unique<GameRecord>();
+    record->plyCount = 0;
+    record->startPosition = start;
+    parseMovetext(*record, game.movetext.c_str(), start);
+    return record->plyCount > 0 ? std::string() : "No game on the clipboard.";
+}
+
+// Plays the game onto the board, on which the caller has started a new game.
+bool pasteGame(const PastedGame& game) {
+    bool variantTag = game.header.chess960 != 0;
+    if (game.header.fen[0]) {
+        Position start{};
+        CastlingInfo castling{};
+        if (!readPastedStart(game, start, castling)) return false;
+        currentCastling = castling;
+        start.castling = &currentCastling;
+        applyChess960Rule(start, currentCastling, variantTag);
+        newGame(0, &start);
+        updateMoveInfo(currentPosition, false);
+        fillMoveList(currentGame);
+        showStatus("Position Pasted.");
+    } else {
+        // The caller has set up the standard start; a tag may still say Chess960.
+        applyChess960Rule(currentPosition, currentCastling, variantTag);
     }
-    return text;
+    parseMovetext(currentGame, game.movetext.c_str(), currentPosition);
+    return true;
 }
 
 // Outside text may carry a zero byte; nothing after it is text.
@@ -148,12 +126,14 @@ void goOnWithEnteredGame() {
 }
 
 bool pasteTranscript(std::string_view text) {
-    if (!isGameText(text)) {
-        showStatus("No game on the clipboard.");
+    PastedGame game = firstGameOf(text);
+    std::string refusal = pasteRefusal(game);
+    if (!refusal.empty()) {
+        showStatus(refusal);
         return false;
     }
     newGame(0, nullptr);
-    pasteGameText(text);
+    pasteGame(game);
     refreshAfterPaste();
     showStatus("Transcript Pasted");
     goOnWithEnteredGame();
@@ -241,39 +221,11 @@ bool pasteFromClipboard(ClipboardKind kind) {
     return kind == ClipboardKind::Position ? pastePosition(text) : pasteTranscript(text);
 }
 
-bool isGameText(std::string_view whole) {
-    std::string_view text = firstGameText(whole);
-    CastlingInfo castling{};
-    Position start{};
-    std::string_view fen;
-    if (findFenTag(text, fen) && parseFen(start, fen, castling)) return true;
-    if (!parseFen(start, NewGameFen, castling)) return false;
-    auto record = std::make_unique<GameRecord>();
-    record->plyCount = 0;
-    record->startPosition = start;
-    parseMovetext(*record, std::string(text).c_str(), start);
-    return record->plyCount > 0;
-}
+bool isGameText(std::string_view text) { return pasteRefusal(firstGameOf(text)).empty(); }
 
-bool pasteGameText(std::string_view whole) {
-    if (whole.empty()) return false;
-    std::string_view text = firstGameText(whole);
-    bool variant = text.find(FischerRandomTag) != std::string_view::npos;
-    std::string_view fen;
-    if (findFenTag(text, fen)) {
-        parseFen(currentPosition, fen, currentCastling);
-        applyChess960Rule(currentPosition, currentCastling, variant);
-        Position start = currentPosition;
-        newGame(0, &start);
-        updateMoveInfo(currentPosition, false);
-        fillMoveList(currentGame);
-        showStatus("Position Pasted.");
-    } else {
-        // The caller has set up the standard start; a tag may still say Chess960.
-        applyChess960Rule(currentPosition, currentCastling, variant);
-    }
-    parseMovetext(currentGame, std::string(text).c_str(), currentPosition);
-    return true;
+bool pasteGameText(std::string_view text) {
+    PastedGame game = firstGameOf(text);
+    return game.found && pasteGame(game);
 }
 
 void showPastedPosition(const Position& position) {

@@ -22,8 +22,9 @@ void copyToClipboard(ClipboardKind kind);
 // Answers whether it changed the board.
 bool pasteFromClipboard(ClipboardKind kind);
 // Starts a game from PGN or FEN-tagged text on the board as it is (the caller
-// has started the new game); of a text with several games, the first. False
-// for an empty text.
+// has started the new game); of a text with several games, the first, read as
+// the first game of a file is. False for a text without a game, or whose FEN
+// tag does not read.
 bool pasteGameText(std::string_view text);
 // A new game from the position (Paste Position, the set-up panel's Done). A
 // pasted game goes on as after a move on the board: the engine starts when
@@ -33,7 +34,8 @@ void showPastedPosition(const Position& position);
 // the board would end it: the game-over message, the result kept, the clocks
 // stopped. end is the position after the game's last move.
 void checkEnteredGameEnd(const Position& end);
-// Whether the text's first game holds a FEN tag that reads or a move that plays.
+// Whether the text's first game holds a FEN tag that reads or a move that
+// plays, and is a game of chess (or Chess960).
 bool isGameText(std::string_view text);
 
 // Sets chess960 for a game starting from the position: a Variant tag says so,

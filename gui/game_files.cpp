@@ -79,6 +79,11 @@ int loadPgnGame(const std::string& path, int n) {
     int seen = readPgnGame(movetext.data(), file.get(), header, n, movetext.size(), &loss.movetextLost);
     file.reset();
     if (seen != n) return seen;
+    loss.variant = header.variant;
+    if (!loss.variant.empty()) {
+        showStatus(gameLossText(loss, "game " + std::to_string(n)));
+        return n;
+    }
     Position start{};
     CastlingInfo castling{};
     if (!readStart(header.fen, start, castling)) {

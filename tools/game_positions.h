@@ -30,6 +30,7 @@ inline void appendPositionsOfFile(GamePositions& out, const std::string& path) {
         std::rewind(file.get());
         PgnHeader header;
         if (readPgnGame(movetext.data(), file.get(), header, n) < n) break;
+        if (header.variant[0]) continue;  // not a game of chess
         CastlingInfo& castling = out.castlingRecords.emplace_back(currentCastling);
         Position pos{};
         if (!parseFen(pos, header.fen[0] ? header.fen : StartFen, castling)) continue;

@@ -118,20 +118,23 @@ bool setUpGameStart(const PgnHeader& header, Position& pos) {
 }
 
 // Plays the movetext into the record (moves as text, comments with their
-// moves) and leaves pos at the start position.
+// moves) and leaves pos at the start position. A game of another variant
+// than chess, or whose start does not read, gives nothing.
 bool readGameIntoRecord(GameFile& reader, GameRecord& record, Position& pos) {
     GameLoss loss;
     loss.movetextLimit = reader.movetext.size() - 1;
     loss.movetextLost = reader.pgn.movetextLost;
-    loss.startUnreadable = !setUpGameStart(reader.header, pos);
-    if (!loss.startUnreadable) {
+    loss.variant = reader.header.variant;
+    loss.startUnreadable = loss.variant.empty() && !setUpGameStart(reader.header, pos);
+    bool played = loss.variant.empty() && !loss.startUnreadable;
+    if (played) {
         clearRecord(record);
         record.startPosition = pos;
         parseMovetext(record, reader.movetext.data(), pos, &loss.read);
         pos = record.startPosition;
     }
     noteGameCutShort(reader, loss);
-    return !loss.startUnreadable;
+    return played;
 }
 
 // Plays the move text of one record slot, a null move included; false (pos
@@ -334,6 +337,7 @@ int32_t scanMatchPgn(PositionList* list, const std::string& path, MatchStats* st
     RoundTally tally;
     while ((!list || hasRoom(list)) && !stopRaised(stop) && readNextGame(reader)) {
         const PgnHeader& header = reader.header;
+        if (header.variant[0]) continue;  // not a game of chess
         bool white = std::strstr(header.white, player.c_str()) != nullptr;
         bool black = std::strstr(header.black, player.c_str()) != nullptr;
         if (white && black) continue;

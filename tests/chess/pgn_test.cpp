@@ -354,8 +354,8 @@ TEST(PgnMovetext, MovesWithoutNumbersAreRead) {
     }
 }
 
-// A variation or comment that is not closed takes the rest of the text: the
-// read says so and after which move.
+// A variation, comment or bracket block that is not closed takes the rest of
+// the text: the read says so and after which move.
 TEST(PgnMovetext, UnclosedVariationOrCommentIsNotReadWhole) {
     using End = MovetextRead::End;
     struct Case {
@@ -374,6 +374,10 @@ TEST(PgnMovetext, UnclosedVariationOrCommentIsNotReadWhole) {
         {"1. e4 e5 {never closed 2. Nf3 *", End::UnclosedComment, 2, "1... e5",
          "Unclosed comment in PGN after 1... e5"},
         {"{open 1. e4 e5", End::UnclosedComment, 0, "", "Unclosed comment in PGN before the first move"},
+        {"1. e4 [ e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 *", End::UnclosedBracket, 1, "1. e4",
+         "Unclosed bracket in PGN after 1. e4"},
+        {"1. e4 e5 2. Nf3 [%clk 0:01] [x [y] Nc6 *", End::UnclosedBracket, 3, "2. Nf3",
+         "Unclosed bracket in PGN after 2. Nf3"},
         {"1. e4 (1. d4) e5 {closed} 2. Nf3 *", End::Whole, 3, "2. Nf3", ""},
     };
     for (const Case& c : cases) {
@@ -485,6 +489,14 @@ TEST(PgnFile, EveryGameIsReadWithAllItsTags) {
          "%x\n[Event \"1\"]\n%[Event \"no\"]\n; [Event \"no\"]\n[FEN \"" + Fen + "\"]\n\n1. Kd2 *\n\n"
          "[Event \"2\"]\n;c\n[White \"w\"]\n%c\n1. e4 *\n",
          {{"1", Fen, 1}, {"2", "", 1}}},
+        {"a blank line after the Event tag",
+         "[Event \"1\"]\n\n[Site \"?\"]\n[White \"w\"]\n\n1. e4 e5 *\n\n[Event \"2\"]\n\n[Site \"?\"]\n[FEN \"" + Fen +
+             "\"]\n\n1. Kd2 *\n",
+         {{"1", "", 2}, {"2", Fen, 1}}},
+        {"blank lines among the tags, then a game without movetext",
+         "[Event \"1\"]\n\n\n[White \"w\"]\n\n[Event \"2\"]\n\n[FEN \"" + Fen +
+             "\"]\n\n1. Kd2 *\n\n[White \"w\"]\n\n1. e4 *\n",
+         {{"1", "", 0}, {"2", Fen, 1}, {"", "", 1}}},
         {"a bracket line that opens no game",
          "[Event \"1\"]\n\n1. e4\n[%clk 0:01]\ne5 2. Nf3 *\n\n[Event \"2\"]\n\n1. d4 *\n",
          {{"1", "", 3}, {"2", "", 1}}},
@@ -557,6 +569,61 @@ TEST(PgnFile, TagsFillTheHeaderWithinTheirFields) {
     EXPECT_EQ(header.plyCount, 0);
     EXPECT_EQ(header.chess960, 0);
     EXPECT_EQ(header.timeForfeit, 0);
+}
+
+// The Variant tag: standard chess and Chess960 in the spellings that game
+// files carry are read as today; any other variant is kept by its name, so
+// that the readers pass its game over and name it.
+TEST(PgnFile, VariantTagsNameChessChess960OrAnotherGame) {
+    struct Case {
+        const char* value;
+        const char* variant;
+        int chess960;
+    };
+    const Case cases[] = {
+        {"Standard", "", 0},
+        {"chess", "", 0},
+        {"NORMAL", "", 0},
+        {"From Position", "", 0},
+        {"", "", 0},
+        {"fischerandom", "", 1},
+        {"Chess960", "", 1},
+        {"chess 960", "", 1},
+        {"Three-check", "Three-check", 0},
+        {"Atomic", "Atomic", 0},
+        {"Horde", "Horde", 0},
+        {"King of the Hill", "King of the Hill", 0},
+        {"Antichess", "Antichess", 0},
+        {"Racing Kings", "Racing Kings", 0},
+        {"crazyhouse", "crazyhouse", 0},
+    };
+    std::string path = tempPath("variant.pgn");
+    std::vector<char> movetext(PgnMovetextSize);
+    for (const Case& c : cases) {
+        writeFile(path, gameText(1, "w", "1. e4 *", std::string("[Variant \"") + c.value + "\"]\n"));
+        PgnHeader header;
+        ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 1), 1) << c.value;
+        EXPECT_STREQ(header.variant, c.variant) << c.value;
+        EXPECT_EQ(header.chess960, c.chess960) << c.value;
+    }
+}
+
+// In a tag value \" is a quote and \\ a backslash; a backslash before any
+// other character stays. Each tag is known by its name, not by a text that
+// another tag's value holds.
+TEST(PgnFile, TagValuesReadTheirEscapes) {
+    std::string path = tempPath("escapes.pgn");
+    writeFile(path, "[Event \"The \\\"Open\\\" \\\\ 2024\"]\n[White \"O\\\"Kelly\"]\n"
+                    "[Black \"C:\\\\games\\\\\"]\n[Annotator \"Result \\\"1-0\\\"\"]\n"
+                    "[Site \"a\\b\"]\n\n1. e4 *\n");
+    std::vector<char> movetext(PgnMovetextSize);
+    PgnHeader header;
+    ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 1), 1);
+    EXPECT_STREQ(header.event, "The \"Open\" \\ 2024");
+    EXPECT_STREQ(header.white, "O\"Kelly");
+    EXPECT_STREQ(header.black, "C:\\games\\");
+    EXPECT_STREQ(header.result, "X");
+    EXPECT_STREQ(movetext.data(), "1. e4 *\n");
 }
 
 TEST(PgnFile, MovetextRightAfterTheTagsIsKept) {
@@ -661,11 +728,13 @@ TEST(PgnFile, MovetextPastTheBufferIsCutBetweenWordsAndCounted) {
 // What the readers say of a game not read whole, and how they count them.
 TEST(PgnFile, GamesNotReadWholeAreNamedAndCountedByWhatWasLost) {
     using End = MovetextRead::End;
-    GameLoss unplayable, start, variation, comment, cut, whole;
+    GameLoss unplayable, start, variation, comment, bracket, variant, cut, whole;
     unplayable.read = {End::UnplayableMove, "5. Kxe8", "4... Be7"};
     start.startUnreadable = true;
     variation.read = {End::UnclosedVariation, "", "1. e4"};
     comment.read = {End::UnclosedComment, "", ""};
+    bracket.read = {End::UnclosedBracket, "", "1. e4"};
+    variant.variant = "Three-check";
     cut.read = {End::UnclosedComment, "", "83... Nf6"};  // the cut falls in a comment
     cut.movetextLimit = 100000;
     cut.movetextLost = 2345;
@@ -681,12 +750,17 @@ TEST(PgnFile, GamesNotReadWholeAreNamedAndCountedByWhatWasLost) {
               "A variation opened after move 1. e4 of game 4 in a.pgn is not closed; the game is read up to it");
     EXPECT_EQ(games.note(comment, 5),
               "A comment opened before the first move of game 5 in a.pgn is not closed; the game is read up to it");
-    for (int n = 6; n <= 21; n++) EXPECT_NE(games.note(unplayable, n), "") << n;
+    EXPECT_EQ(games.note(bracket, 6),
+              "A bracket opened after move 1. e4 of game 6 in a.pgn is not closed; the game is read up to it");
+    EXPECT_EQ(games.note(variant, 7),
+              "The variant of game 7 in a.pgn is Three-check, not chess; the game is passed over");
+    for (int n = 8; n <= 21; n++) EXPECT_NE(games.note(unplayable, n), "") << n;
     EXPECT_EQ(games.note(cut, 22), "");  // past the first twenty
     EXPECT_EQ(games.summary(), (std::vector<std::string>{
-                                   "17 games of a.pgn read up to a move that cannot be played",
+                                   "15 games of a.pgn read up to a move that cannot be played",
                                    "1 game of a.pgn passed over for a FEN tag that does not read",
-                                   "2 games of a.pgn read up to a variation or comment that is not closed",
+                                   "1 game of a.pgn passed over for a variant other than chess",
+                                   "3 games of a.pgn read up to a variation, comment or bracket that is not closed",
                                    "1 game of a.pgn cut at the reader's buffer (none of them is listed)"}));
     EXPECT_TRUE(GamesCutShort{"b.pgn"}.summary().empty());
 }
@@ -917,6 +991,26 @@ TEST(PgnWrite, PlayerNamesFollowTheEngineSide) {
         EXPECT_NE(text.find("[White \"" + c.white + "\"]\n[Black \"" + c.black + "\"]\n"), std::string::npos)
             << c.side << text;
     }
+}
+
+// Names with quotes and backslashes are written escaped and read back whole.
+TEST(PgnWrite, QuotesAndBackslashesInNamesReadBackTheSame) {
+    WriterScope scope;
+    startCurrentGame(StartFen, {"e4"});
+    PgnGameTags tags;
+    tags.white = "O\"Kelly \\ \"Jr\"";
+    tags.black = "back\\slash\\";
+    std::string path = tempPath("quotes.pgn");
+    std::remove(path.c_str());
+    ASSERT_TRUE(appendGameToPgnFile(path.c_str(), 1, tags));
+    std::string text = readFile(path);
+    EXPECT_NE(text.find("[White \"O\\\"Kelly \\\\ \\\"Jr\\\"\"]\n[Black \"back\\\\slash\\\\\"]\n"), std::string::npos)
+        << text;
+    ReadBack r = readBack(path);
+    EXPECT_EQ(r.header.white, tags.white);
+    EXPECT_EQ(r.header.black, tags.black);
+    EXPECT_TRUE(r.complete);
+    EXPECT_EQ(r.game->moves(), currentGameMoves());
 }
 
 TEST(PgnWrite, UnopenableFileIsReported) {

@@ -29,6 +29,11 @@ std::vector<std::string> recordedMoves() {
     return moves;
 }
 
+std::vector<std::string> trimmedMoves(std::vector<std::string> moves) {
+    for (std::string& move : moves) move.erase(move.find_last_not_of(' ') + 1);
+    return moves;
+}
+
 struct GameSnapshot {
     std::vector<std::string> moves;
     std::string startFen;
@@ -110,6 +115,7 @@ TEST_F(GuiClipboard, Chess960ByTheTagOrByTheRookSquares) {
     };
     const Case cases[] = {
         {"[Variant \"fischerandom\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n\n1. e4 *", 1},
+        {"[Variant \"Chess 960\"]\n[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n\n1. e4 *", 1},
         {"[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n\n1. e4 *", 0},
         {"[FEN \"rbnqkrbn/pppppppp/8/8/8/8/PPPPPPPP/RBNQKRBN w FAfa - 0 1\"]\n\n1. f4 *", 1},
         // Without rights no rook square says anything.
@@ -377,6 +383,60 @@ TEST_F(GuiClipboard, OfSeveralGamesTheFirstIsPasted) {
     }
 }
 
+// A '}' that closes nothing, outside a comment, is passed over in a paste as
+// the readers pass it over in a file: the paste reads on, the window goes on,
+// and the game is the one that Load PGN reads from a file of the same text.
+TEST_F(GuiClipboard, AStrayClosingBraceIsPassedOverAsInAFile) {
+    std::string binary;  // 3 MB without a zero byte, which would end the text
+    uint32_t seed = 49;
+    while (binary.size() < (3u << 20)) {
+        seed = seed * 1664525u + 1013904223u;
+        char c = char(seed >> 24);
+        binary += c ? c : '}';
+    }
+    size_t brace = binary.find('}', 20);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> moves;  // empty: as Load PGN reads it
+    };
+    const Case cases[] = {
+        {"after the moves", "1. e4 e5 }", {"e2-e4", "e7-e5"}},
+        {"among the moves, after tags and a blank line", "[Event \"t\"]\n\n1. e4 e5 2. Nf3 } Nc6 *",
+         {"e2-e4", "e7-e5", "Ng1-f3", "Nb8-c6"}},
+        {"before the moves, after a comment", "} {a}} 1. d4 *", {"d2-d4"}},
+        {"in 40 bytes of binary", binary.substr(brace - 20, 40), {}},
+        {"in 3 MB of binary", binary, {}},
+    };
+    onMenuCommand(IDM_TWO_PLAYER);
+    for (const Case& c : cases) {
+        std::string path = (std::filesystem::path(testing::TempDir()) / "stray_brace.pgn").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << (c.text[0] == '[' ? "" : "[Event \"x\"]\n\n")
+                                                                << c.text << "\n";
+        ASSERT_EQ(loadPgnGame(path, 1), 1) << c.what;
+        std::vector<std::string> loaded = recordedMoves();
+        if (!c.moves.empty()) EXPECT_EQ(trimmedMoves(loaded), c.moves) << c.what;
+
+        onMenuCommand(IDM_NEW_GAME);
+        play({"h2h3"});
+        std::vector<std::string> before = recordedMoves();
+        host.clipboard = c.text;
+        onMenuCommand(IDM_PASTE_PGN);
+        EXPECT_EQ(recordedMoves(), loaded.empty() ? before : loaded) << c.what;
+        EXPECT_EQ(shown(), loaded.empty() ? "No game on the clipboard." : "Transcript Pasted") << c.what;
+    }
+}
+
+// A game of another variant than chess is not pasted: the status names its
+// variant, and the game on the board stays.
+TEST_F(GuiClipboard, AGameOfAnotherVariantIsNotPasted) {
+    play({"e2e4", "e7e5"});
+    GameSnapshot before = snapshot();
+    host.clipboard = "[Event \"x\"]\n[Variant \"Three-check\"]\n\n1. e4 e5 2. Bc4 Nc6 3. Bxf7+ *\n";
+    onMenuCommand(IDM_PASTE_PGN);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(shown(), "The variant of the game on the clipboard is Three-check, not chess; the game is passed over");
+}
 
 // A game that comes onto the board with the engine to move goes on as after a
 // move on the board: the engine is asked for its move at once, and does not

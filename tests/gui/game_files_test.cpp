@@ -183,6 +183,30 @@ TEST_F(GuiGameFiles, LoadPgnReadsCommentsAndNamesWhatItCannotRead) {
     }
 }
 
+// A blank line after each game's Event tag keeps the game whole, so that Next
+// Game counts the games of the file; a game of another variant than chess is
+// named with its variant, and the board keeps the game before it.
+TEST_F(GuiGameFiles, NextGameCountsGamesWithBlankLinesAmongTagsAndPassesOverOtherVariants) {
+    std::string path = tempFile("blank_tags.pgn",
+                                "[Event \"one\"]\n\n[White \"w\"]\n[Result \"*\"]\n\n1. e4 e5 *\n\n"
+                                "[Event \"two\"]\n\n[Variant \"Atomic\"]\n[Result \"*\"]\n\n1. d4 d5 *\n\n"
+                                "[Event \"three\"]\n\n[Result \"*\"]\n\n1. c4 *\n");
+    host.chosenFiles = {path};
+    onMenuCommand(IDM_LOAD_PGN);
+    EXPECT_EQ(statusNow().rfind("Game 1\nEvent: one\nTime Control: X\nWhite: w\n", 0), 0u) << statusNow();
+    EXPECT_EQ(currentGame.plyCount, 2);
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(gameFile.index, 2);
+    EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), "The variant of game 2 is Atomic, not chess; the game is passed over");
+    EXPECT_EQ(currentGame.plyCount, 2);
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(gameFile.index, 3);
+    EXPECT_EQ(statusNow().rfind("Game 3\nEvent: three\n", 0), 0u) << statusNow();
+    EXPECT_EQ(currentGame.plyCount, 1);
+    onMenuCommand(IDM_NEXT_GAME);
+    EXPECT_EQ(gameFile.index, 3);
+}
+
 TEST_F(GuiGameFiles, SaveAppendsTheGameAndAFailedSaveSaysNothingSaved) {
     play({"e2e4", "e7e5"});
     std::string path = tempFile("saved.pgn", "");
@@ -196,6 +220,24 @@ TEST_F(GuiGameFiles, SaveAppendsTheGameAndAFailedSaveSaysNothingSaved) {
     host.chosenFiles = {testing::TempDir()};  // a directory: nothing can be appended
     onMenuCommand(IDM_SAVE_PGN);
     EXPECT_NE(host.panelText(IDC_STATUS_TEXT), "Game Saved.");
+}
+
+// A player's name with quotes and a backslash is saved escaped, and Load PGN
+// shows it as it was.
+TEST_F(GuiGameFiles, SavedNamesWithQuotesLoadBackTheSame) {
+    const std::string name = "O\"Kelly \\ \"Jr\"";
+    setPlayerName(guiSettings, name);
+    play({"e2e4", "e7e5"});
+    std::string path = tempFile("quoted.pgn", "");
+    host.chosenFiles = {path};
+    onMenuCommand(IDM_SAVE_PGN);
+    ASSERT_EQ(loadPgnGame(path, 1), 1);
+    EXPECT_EQ(statusNow().rfind("Game 1\nEvent: Velkin Chess Game\nTime Control: 300+5.0\nWhite: " + name +
+                                    "\nBlack: " + name + "\n",
+                                0),
+              0u)
+        << statusNow();
+    EXPECT_EQ(currentGame.plyCount, 2);
 }
 
 TEST(PlayPv, MovesThatDoNotApplyAreSkippedAndTheLineStopsAtAMarker) {

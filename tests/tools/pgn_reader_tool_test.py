@@ -1,8 +1,9 @@
-"""The PGN reader as `book-build` uses it on files that a user may have:
-escape lines and rest-of-line comments, moves written without move numbers,
-and games that cannot be read whole (a FEN tag that does not read, a
-variation or comment left open, a movetext longer than the reader's buffer),
-each of which is named with what of it was lost.
+"""The PGN reader as `book-build` and `make-set` use it on files that a user
+may have: escape lines and rest-of-line comments, moves written without move
+numbers, blank lines among a game's tags, and games that cannot be read
+whole (a FEN tag that does not read, a game of another variant than chess, a
+variation, comment or bracket left open, a movetext longer than the reader's
+buffer), each of which is named with what of it was lost.
 
 Usage: pgn_reader_tool_test.py VELKIN-TOOL CASE"""
 
@@ -101,7 +102,7 @@ def games_not_read_whole_are_named(tool, work, c):
             "the cut game is named with the bytes lost and its last move", result)
     c.check(lines[4:] == [
         "1 game of %s passed over for a FEN tag that does not read" % pgn,
-        "2 games of %s read up to a variation or comment that is not closed" % pgn,
+        "2 games of %s read up to a variation, comment or bracket that is not closed" % pgn,
         "1 game of %s cut at the reader's buffer" % pgn,
     ], "each kind of loss is counted", result)
     c.check(not any(line.startswith("Cannot play") for line in lines), "no move is blamed", result)
@@ -109,10 +110,72 @@ def games_not_read_whole_are_named(tool, work, c):
             "the moves before each loss are in the book, and the games after them", result)
 
 
+def games_of_other_variants_are_passed_over(tool, work, c):
+    pgn = os.path.join(work, "games.pgn")
+    book = os.path.join(work, "out.obk")
+    write(pgn, game("1. e4 e5 *", '[Variant "Standard"]')
+          + game("1. d4 d5 2. c4 e6 3. Nc3 Nf6 *", '[Variant "Three-check"]')
+          + game("1. d4 d5 2. Nf3 Nf6 3. P@e5 *", '[Variant "Crazyhouse"]')
+          + game("1. c4 *", '[Variant "Chess 960"]\n[FEN "%s"]' % START)
+          + game("1. d4 e5 *", '[Variant "Atomic"]')
+          + game("1. Nf3 *", '[Variant "From Position"]\n[FEN "%s"]' % START))
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "book-build: exit 0", result)
+    c.check(result.stdout.startswith("6 games 4 positions"), "the chess games' four plies only", result)
+    c.check(result.stderr.splitlines() == [
+        "The variant of game 2 in %s is Three-check, not chess; the game is passed over" % pgn,
+        "The variant of game 3 in %s is Crazyhouse, not chess; the game is passed over" % pgn,
+        "The variant of game 5 in %s is Atomic, not chess; the game is passed over" % pgn,
+        "3 games of %s passed over for a variant other than chess" % pgn,
+    ], "each game of another variant is named, and they are counted", result)
+    c.check("d2d4" not in book_moves(tool, book, START), "no move of another variant is in the book", result)
+
+    # Training positions: the Three-check game gives none.
+    pgn = os.path.join(work, "decided.pgn")
+    epd = os.path.join(work, "set.epd")
+    long_game = "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 1-0"
+    write(pgn, game(long_game.replace("1. e4 e5", "1. d4 d5"), '[Variant "Three-check"]').replace("*", "1-0"))
+    result = run(tool, ["make-set", epd, pgn, "--depth", "1", "--picks", "4", "--seed", "3"])
+    c.check("The variant of game 1 in %s is Three-check, not chess; the game is passed over" % pgn in result.stderr,
+            "make-set names the game of another variant", result)
+    c.check(result.returncode != 0 and not os.path.exists(epd), "make-set takes no position of it", result)
+
+
+def blank_lines_among_tags_keep_one_game(tool, work, c):
+    pgn = os.path.join(work, "games.pgn")
+    book = os.path.join(work, "out.obk")
+    write(pgn, '[Event "one"]\n\n[Site "?"]\n[Result "1-0"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n'
+               '[Event "two"]\n\n[Site "?"]\n[Result "0-1"]\n\n1. d4 d5 2. c4 Qa9 0-1\n')
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "book-build: exit 0", result)
+    c.check(result.stdout.startswith("2 games 9 positions"), "two games of six and three plies", result)
+    c.check(result.stderr.splitlines() == [
+        "Cannot play move 2... Qa9 of game 2 in %s; the game is read up to it" % pgn,
+        "1 game of %s read up to a move that cannot be played" % pgn,
+    ], "the note names the game by its number in the file", result)
+
+
+def an_unclosed_bracket_is_named(tool, work, c):
+    pgn = os.path.join(work, "games.pgn")
+    book = os.path.join(work, "out.obk")
+    write(pgn, game("1. e4 [ e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 *") + game("1. d4 [%clk 0:01] d5 *"))
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "book-build: exit 0", result)
+    c.check(result.stdout.startswith("2 games 3 positions"), "the first game up to the bracket, the second whole",
+            result)
+    c.check(result.stderr.splitlines() == [
+        "A bracket opened after move 1. e4 of game 1 in %s is not closed; the game is read up to it" % pgn,
+        "1 game of %s read up to a variation, comment or bracket that is not closed" % pgn,
+    ], "the bracket is named and counted", result)
+
+
 CASES = {
     "EscapeLinesAndLineCommentsAreNotPlayed": escape_lines_and_line_comments_are_not_played,
     "MovesWithoutNumbersArePlayed": moves_without_numbers_are_played,
     "GamesNotReadWholeAreNamed": games_not_read_whole_are_named,
+    "GamesOfOtherVariantsArePassedOver": games_of_other_variants_are_passed_over,
+    "BlankLinesAmongTagsKeepOneGame": blank_lines_among_tags_keep_one_game,
+    "AnUnclosedBracketIsNamed": an_unclosed_bracket_is_named,
 }
 
 

@@ -434,7 +434,7 @@ TEST_F(PgnToolsTest, GamesNotReadWholeAreNamedAndCounted) {
         "The FEN tag of game 1 in " + path + " does not read; the game is passed over\r\n" +
         "A variation opened after move 3. Bc4 of game 2 in " + path + " is not closed; the game is read up to it\r\n" +
         "1 game of " + path + " passed over for a FEN tag that does not read\r\n" +
-        "1 game of " + path + " read up to a variation or comment that is not closed\r\n";
+        "1 game of " + path + " read up to a variation, comment or bracket that is not closed\r\n";
     const struct {
         const char* reader;
         std::function<int32_t(PositionList&)> read;
