@@ -8,8 +8,10 @@
 # build/gui-screenshot-setup-SIMD.png, with the game-over box of a pasted
 # mate as build/gui-screenshot-paste-SIMD.png, with the engine's move after a
 # paste as build/gui-screenshot-pastemove-SIMD.png, with a four-line
-# analysis as build/gui-screenshot-multipv-SIMD.png and with the clocks after
-# a Retract while the engine thought as build/gui-screenshot-retract-SIMD.png.
+# analysis as build/gui-screenshot-multipv-SIMD.png, with the clocks after
+# a Retract while the engine thought as build/gui-screenshot-retract-SIMD.png
+# and with a game pasted around a stray brace as
+# build/gui-screenshot-bracepaste-SIMD.png.
 #
 # Usage: tests/windows/gui.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -94,9 +96,9 @@ run_driver() {
         png=build/gui-screenshot-${kind:+$kind-}$simd.png
         [ -f "$shot" ] && /usr/bin/convert "$shot" "$VELKIN_ROOT/$png" && echo "screenshot: $png"
     done
-    # The engine's move after a paste, a four-line analysis, and the clocks
-    # after a Retract while the engine thought.
-    for kind in pastemove multipv retract; do
+    # The engine's move after a paste, a four-line analysis, the clocks after
+    # a Retract while the engine thought, and a game pasted around a stray brace.
+    for kind in pastemove multipv retract bracepaste; do
         shot=${bmp%.bmp}-$kind.bmp
         png=build/gui-screenshot-$kind-$simd.png
         [ -f "$shot" ] && /usr/bin/convert "$shot" "$VELKIN_ROOT/$png" && echo "screenshot: $png"

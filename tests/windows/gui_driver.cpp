@@ -9,7 +9,8 @@
 // game-over box of a pasted mate go beside SCREENSHOT as NAME-analysis.bmp,
 // NAME-setup.bmp and NAME-paste.bmp, the engine's move after a paste and a
 // four-line analysis as NAME-pastemove.bmp and NAME-multipv.bmp, the lit clock
-// after a Retract while the engine thinks as NAME-retract.bmp; SAMPLE.pgn is
+// after a Retract while the engine thinks as NAME-retract.bmp, a game pasted
+// around a stray brace as NAME-bracepaste.bmp; SAMPLE.pgn is
 // pasted, and walked by Load PGN and Next Game from a copy in a folder named
 // in Cyrillic and Chinese letters, where Save Game to PGN then writes)
 // The program's directory must be a fresh one: the driver checks the settings
@@ -1244,6 +1245,53 @@ void checkClockAfterPasteWithBlackToMove(const Program& p) {
     command(p, 151);  // Max Depth 100 again
 }
 
+// Paste Transcript, in a game of two players, of texts with a '}' that closes
+// nothing: the window goes on answering, pastes the game around the brace,
+// and refuses 40 bytes of binary that hold such braces. A screenshot shows
+// the pasted game. A window that no longer answers is ended, so that the
+// checks after this one fail at once instead of waiting on it.
+void checkPasteOfAStrayBrace(const Program& p, const std::string& screenshot) {
+    command(p, 42);
+    startNewGame(p);
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* status;
+        const char* lastLine;  // the move list's last line, a pasted game's
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"\"1. e4 e5 }\"", "1. e4 e5 }", "Transcript Pasted", "e7-e5", 1},
+        {"tags, a blank line and \"1. e4 e5 2. Nf3 } Nc6 *\"", "[Event \"t\"]\r\n\r\n1. e4 e5 2. Nf3 } Nc6 *\r\n",
+         "Transcript Pasted", "Nb8-c6", 2},
+        {"40 bytes of binary",
+         std::string("\x8f}\x01\xfe)}\x1b]}\x7f\xc3}(\x02}\x9a{}\x05}\x91}\x11]\xf0}}\x03\xb7}\x1c}\xe2\x80}%;}\xaa}"),
+         "No game on the clipboard.", "Nb8-c6", 2},
+    };
+    for (const Case& c : cases) {
+        bool put = putOnClipboard(c.text);
+        // Sent, not posted: a message sent after a posted paste would be
+        // answered before the paste is handled. Both time out on a window
+        // that has stopped answering.
+        bool answers = sendTo(p.main, WM_COMMAND, 40004, 0) && sendTo(p.main, WM_NULL, 0, 0);
+        std::string status;
+        std::vector<std::string> lines;
+        bool shown = answers && waitFor([&] { return (status = statusText(p)) == c.status; }, 5000);
+        if (answers) lines = moveList(p);
+        bool listed = lines.size() == c.lines && lines.back().find(c.lastLine) != std::string::npos;
+        bool saved = answers && c.lines == 2 && std::string(c.status) == "Transcript Pasted" &&
+                     saveScreenshot(takeScreenshot(p), screenshot);
+        check(put && answers && shown && listed,
+              std::string("Paste Transcript of ") + c.what + ": the window answers and reads the text as a file",
+              std::string(answers ? "" : "the window does not answer; ") + "status \"" + oneLine(status) +
+                  "\", list \"" + joined(lines) + "\"" + (saved ? ", screenshot " + screenshot : ""));
+        if (!answers) {
+            TerminateProcess(p.process.hProcess, 1);
+            return;
+        }
+    }
+}
+
 // Paste Transcript of a game that ends in mate: the game-over box, and the
 // clocks stand. A screenshot shows the board with the box.
 std::string checkPasteOfAMate(const Program& p, const std::string& firstGame, const std::string& screenshot) {
@@ -2142,6 +2190,7 @@ int main(int argc, char** argv) {
     std::string pasteScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-paste.bmp";
     std::string pasteMoveScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-pastemove.bmp";
     std::string multiPvScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-multipv.bmp";
+    std::string bracePasteScreenshot = screenshot.substr(0, screenshot.rfind('.')) + "-bracepaste.bmp";
     checkResources(exe);
     Program p;
     if (startProgram(p, exe)) {
@@ -2171,6 +2220,7 @@ int main(int argc, char** argv) {
         checkCopyOfSeveralLines(p, multiPvScreenshot);
         checkPasteWhileThinking(p);
         checkClockAfterPasteWithBlackToMove(p);
+        checkPasteOfAStrayBrace(p, bracePasteScreenshot);
         if (!samplePgn.empty()) {
             std::string sample = readFile(samplePgn);
             std::string firstGameList = checkPasteOfAMate(p, firstGames(sample, 1), pasteScreenshot);
