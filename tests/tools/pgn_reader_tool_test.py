@@ -10,8 +10,8 @@ Usage: pgn_reader_tool_test.py VELKIN-TOOL CASE"""
 import os
 import subprocess
 import sys
-import tempfile
 
+import tool_checks
 from tool_checks import Checks
 
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
@@ -179,14 +179,5 @@ CASES = {
 }
 
 
-def main():
-    tool, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    checks = Checks()
-    with tempfile.TemporaryDirectory() as work:
-        CASES[case](tool, work, checks)
-    print("%s: %s" % (case, "failed" if checks.failed else "passed"))
-    return 1 if checks.failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tool_checks.run_named_case(CASES, Checks()))

@@ -8,8 +8,8 @@ Usage: position_lists_tool_test.py VELKIN-TOOL CASE"""
 import os
 import subprocess
 import sys
-import tempfile
 
+import tool_checks
 from tool_checks import Checks
 
 # Inner rooks with rights, each followed by a board whose rooks stand in the
@@ -61,14 +61,5 @@ CASES = {
 }
 
 
-def main():
-    tool, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    checks = Checks()
-    with tempfile.TemporaryDirectory() as work:
-        CASES[case](tool, work, checks)
-    print("%s: %s" % (case, "failed" if checks.failed else "passed"))
-    return 1 if checks.failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tool_checks.run_named_case(CASES, Checks()))

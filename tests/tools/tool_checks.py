@@ -29,3 +29,15 @@ def run_case(cases, checks):
         cases[case](tool, work, data, checks)
     print("%s: %s" % (case, "failed" if checks.failed else "passed"))
     return 1 if checks.failed else 0
+
+
+def run_named_case(cases, checks):
+    """Runs the case named second on the command line (TOOL CASE [DATA...]) in
+    a folder of its own, with the data paths after the folder, and prints its
+    verdict; the exit status for the test."""
+    tool, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    data = [os.path.abspath(a) for a in sys.argv[3:]]
+    with tempfile.TemporaryDirectory() as work:
+        cases[case](tool, work, checks, *data)
+    print("%s: %s" % (case, "failed" if checks.failed else "passed"))
+    return 1 if checks.failed else 0

@@ -14,9 +14,9 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
+import tool_checks
 from training_tool_test import EPD_LINES, Checks, private_tool, read_bytes, run, temporaries, write
 
 EARLIER = b"the output of an earlier run\n"
@@ -503,14 +503,5 @@ CASES = {
 }
 
 
-def main():
-    tool, case, data = os.path.abspath(sys.argv[1]), sys.argv[2], [os.path.abspath(a) for a in sys.argv[3:]]
-    checks = Checks()
-    with tempfile.TemporaryDirectory() as work:
-        CASES[case](tool, work, checks, *data)
-    print("%s: %s" % (case, "failed" if checks.failed else "passed"))
-    return 1 if checks.failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(tool_checks.run_named_case(CASES, Checks()))
