@@ -94,7 +94,6 @@ AppendResult writeAtEnd(const std::string& path, const std::string& piece, Syste
 // taken back; Windows refuses a write to a full disk before any of it is
 // written.
 AppendResult appendText(const std::string& path, const std::string& text, AppendPlace place, SystemError& error) {
-    std::string piece = withSystemLineEnds(text);
     HANDLE turn = CreateFileW(widePath(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (turn == INVALID_HANDLE_VALUE) {
@@ -103,7 +102,8 @@ AppendResult appendText(const std::string& path, const std::string& text, Append
     }
     OVERLAPPED lockAt = turnByte();
     bool locked = LockFileEx(turn, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lockAt) != 0;
-    if (place == AppendPlace::LineStart && endsInsideLine(turn)) piece.insert(0, "\r\n");
+    std::string piece = place == AppendPlace::LineStart && endsInsideLine(turn) ? "\r\n" : "";
+    piece += withSystemLineEnds(text);
     AppendResult result = writeAtEnd(path, piece, error);
     if (locked) {
         OVERLAPPED unlockAt = turnByte();
@@ -145,8 +145,8 @@ void takeBack(int fd, off_t start) {
 // A regular file takes a write whole unless it fails part-way (a full disk,
 // the file size limit); only then does the rest follow in another write.
 AppendResult appendText(const std::string& path, const std::string& text, AppendPlace place, SystemError& error) {
-    std::string piece = text;
-    if (place == AppendPlace::LineStart && endsInsideLine(path)) piece.insert(0, "\n");
+    std::string piece = place == AppendPlace::LineStart && endsInsideLine(path) ? "\n" : "";
+    piece += text;
     int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = {"open", (unsigned long)errno};

@@ -415,7 +415,9 @@ TEST_F(GuiClipboard, AStrayClosingBraceIsPassedOverAsInAFile) {
                                                                 << c.text << "\n";
         ASSERT_EQ(loadPgnGame(path, 1), 1) << c.what;
         std::vector<std::string> loaded = recordedMoves();
-        if (!c.moves.empty()) EXPECT_EQ(trimmedMoves(loaded), c.moves) << c.what;
+        if (!c.moves.empty()) {
+            EXPECT_EQ(trimmedMoves(loaded), c.moves) << c.what;
+        }
 
         onMenuCommand(IDM_NEW_GAME);
         play({"h2h3"});
