@@ -14,6 +14,7 @@
 #include "chess/game_record.h"
 #include "chess/make_move.h"
 #include "chess/pgn.h"
+#include "common/run_mode.h"
 #include "engine/engine_threads.h"
 #include "engine/game_end.h"
 #include "engine/new_game.h"
@@ -81,7 +82,11 @@ std::string pasteRefusal(const PastedGame& game) {
     auto record = std::make_unique<GameRecord>();
     record->plyCount = 0;
     record->startPosition = start;
-    parseMovetext(*record, game.movetext.c_str(), start);
+    {
+        // A trial reading: what it would say is the refusal's to say.
+        StatusMessagesWithheld trial;
+        parseMovetext(*record, game.movetext.c_str(), start);
+    }
     return record->plyCount > 0 ? std::string() : "No game on the clipboard.";
 }
 

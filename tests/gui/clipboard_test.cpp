@@ -426,6 +426,12 @@ TEST_F(GuiClipboard, AStrayClosingBraceIsPassedOverAsInAFile) {
         onMenuCommand(IDM_PASTE_PGN);
         EXPECT_EQ(recordedMoves(), loaded.empty() ? before : loaded) << c.what;
         EXPECT_EQ(shown(), loaded.empty() ? "No game on the clipboard." : "Transcript Pasted") << c.what;
+        if (loaded.empty()) {
+            // The refusal stays: no note of the text's trial reading waits
+            // for a later timer tick to replace it.
+            std::lock_guard<std::mutex> lock(statusMutex);
+            EXPECT_NE(statusState, StatusNewMessage) << c.what << ": \"" << statusText << "\" waits";
+        }
     }
 }
 
