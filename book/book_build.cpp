@@ -96,7 +96,7 @@ int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes) {
         loss.movetextLost = reader.movetextLost;
         loss.variant = header.variant;
         loss.startUnreadable = loss.variant.empty() && !setUpGameStart(header);
-        if (loss.variant.empty() && !loss.startUnreadable) {
+        if (!loss.passedOver()) {
             parseMovetext(*record, movetext.data(), currentPosition, &loss.read);
             setUpGameStart(header);
             addGamePositions(*openingBook, *record, pgnResultCode(header));

@@ -113,6 +113,8 @@ struct GameLoss {
     MovetextRead read;
     size_t movetextLimit = 0;  // the reader's buffer, in bytes of movetext
     size_t movetextLost = 0;   // bytes of movetext past it
+    // Nothing of the game is played: it is of another variant, or its start does not read.
+    bool passedOver() const { return !variant.empty() || startUnreadable; }
 };
 // The line that says what of a game was lost ("game" names it, as "game 2 in
 // a.pgn"); empty when the game was read whole.

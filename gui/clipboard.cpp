@@ -77,7 +77,7 @@ std::string pasteRefusal(const PastedGame& game) {
     Position start{};
     CastlingInfo castling{};
     loss.startUnreadable = loss.variant.empty() && !readPastedStart(game, start, castling);
-    if (!loss.variant.empty() || loss.startUnreadable) return gameLossText(loss, "the game on the clipboard");
+    if (loss.passedOver()) return gameLossText(loss, "the game on the clipboard");
     if (game.header.fen[0]) return {};
     auto record = std::make_unique<GameRecord>();
     record->plyCount = 0;

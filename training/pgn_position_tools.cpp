@@ -126,7 +126,7 @@ bool readGameIntoRecord(GameFile& reader, GameRecord& record, Position& pos) {
     loss.movetextLost = reader.pgn.movetextLost;
     loss.variant = reader.header.variant;
     loss.startUnreadable = loss.variant.empty() && !setUpGameStart(reader.header, pos);
-    bool played = loss.variant.empty() && !loss.startUnreadable;
+    bool played = !loss.passedOver();
     if (played) {
         clearRecord(record);
         record.startPosition = pos;
