@@ -24,4 +24,12 @@ const char* interruptName();
 // SIGPIPE); 0 while no interrupt came.
 int interruptExitStatus();
 
+#ifndef _WIN32
+// open() of a path for writing that, at a FIFO without a reader, waits for one
+// as a shell's redirection does, but only until an interrupt raises the stop:
+// then -1 with errno EINTR. A signal's handler cannot end a waiting open by
+// itself, as the handlers restart the calls they interrupt.
+int openWaitingForReader(const char* path, int flags);
+#endif
+
 }  // namespace platform

@@ -106,7 +106,8 @@ void countLineStart(TextFileCounts& counts, const LinePrefix& line, bool& inTags
 // a zero byte in it, is still one line, and every line end counts.
 TextFileCounts countTextFile(const std::string& path, const std::atomic<bool>* stop) {
     TextFileCounts counts;
-    std::FILE* file = platform::openFile(path, "r");
+    platform::DataFileCheck check;
+    std::FILE* file = platform::openDataFile(path, check, true);
     if (!file) return counts;
     counts.opened = true;
     std::vector<char> piece(1 << 16);
