@@ -225,13 +225,16 @@ bool loadScoringEvaluation(const ToolOptions& tool) {
 }
 
 // Scores one set and prints the log's last line; 0 when the set was saved.
-// An interrupt ends the scoring with the set unwritten.
+// A line that says why the set is not saved stays among the errors too. An
+// interrupt ends the scoring with the set unwritten.
 int runSet(PositionSetSettings& set, const ToolOptions& tool) {
     logClear();
     scorePositionSet(set, tool.threads, &platform::catchInterrupts());
     std::string last = releaseLogEcho();
+    bool saved = last.rfind("Saved ", 0) == 0;
+    if (!saved) std::fprintf(stderr, "%s\n", last.c_str());
     std::printf("%s\n", last.c_str());
-    return last.rfind("Saved ", 0) == 0 ? 0 : 1;
+    return saved ? 0 : 1;
 }
 
 PositionSetSettings setFromArguments() {
