@@ -3,7 +3,8 @@
 // Ctrl+Break and the closing of its console) turned into a stop that a long
 // step looks at between its positions or games: the step ends early, its
 // writers discard their temporary files, and the program ends with the
-// interrupt's status. The handlers only raise the stop.
+// interrupt's status. The handlers only raise the stop, which also ends the
+// wait for a FIFO output's reader.
 #pragma once
 
 #include <atomic>
