@@ -16,6 +16,7 @@
 #include "chess/pgn.h"
 #include "engine/new_game.h"
 #include "common/run_mode.h"
+#include "platform/data_file_check.h"
 #include "platform/file_open.h"
 
 BookBuildOptions bookBuildOptions;
@@ -77,7 +78,8 @@ void startNewGameAfterBuild() { newGame(1, nullptr); }
 }  // namespace
 
 int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes) {
-    std::unique_ptr<std::FILE, FileCloser> file(platform::openFile(path, "r"));
+    platform::DataFileCheck check;
+    std::unique_ptr<std::FILE, FileCloser> file(platform::openDataFile(path, check, true));
     if (!file) return 0;
     if (!openingBook) createOpeningBook();
     std::vector<char> movetext(BuildMovetextSize);

@@ -10,6 +10,7 @@
 #include "chess/fen.h"
 #include "chess/pgn.h"
 #include "chess/text_lines.h"
+#include "platform/data_file_check.h"
 #include "platform/file_open.h"
 
 namespace {
@@ -38,7 +39,9 @@ void allocatePositionList(PositionList& list, int capacity) {
 void loadEpdFile(PositionList& list, const char* path) { loadEpdFile(list, path, nullptr); }
 
 void loadEpdFile(PositionList& list, const char* path, const EpdLineCheck& keep) {
-    std::FILE* file = path ? platform::openFile(path, "r") : nullptr;
+    // Through the input check, which never waits on a FIFO in the file's place.
+    platform::DataFileCheck check;
+    std::FILE* file = path ? platform::openDataFile(path, check, true) : nullptr;
     if (!file) return;
     std::string line;
     TextReadPlace place;

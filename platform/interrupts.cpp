@@ -6,7 +6,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
 #endif
 
 namespace platform {
@@ -118,6 +122,34 @@ const char* interruptName() {
     }
     return nullptr;
 }
+
+#ifndef _WIN32
+
+// Tried again and again without waiting, the stop looked at in between: a
+// waiting open could take a signal between the look and the wait, and hold
+// the run until a second one. The pause between the tries is cut short by a
+// signal too.
+int openWaitingForReader(const char* path, int flags) {
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISFIFO(info.st_mode)) return open(path, flags);
+    for (;;) {
+        int fd = open(path, flags | O_NONBLOCK);
+        if (fd >= 0) {
+            // Writes to the FIFO wait for its reader as a redirection's do.
+            if (!(flags & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (errno != ENXIO) return -1;
+        if (interruptStop.load()) {
+            errno = EINTR;
+            return -1;
+        }
+        struct timespec pause = {0, 20 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+#endif
 
 int interruptExitStatus() {
     switch (Interrupt(firstInterrupt.load())) {

@@ -3,7 +3,8 @@
 // Ctrl+Break and the closing of its console) turned into a stop that a long
 // step looks at between its positions or games: the step ends early, its
 // writers discard their temporary files, and the program ends with the
-// interrupt's status. The handlers only raise the stop.
+// interrupt's status. The handlers only raise the stop, which also ends the
+// wait for a FIFO output's reader.
 #pragma once
 
 #include <atomic>
@@ -23,5 +24,13 @@ const char* interruptName();
 // and the console's closing, 129 for SIGHUP, 131 for SIGQUIT, 141 for
 // SIGPIPE); 0 while no interrupt came.
 int interruptExitStatus();
+
+#ifndef _WIN32
+// open() of a path for writing that, at a FIFO without a reader, waits for one
+// as a shell's redirection does, but only until an interrupt raises the stop:
+// then -1 with errno EINTR. A signal's handler cannot end a waiting open by
+// itself, as the handlers restart the calls they interrupt.
+int openWaitingForReader(const char* path, int flags);
+#endif
 
 }  // namespace platform

@@ -18,6 +18,8 @@
 
 #include <cstring>
 #include <vector>
+
+#include "platform/interrupts.h"
 #endif
 
 namespace platform {
@@ -152,8 +154,9 @@ OutputTarget streamOn(int fd, bool binary) {
 
 // Opened without creating or cutting anything; what is opened is checked
 // again, so that a file that took the name meanwhile is replaced as files are.
+// The wait for a FIFO's reader ends with an interrupt.
 OutputTarget openInPlace(const std::string& path, const std::string& end, bool binary) {
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    int fd = openWaitingForReader(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     struct stat info;
     if (fd >= 0 && (fstat(fd, &info) != 0 || !(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)))) {
         close(fd);

@@ -131,8 +131,8 @@ bool testTablebaseFile(const std::string& name, const char* suffix) {
         platform::FileCheck check = platform::checkFile(pathOf(directory, name, suffix), size);
         if (check == platform::FileCheck::Missing) continue;
         if (check == platform::FileCheck::Found && size % 64 == 16) return true;
-        reportError(format("Incomplete tablebase file %s.%s\n", name, suffix));
-        std::printf("info string Incomplete tablebase file %s.%s\n", name.c_str(), suffix);
+        reportError(format("Incomplete tablebase file %s%s\n", name, suffix));
+        std::printf("info string Incomplete tablebase file %s%s\n", name.c_str(), suffix);
         std::fflush(stdout);
         return false;
     }

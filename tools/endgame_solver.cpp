@@ -17,6 +17,7 @@
 
 #include "chess/make_move.h"
 #include "chess/movegen.h"
+#include "platform/data_file_check.h"
 #include "platform/file_open.h"
 
 namespace {
@@ -273,11 +274,11 @@ std::string cachePath(const SolvedTable& table) {
 bool loadCached(SolvedTable& table) {
     std::string path = cachePath(table);
     if (path.empty()) return false;
-    std::ifstream file(platform::filePath(path), std::ios::binary);
+    platform::DataFileCheck check;
+    platform::DataFile file(platform::openDataFile(path, check));
     if (!file) return false;
     table.values.assign(tableSize(table), 0);
-    file.read(reinterpret_cast<char*>(table.values.data()), std::streamsize(table.values.size()));
-    return bool(file);
+    return std::fread(table.values.data(), 1, table.values.size(), file.get()) == table.values.size();
 }
 
 void saveCached(const SolvedTable& table) {

@@ -13,6 +13,7 @@
 #include "chess/make_move.h"
 #include "chess/move_text.h"
 #include "chess/pgn.h"
+#include "platform/data_file_check.h"
 #include "platform/file_open.h"
 
 struct GamePositions {
@@ -21,7 +22,8 @@ struct GamePositions {
 };
 
 inline void appendPositionsOfFile(GamePositions& out, const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openFile(path, "r"), std::fclose);
+    platform::DataFileCheck check;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::openDataFile(path, check, true), std::fclose);
     if (!file) return;
     std::vector<char> movetext(PgnMovetextSize);
     auto record = std::make_unique<GameRecord>();

@@ -4,6 +4,7 @@
 // would show it, and print their result as the last line.
 #include "tools/training_commands.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -32,6 +33,7 @@
 #include "platform/file_open.h"
 #include "platform/file_write.h"
 #include "platform/interrupts.h"
+#include "platform/platform.h"
 #include "search/reduction_tables.h"
 #include "search/search_thread.h"
 #include "training/file_tools.h"
@@ -76,16 +78,53 @@ bool loadEvaluation(const EvaluationSetup& setup) {
     return !setup.syzygy || loadTablebaseFolders(*setup.syzygy);
 }
 
-// Echoes what the log display gets: lines added to the log and the passing
-// progress texts.
+// The log's text echoed on standard error so far.
+size_t logEchoed = 0;
+
+// Where the log's last line starts; its length when it holds no line.
+size_t lastLineStart(const std::string& log) {
+    size_t end = log.find_last_not_of("\r\n");
+    if (end == std::string::npos) return log.size();
+    size_t start = log.find_last_of('\n', end);
+    return start == std::string::npos ? 0 : start + 1;
+}
+
+// The log's last line without its line end.
+std::string lastLineOf(const std::string& log) {
+    size_t start = lastLineStart(log);
+    size_t end = log.find_last_not_of("\r\n");
+    return start < log.size() ? log.substr(start, end + 1 - start) : std::string();
+}
+
+void echoLogUpTo(size_t end) {
+    const std::string& log = trainingLogText();
+    if (end > log.size()) end = log.size();
+    if (end > logEchoed) std::fputs(log.substr(logEchoed, end - logEchoed).c_str(), stderr);
+    logEchoed = std::max(logEchoed, end);
+}
+
+// Echoes what the log display gets on standard error: lines added to the log
+// and the passing progress texts. The log's newest line, shown without a
+// passing text after it, waits for what comes next: it may be the run's
+// result, which the command gives once, on standard output (releaseLogEcho).
 void echoLogToStandardError() {
-    static size_t echoed = 0;
-    echoed = trainingLogText().size();
+    logEchoed = trainingLogText().size();
     setTrainingLogDisplay([](const std::string& shown) {
-        if (shown.size() <= echoed) return;
-        std::fprintf(stderr, "%s\n", shown.substr(echoed).c_str());
-        echoed = trainingLogText().size();
+        const std::string& log = trainingLogText();
+        if (log.size() < logEchoed) logEchoed = 0;  // cleared
+        bool passing = shown.size() > log.size();
+        echoLogUpTo(passing ? log.size() : lastLineStart(log));
+        if (passing) std::fprintf(stderr, "%s\n", shown.substr(log.size()).c_str());
     });
+}
+
+// Echoes what the log holds before its last line, and answers that line.
+std::string releaseLogEcho() {
+    const std::string& log = trainingLogText();
+    if (log.size() < logEchoed) logEchoed = 0;
+    echoLogUpTo(lastLineStart(log));
+    logEchoed = log.size();
+    return lastLineOf(log);
 }
 
 // ---------------------------------------------------------------- inputs
@@ -185,21 +224,17 @@ bool loadScoringEvaluation(const ToolOptions& tool) {
     return true;
 }
 
-std::string lastLogLine() {
-    std::string log = trainingLogText();
-    while (!log.empty() && (log.back() == '\n' || log.back() == '\r')) log.pop_back();
-    size_t start = log.find_last_of('\n');
-    return start == std::string::npos ? log : log.substr(start + 1);
-}
-
 // Scores one set and prints the log's last line; 0 when the set was saved.
-// An interrupt ends the scoring with the set unwritten.
+// A line that says why the set is not saved stays among the errors too. An
+// interrupt ends the scoring with the set unwritten.
 int runSet(PositionSetSettings& set, const ToolOptions& tool) {
     logClear();
     scorePositionSet(set, tool.threads, &platform::catchInterrupts());
-    std::string last = lastLogLine();
+    std::string last = releaseLogEcho();
+    bool saved = last.rfind("Saved ", 0) == 0;
+    if (!saved) std::fprintf(stderr, "%s\n", last.c_str());
     std::printf("%s\n", last.c_str());
-    return last.rfind("Saved ", 0) == 0 ? 0 : 1;
+    return saved ? 0 : 1;
 }
 
 PositionSetSettings setFromArguments() {
@@ -218,6 +253,15 @@ bool someInputIsThere(const PositionSetSettings& set) {
     if (missing.empty()) return true;
     std::fprintf(stderr, "%s\n", missing.c_str());
     return false;
+}
+
+// The inputs of a built-in set that are there are files that can be read: a
+// FIFO, a device or a folder in a file's place is refused at once, before the
+// set's output is made, rather than waited on or passed over.
+bool presentInputsAreReadable(const PositionSetSettings& set) {
+    for (const std::string& path : positionSetInputPaths(set))
+        if (platform::pathExists(path) && !inputIsReadable(path)) return false;
+    return true;
 }
 
 // ---------------------------------------------------------------- weights
@@ -281,7 +325,7 @@ int positionSetCommand(int argc, char** argv) {
         ToolOptions tool;
         if (!readOptions(argc, argv, 3, options, tool) || !noArgumentsLeft(tool)) return 2;
         set.force = options.force;
-        if (!someInputIsThere(set) || !loadScoringEvaluation(tool)) return 1;
+        if (!someInputIsThere(set) || !presentInputsAreReadable(set) || !loadScoringEvaluation(tool)) return 1;
         if (!positionSetNeedsGenerating(set)) {
             std::printf("no input is newer than %s%s\n", set.outputDir.c_str(), set.outputName.c_str());
             return 0;
@@ -351,7 +395,7 @@ int filterEpdCommand(int argc, char** argv) {
     }
     if (!loadScoringEvaluation(ToolOptions())) return 1;
     filterPositionsToEpd(net, games, argv[3], &platform::catchInterrupts());
-    logShow();
+    std::fprintf(stderr, "%s\n", releaseLogEcho().c_str());
     return trainingLogText().find("Saved ") == std::string::npos ? 1 : 0;
 }
 

@@ -270,12 +270,18 @@ void combineMatchFiles(AutoMatchSettings& settings) {
         logShow("Combined 0 files.");
         return;
     }
-    int32_t combined = concatenateFiles(files, combinedPgnFileName(settings));
-    if (fileExists(combinedPgnFileName(settings)))
-        importMatchPgn(combinedPgnFileName(settings), combinedEpdName(settings), false, &settings.programEnds);
+    const std::string combinedPath = combinedPgnFileName(settings);
+    JoinedFiles joined = concatenateFiles(files, combinedPath);
+    for (const std::string& problem : joined.problems) logAppend(problem + "\r\n");
+    // The match files stay, to be combined by a later press, and so does the
+    // set made from the combined games before.
+    if (joined.appended == 0 && !joined.problems.empty())
+        logAppend("The match files are kept; " + combinedEpdName(settings) + " is not made again.\r\n");
+    else if (fileExists(combinedPath))
+        importMatchPgn(combinedPath, combinedEpdName(settings), false, &settings.programEnds);
     else
-        logAppend("Could not find file " + combinedPgnFileName(settings) + "\r\n");
-    logShow("Combined " + std::to_string(combined) + " files.");
+        logAppend("Could not find file " + combinedPath + "\r\n");
+    logShow("Combined " + std::to_string(joined.appended) + " files.");
 }
 
 bool opponentChosen(const AutoMatchSettings& settings) {

@@ -59,7 +59,9 @@ std::vector<std::string> listMatchEpdFiles(AutoMatchSettings& settings);
 void importMatchPgn(const std::string& gamesPath, const std::string& setName, bool force,
                     const std::atomic<bool>* stop = nullptr);
 void importMatches(AutoMatchSettings& settings, bool force);
-// Without match files it says so and writes nothing.
+// Without match files it says so and writes nothing. The match files are
+// combined all or none (concatenateFiles); when none are, the log says why
+// and the combined set is not made again.
 void combineMatchFiles(AutoMatchSettings& settings);
 
 // Whether an opponent is chosen (the dialog's boxes may both be empty).

@@ -2,6 +2,7 @@
 #include "training/file_tools.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "platform/command_script.h"
 #include "platform/data_file_check.h"
 #include "platform/file_open.h"
+#include "platform/file_write.h"
 #include "platform/platform.h"
 #include "training/stop_request.h"
 
@@ -45,27 +47,96 @@ FileStamp stampOf(const std::string& path) {
     return stamp;
 }
 
-int32_t concatenateFiles(const std::vector<std::string>& inputs, const std::string& output) {
-    std::FILE* out = platform::openFile(output, "a");
-    if (!out) return 0;
-    int32_t appended = 0;
-    std::vector<char> buffer(1 << 16);
-    for (const std::string& input : inputs) {
-        std::FILE* in = platform::openFile(input, "r");
-        if (!in) continue;
-        size_t read;
-        while ((read = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) std::fwrite(buffer.data(), 1, read, out);
-        bool readFailed = std::ferror(in) != 0;
-        std::fclose(in);
-        std::fflush(out);
-        // A part that did not reach the output whole stays, and so do the
-        // later ones: the output's order is the inputs' order.
-        if (readFailed || std::ferror(out)) break;
-        platform::removeFile(input);
-        appended++;
+namespace {
+
+// Beside each part while it is appended: out of the way of whatever looks for
+// the part by its name, and a sign that the part's name can go.
+std::string joiningName(const std::string& input) { return input + ".joining"; }
+
+// Whether the output is as long as before (and there only when it was).
+struct OutputLength {
+    bool existed = false;
+    uintmax_t size = 0;
+};
+
+OutputLength outputLength(const std::string& output) {
+    std::error_code error;
+    uintmax_t size = std::filesystem::file_size(platform::filePath(output), error);
+    return {!error, error ? 0 : size};
+}
+
+void putPartsBack(const std::vector<std::string>& parts) {
+    for (const std::string& part : parts) {
+        std::error_code ignored;
+        std::filesystem::rename(platform::filePath(joiningName(part)), platform::filePath(part), ignored);
     }
-    std::fclose(out);
-    return appended;
+}
+
+// Copies the part onto the end of the write; empty when it did, else why not.
+std::string appendPart(const std::string& part, platform::FileWrite& out) {
+    platform::DataFileCheck check;
+    platform::DataFile in(platform::openDataFile(joiningName(part), check));
+    if (!in) return check.problem;
+    std::vector<char> buffer(1 << 16);
+    size_t read;
+    errno = 0;
+    while ((read = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0)
+        if (!out.write(buffer.data(), read)) return out.error();
+    if (std::ferror(in.get())) return platform::unreadableFileText(part, errno ? errno : EIO);
+    return {};
+}
+
+// All parts in one write, kept only when all of it went out.
+std::string appendParts(const std::vector<std::string>& parts, const std::string& output) {
+    platform::FileWrite out(output, platform::WriteKind::Append, platform::WriteContent::Binary);
+    if (!out.isOpen()) return out.error();
+    for (const std::string& part : parts) {
+        std::string failure = appendPart(part, out);
+        if (!failure.empty()) return failure;
+    }
+    return out.commit() ? std::string() : out.error();
+}
+
+}  // namespace
+
+JoinedFiles concatenateFiles(const std::vector<std::string>& inputs, const std::string& output) {
+    JoinedFiles joined;
+    std::vector<std::string> parts;
+    for (const std::string& input : inputs) {
+        if (!fileExists(input)) continue;
+        // What refuses a part's move (a file that may not change, a folder
+        // that may not, a file another program holds) would refuse its removal.
+        std::error_code error;
+        std::filesystem::rename(platform::filePath(input), platform::filePath(joiningName(input)), error);
+        if (error) {
+            putPartsBack(parts);
+            joined.problems.push_back(input + " cannot be removed: " + error.message() + "; no file is appended to " +
+                                      output);
+            return joined;
+        }
+        parts.push_back(input);
+    }
+    if (parts.empty()) return joined;
+    OutputLength before = outputLength(output);
+    std::string failure = appendParts(parts, output);
+    if (!failure.empty()) {
+        putPartsBack(parts);
+        OutputLength after = outputLength(output);
+        bool asBefore = after.existed == before.existed && after.size == before.size;
+        joined.problems.push_back("no file is appended to " + output + ": " + failure +
+                                  (asBefore ? "" : "; " + output + " could not be cut back to where it ended"));
+        return joined;
+    }
+    joined.appended = int32_t(parts.size());
+    for (const std::string& part : parts) {
+        // Out of the way, the part is not joined again.
+        std::error_code error;
+        std::filesystem::remove(platform::filePath(joiningName(part)), error);
+        if (error)
+            joined.problems.push_back(joiningName(part) + " cannot be removed: " + error.message() +
+                                      "; its games are in " + output);
+    }
+    return joined;
 }
 
 namespace {
@@ -106,7 +177,8 @@ void countLineStart(TextFileCounts& counts, const LinePrefix& line, bool& inTags
 // a zero byte in it, is still one line, and every line end counts.
 TextFileCounts countTextFile(const std::string& path, const std::atomic<bool>* stop) {
     TextFileCounts counts;
-    std::FILE* file = platform::openFile(path, "r");
+    platform::DataFileCheck check;
+    std::FILE* file = platform::openDataFile(path, check, true);
     if (!file) return counts;
     counts.opened = true;
     std::vector<char> piece(1 << 16);

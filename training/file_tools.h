@@ -28,9 +28,18 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp stampOf(const std::string& path);
-// Appends the inputs to the output and deletes each input appended; answers
-// how many were appended.
-int32_t concatenateFiles(const std::vector<std::string>& inputs, const std::string& output);
+// What a joining of files did: how many parts it appended, and what went
+// wrong, each naming the file and the system's reason.
+struct JoinedFiles {
+    int32_t appended = 0;
+    std::vector<std::string> problems;
+};
+// Appends the inputs that are there to the output and removes them, all of
+// them or none: when one part cannot be removed, or the output cannot take
+// them all (a full disk), the output and every input stay as they were, so
+// that nothing is appended twice by a later joining and numbered inputs keep
+// their numbers.
+JoinedFiles concatenateFiles(const std::vector<std::string>& inputs, const std::string& output);
 
 // What one pass over a text file finds, for sizing a list before the file is
 // read into it: lines (a last one without its line break included), runs of

@@ -26,6 +26,7 @@
 #include "common/run_mode.h"
 #include "engine/new_game.h"
 #include "eval/nets/neural_net_base.h"
+#include "platform/data_file_check.h"
 #include "platform/file_open.h"
 #include "search/search_thread.h"
 #include "training/display_info_off.h"
@@ -71,7 +72,8 @@ struct GameFile {
 };
 
 bool openGames(GameFile& reader, const std::string& path) {
-    reader.file.reset(platform::openFile(path, "r"));
+    platform::DataFileCheck check;
+    reader.file.reset(platform::openDataFile(path, check, true));
     if (!reader.file) return false;
     reader.cutShort.path = path;
     reader.pgn.file = reader.file.get();

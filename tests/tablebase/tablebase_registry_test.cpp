@@ -146,9 +146,9 @@ TEST(TablebaseRegistry, FilesOfTheWrongSizeAreReportedAndLeftOut) {
     writeFile(dir.path / "KQvK.rtbz", 64);
     writeFile(dir.path / "KBvK.rtbz", 16);  // no WDL file: never looked at
     Captured c = capture([&] { initTablebases(dir.str()); });
-    EXPECT_EQ(c.err, "Incomplete tablebase file KQvK..rtbz\nIncomplete tablebase file KRvK..rtbw\n");
-    EXPECT_EQ(c.out, "info string Incomplete tablebase file KQvK..rtbz\n"
-                     "info string Incomplete tablebase file KRvK..rtbw\n");
+    EXPECT_EQ(c.err, "Incomplete tablebase file KQvK.rtbz\nIncomplete tablebase file KRvK.rtbw\n");
+    EXPECT_EQ(c.out, "info string Incomplete tablebase file KQvK.rtbz\n"
+                     "info string Incomplete tablebase file KRvK.rtbw\n");
     EXPECT_EQ(findTablebaseSlot(keyOf("KRvK")), nullptr);
     EXPECT_EQ(findTablebaseSlot(keyOf("KBvK")), nullptr);
     ASSERT_NE(findTablebaseSlot(keyOf("KQvK")), nullptr);

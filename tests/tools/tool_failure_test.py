@@ -360,6 +360,61 @@ def inputs_that_cannot_be_read_are_named_with_the_reason(tool, work, c):
                     "%s of %s: the path and the reason are named" % (args[0], reason), result)
     c.check(not any(os.path.exists(out + suffix) for suffix in (".epd", ".obk")), "nothing is written")
 
+    # A built-in set may miss some of its inputs, but one that is there and
+    # is a FIFO is refused before the set's output is made.
+    pgn = os.path.join(work, "Training", "pgn")
+    write(os.path.join(pgn, "posGen.pgn"), "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n")
+    os.mkfifo(os.path.join(pgn, "posGen2.pgn"))
+    try:
+        result = run(tool, ["position-set", "velkin-standard5", "--force", "--threads", "1"], cwd=work, timeout=20)
+    except subprocess.TimeoutExpired:
+        c.check(False, "position-set with a FIFO among its games answers at once")
+        return
+    c.check(result.returncode == 1, "position-set with a FIFO among its games: exit 1", result)
+    c.check("cannot read Training/pgn/posGen2.pgn: it is not a regular file\n" in result.stderr,
+            "position-set: the FIFO and the reason are named", result)
+    epd = os.path.join(work, "Training", "epd")
+    c.check(not os.path.exists(epd) or not os.listdir(epd), "position-set: no temporary file is made", result)
+
+
+def catches(pid, sig):
+    """Whether the process has its own handler for the signal (Linux)."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("SigCgt:"):
+                return int(line.split()[1], 16) & (1 << (sig.value - 1)) != 0
+    return False
+
+
+def runs_waiting_for_a_fifo_output_end_at_the_first_interrupt(tool, work, c):
+    """A FIFO output without a reader holds the run until one comes, as a
+    redirection would; the first SIGINT or SIGTERM ends that wait and the run."""
+    epd = many_positions(work, "in.epd", 1)
+    for sig, args in ((signal.SIGINT, ["openings", "OUT", "2", "4", "1", "--depth", "1"]),
+                      (signal.SIGTERM, ["make-set", "OUT", epd, "--depth", "1", "--threads", "1"])):
+        fifo = os.path.join(work, "%s.epd" % sig.name)
+        os.mkfifo(fifo)
+        command = [tool] + [fifo if a == "OUT" else a for a in args]
+        process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   preexec_fn=signals_as_in_a_terminal)
+        what = "%s to a FIFO without a reader, %s" % (args[0], sig.name)
+        # The signal is sent once the tool catches it, not before.
+        deadline = time.monotonic() + 120
+        while process.poll() is None and not catches(process.pid, sig) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        process.send_signal(sig)
+        try:
+            stdout, stderr = process.communicate(timeout=20)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            c.check(False, what + ": the first signal ends the run")
+            continue
+        result = subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
+        c.check(result.returncode == 128 + sig.value, what + ": exit %d" % (128 + sig.value), result)
+        c.check("velkin-tool %s: interrupted by %s" % (args[0], sig.name) in result.stderr, what + ": said so", result)
+        c.check(not [n for n in os.listdir(work) if n.endswith(".tmp")], what + ": no temporary file is left", result)
+
 
 def export_to_a_folder_that_cannot_be_made_says_why(tool, work, c):
     epd = os.path.join(work, "in.epd")
@@ -495,6 +550,7 @@ CASES = {
     "CommandsNameADamagedWeightsFile": commands_name_a_damaged_weights_file,
     "ProbeOfAMissingFolderIsAnError": probe_of_a_missing_folder_is_an_error,
     "InputsThatCannotBeReadAreNamedWithTheReason": inputs_that_cannot_be_read_are_named_with_the_reason,
+    "RunsWaitingForAFifoOutputEndAtTheFirstInterrupt": runs_waiting_for_a_fifo_output_end_at_the_first_interrupt,
     "ExportToAFolderThatCannotBeMadeSaysWhy": export_to_a_folder_that_cannot_be_made_says_why,
     "RefusedValuesAreNamed": refused_values_are_named,
     "EmptyTablebaseFolderNamesAreMissingFolders": empty_tablebase_folder_names_are_missing_folders,

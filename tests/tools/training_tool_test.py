@@ -366,6 +366,10 @@ def position_set_makes_the_folder_of_its_set(tool, work, games, c):
     result = run(tool, ["position-set", "velkin-ccrl", "--threads", "1"], cwd=work)
     c.check(result.returncode == 0, "a set without its folder: exit 0", result)
     c.check(os.path.isfile(os.path.join(work, "Training", "epd", "velkin-ccrl.epd")), "the set is written", result)
+    last = result.stdout.splitlines()[-1] if result.stdout else ""
+    c.check(last.startswith("Saved ") and last.endswith(" positions to Training/epd/velkin-ccrl.epd") and
+            (result.stdout + result.stderr).count("Saved ") == 1,
+            "the result is given once, as the last line of the standard output", result)
 # Where the disk fills: after the files of a small export but within General's
 # data file.
 FULL_AT = 1500

@@ -9,6 +9,17 @@
 #include <chrono>
 #include <thread>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/file_size_limit.h"
+#endif
+
 #include "chess/program_directory.h"
 #include "engine/settings.h"
 #include "platform/command_script.h"
@@ -269,6 +280,150 @@ TEST_F(MatchTest, CombineAppendsTheMatchFilesAndImportsTheCombinedGames) {
                                  "Training/pgn/autoMatch_combined.pgn is not written.\r\n");
     EXPECT_NE(shown.find("Combined 0 files."), std::string::npos) << shown;
 }
+
+#ifndef _WIN32
+
+// The games of a real match, again and again, to about the size given.
+std::string matchGamesOfSize(size_t bytes) {
+    std::string games;
+    while (games.size() < bytes) games += realMatchGames();
+    return games;
+}
+
+// A combined file that a set was made from would tell of a game cut short.
+bool setNamesAGameCutShort(const std::string& log) {
+    return log.find("is not closed") != std::string::npos || log.find("cut short") != std::string::npos ||
+           log.find("not read whole") != std::string::npos;
+}
+
+// A disk that fills in the middle of the second part: no part is appended
+// and the combined file is as it was, every match file stays under its
+// number, the set made before stays, and the log names the combined file and
+// the system's reason. A later press, with room again, combines them all.
+TEST_F(MatchTest, CombineThatCannotWriteAPartKeepsTheMatchFilesAndTheCombinedGamesWhole) {
+    const std::string earlier = fixedMatchGames;
+    const std::string first = realMatchGames(), second = matchGamesOfSize(12000);
+    file("Training/pgn/autoMatch_combined.pgn", earlier);
+    file("Training/epd/autoMatch_combined.epd", "the set made before\n");
+    writeMatch(0, first);
+    writeMatch(1, second);
+    AutoMatchSettings settings;
+    {
+        FileSizeLimit fullDisk(earlier.size() + first.size() + second.size() / 2);
+        combineMatchFiles(settings);
+    }
+    EXPECT_EQ(readText("Training/pgn/autoMatch_combined.pgn"), earlier);
+    EXPECT_EQ(readText("Training/pgn/autoMatch0.pgn"), first);
+    EXPECT_EQ(readText("Training/pgn/autoMatch1.pgn"), second);
+    EXPECT_EQ(readText("Training/epd/autoMatch_combined.epd"), "the set made before\n");
+    EXPECT_EQ(trainingLogText(),
+              "no file is appended to Training/pgn/autoMatch_combined.pgn: "
+              "cannot write \"Training/pgn/autoMatch_combined.pgn\": File too large\r\n"
+              "The match files are kept; autoMatch_combined.epd is not made again.\r\n");
+    EXPECT_NE(shown.find("Combined 0 files."), std::string::npos) << shown;
+
+    combineMatchFiles(settings);
+    EXPECT_EQ(readText("Training/pgn/autoMatch_combined.pgn"), earlier + first + second);
+    EXPECT_EQ(countMatchFiles(settings), 0);
+    EXPECT_FALSE(setNamesAGameCutShort(trainingLogText())) << trainingLogText();
+    EXPECT_NE(shown.find("Combined 2 files."), std::string::npos) << shown;
+}
+
+// The same on a real file system of 64 KB: the first match file would fit,
+// the second does not. Only the superuser mounts one.
+TEST_F(MatchTest, CombineOnAFullFileSystemKeepsTheCombinedGamesWhole) {
+    const fs::path pgn = dir / "Training/pgn";
+    if (mount("tmpfs", pgn.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{pgn};
+    const std::string earlier = fixedMatchGames;
+    const std::string first = matchGamesOfSize(13700), second = matchGamesOfSize(26900);
+    file("Training/pgn/autoMatch_combined.pgn", earlier);
+    writeMatch(0, first);
+    writeMatch(1, second);
+    AutoMatchSettings settings;
+    combineMatchFiles(settings);
+    EXPECT_EQ(readText("Training/pgn/autoMatch_combined.pgn"), earlier);
+    EXPECT_EQ(readText("Training/pgn/autoMatch0.pgn"), first);
+    EXPECT_EQ(readText("Training/pgn/autoMatch1.pgn"), second);
+    const std::string log = trainingLogText();
+    EXPECT_NE(log.find("cannot write \"Training/pgn/autoMatch_combined.pgn\": No space left on device"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(setNamesAGameCutShort(log)) << log;
+    EXPECT_FALSE(fs::exists("Training/epd/autoMatch_combined.epd"));
+    EXPECT_NE(shown.find("Combined 0 files."), std::string::npos) << shown;
+}
+
+// A match file that cannot be removed: made immutable where the system
+// allows it, else (for a user other than the superuser) in a folder that
+// cannot be changed; neither may be possible here.
+class Unremovable {
+public:
+    explicit Unremovable(const fs::path& path) : path_(path) {
+        int fd = open(path.c_str(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0) close(fd);
+        if (!immutable_ && geteuid() != 0) readOnlyFolder_ = chmod(path.parent_path().c_str(), 0555) == 0;
+    }
+    ~Unremovable() { release(); }
+    bool made() const { return immutable_ || readOnlyFolder_; }
+    void release() {
+        if (immutable_) {
+            int fd = open(path_.c_str(), O_RDONLY);
+            int flags = 0;
+            if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0) close(fd);
+        }
+        if (readOnlyFolder_) chmod(path_.parent_path().c_str(), 0755);
+        immutable_ = readOnlyFolder_ = false;
+    }
+
+private:
+    fs::path path_;
+    bool immutable_ = false;
+    bool readOnlyFolder_ = false;
+};
+
+// A match file that cannot be removed keeps every part out of the combined
+// file, and the log says which and why; however often Combine is pressed, its
+// games enter the combined file once, when the file can go.
+TEST_F(MatchTest, AMatchFileThatCannotBeRemovedIsCombinedOnlyOnceItCanBe) {
+    const std::string earlier = fixedMatchGames;
+    file("Training/pgn/autoMatch_combined.pgn", earlier);
+    writeMatch(0, realMatchGames());
+    writeMatch(1, fixedMatchGames);
+    Unremovable stays(dir / "Training/pgn/autoMatch0.pgn");
+    if (!stays.made()) GTEST_SKIP() << "no file can be made unremovable here";
+    AutoMatchSettings settings;
+    for (int press = 1; press <= 2; press++) {
+        combineMatchFiles(settings);
+        EXPECT_EQ(readText("Training/pgn/autoMatch_combined.pgn"), earlier) << "press " << press;
+        EXPECT_EQ(countMatchFiles(settings), 2) << "press " << press;
+        const std::string log = trainingLogText();
+        EXPECT_NE(log.find("Training/pgn/autoMatch0.pgn cannot be removed: "), std::string::npos) << log;
+        EXPECT_NE(log.find("; no file is appended to Training/pgn/autoMatch_combined.pgn\r\n"), std::string::npos)
+            << log;
+        EXPECT_NE(shown.find("Combined 0 files."), std::string::npos) << shown;
+    }
+    stays.release();
+    combineMatchFiles(settings);
+    EXPECT_EQ(readText("Training/pgn/autoMatch_combined.pgn"), earlier + realMatchGames() + fixedMatchGames);
+    EXPECT_EQ(countMatchFiles(settings), 0);
+    EXPECT_NE(shown.find("Combined 2 files."), std::string::npos) << shown;
+}
+
+#endif
 
 TEST_F(MatchTest, TwoOpponentsPlayTwoMatchesWithConsecutiveIndices) {
     AutoMatchSettings settings;

@@ -54,22 +54,26 @@ TEST_F(FileToolsTest, CopyReplacesOnlyWhenTheSourceExists) {
 
 TEST_F(FileToolsTest, JoiningConsumesOnlyThePartsItAppended) {
     std::string out = (dir / "all.pgn").string();
-    EXPECT_EQ(concatenateFiles({}, out), 0);
-    EXPECT_TRUE(fileExists(out)) << "an empty list still creates the output";
-    EXPECT_EQ(read(out), "");
+    EXPECT_EQ(concatenateFiles({}, out).appended, 0);
+    EXPECT_FALSE(fileExists(out)) << "an empty list makes no empty output";
 
     std::string one = file("1.pgn", "one\n"), two = file("2.pgn", "two\n");
     std::string missing = (dir / "missing.pgn").string();
-    EXPECT_EQ(concatenateFiles({one, missing, two}, out), 2);
+    EXPECT_EQ(concatenateFiles({one, missing, two}, out).appended, 2);
     EXPECT_EQ(read(out), "one\ntwo\n");
     EXPECT_FALSE(fileExists(one));
     EXPECT_FALSE(fileExists(two));
-    EXPECT_EQ(concatenateFiles({one, two}, out), 0) << "a second call appends nothing more";
+    EXPECT_EQ(concatenateFiles({one, two}, out).appended, 0) << "a second call appends nothing more";
     EXPECT_EQ(read(out), "one\ntwo\n");
 
     std::string kept = file("3.pgn", "three\n");
-    EXPECT_EQ(concatenateFiles({kept}, (dir / "no-such-dir" / "out").string()), 0);
+    std::string unopened = (dir / "no-such-dir" / "out").string();
+    JoinedFiles joined = concatenateFiles({kept}, unopened);
+    EXPECT_EQ(joined.appended, 0);
     EXPECT_TRUE(fileExists(kept)) << "an output that does not open touches no input";
+    ASSERT_EQ(joined.problems.size(), 1u);
+    EXPECT_EQ(joined.problems[0], "no file is appended to " + unopened + ": cannot write \"" + unopened +
+                                      "\": No such file or directory");
 }
 
 #ifndef _WIN32
