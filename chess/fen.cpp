@@ -130,6 +130,9 @@ std::string readEnPassant(Position& pos, std::string_view field) {
 std::string readHalfMoveClock(Position& pos, std::string_view field) {
     pos.ply = 0;  // the full-move number is not used
     if (field.empty() || field[0] < '0' || field[0] > '9') return {};
+    // A position line of four fields may end with its game's result: that is
+    // the line's target, read by the result reader, and no clock.
+    if (field == "1-0" || field == "0-1" || field == "1/2-1/2") return {};
     unsigned clock = 0;
     for (char c : field) {
         if (c < '0' || c > '9') return "The half-move clock must be a number.";

@@ -29,8 +29,11 @@ void newGame(uint8_t redraw, const Position* start) {
         currentPosition = *start;
     else
         parseFen(currentPosition, NewGameFen, currentCastling);
-    fillMoveList(currentGame);
     startRecord(currentGame, currentPosition);
+    // The list shows the record it was filled from: filled from the game
+    // replaced here, it would pass for the new game's once that has as many
+    // moves, and the updates that follow would only touch its last line.
+    fillMoveList(currentGame);
     gameResult = Running;
     resetGameInfo(redraw);
     // Entries of the old game are two generations old from now on.

@@ -4,6 +4,7 @@
 // changes the board only once it has been found to be a game or a position.
 #include "gui/clipboard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -90,8 +91,9 @@ std::string pasteRefusal(const PastedGame& game) {
     return record->plyCount > 0 ? std::string() : "No game on the clipboard.";
 }
 
-// Plays the game onto the board, on which the caller has started a new game.
-bool pasteGame(const PastedGame& game) {
+// Plays the game onto the board, on which the caller has started a new game;
+// a game longer than the record ends at the record's last move, and note says so.
+bool pasteGame(const PastedGame& game, std::string* note = nullptr) {
     bool variantTag = game.header.chess960 != 0;
     if (game.header.fen[0]) {
         Position start{};
@@ -109,6 +111,8 @@ bool pasteGame(const PastedGame& game) {
         applyChess960Rule(currentPosition, currentCastling, variantTag);
     }
     parseMovetext(currentGame, game.movetext.c_str(), currentPosition);
+    std::string cut = endGameAtRecordEnd();
+    if (note) *note = cut;
     return true;
 }
 
@@ -138,9 +142,10 @@ bool pasteTranscript(std::string_view text) {
         return false;
     }
     newGame(0, nullptr);
-    pasteGame(game);
+    std::string note;
+    pasteGame(game, &note);
     refreshAfterPaste();
-    showStatus("Transcript Pasted");
+    showStatus(note.empty() ? std::string("Transcript Pasted") : "Transcript Pasted\n" + note);
     goOnWithEnteredGame();
     return true;
 }
@@ -181,6 +186,25 @@ void applyChess960Rule(const Position& start, const CastlingInfo& castling, bool
         if ((start.castlingRights >> right & 1) && castling.rookSquare[right] != StandardRookSquares[right])
             moved = true;
     chess960 = variantTag || moved ? 1 : 0;
+}
+
+std::string endGameAtRecordEnd() {
+    const GameRecord& record = currentGame;
+    int end = std::max(record.plyCount, int(record.startPosition.ply));
+    if (currentPosition.ply <= end) return {};
+    replayRecordToPly(currentGame, currentPosition, record.plyCount);
+    // Each move past the end said so; the note below says it once.
+    forgetPendingStatus();
+    std::string text = "The game is cut ";
+    if (record.plyCount > record.startPosition.ply) {
+        int last = record.plyCount - 1;
+        std::string move(record.moveText[last], strnlen(record.moveText[last], MoveTextSize));
+        move.erase(move.find_last_not_of(' ') + 1);
+        text += "after move " + std::to_string(last / 2 + 1) + (last % 2 ? "... " : ". ") + move;
+    } else {
+        text += "at its start";
+    }
+    return text + ": a game holds at most " + std::to_string(MaxRecordedPlies) + " plies";
 }
 
 std::string currentGameText() {

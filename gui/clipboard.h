@@ -38,6 +38,11 @@ void checkEnteredGameEnd(const Position& end);
 // plays, and is a game of chess (or Chess960).
 bool isGameText(std::string_view text);
 
+// Moves played past the game record's end are taken back, so that the board
+// shows the record's last position, which the list and the game text reach;
+// answers the line that says where the game was cut, empty when it was not.
+std::string endGameAtRecordEnd();
+
 // Sets chess960 for a game starting from the position: a Variant tag says so,
 // or a castling right's rook stands elsewhere than on its corner.
 void applyChess960Rule(const Position& start, const CastlingInfo& castling, bool variantTag);

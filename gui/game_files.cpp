@@ -2,6 +2,7 @@
 // game on the board to a file.
 #include "gui/game_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "gui/engine_results.h"
 #include "gui/main_window.h"
 #include "gui/side_panel.h"
+#include "platform/data_file_check.h"
 #include "platform/file_open.h"
 #include "common/run_mode.h"
 
@@ -35,10 +37,53 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// The start position of a loaded game; a text the FEN reader refuses is no start.
-bool readStart(const char* fen, Position& start, CastlingInfo& castling) {
+// The start position of a loaded game; a text the FEN reader refuses is no
+// start, and reason says why. The reader keeps quiet: its message, shown
+// later, would cover the one that names the game or line it is about.
+bool readStart(const char* fen, Position& start, CastlingInfo& castling, std::string& reason) {
     const char* text = fen && fen[0] ? fen : NewGameFen;
-    return parseFen(start, text, std::strlen(text), castling);
+    StatusMessagesWithheld quiet;
+    if (parseFen(start, text, std::strlen(text), castling, &reason)) return true;
+    if (reason.empty()) reason = "no position";
+    return false;
+}
+
+// Why nothing can be read from the file at all; empty when it can be opened
+// and holds something. A FIFO in a file's place is refused before it is opened.
+std::string fileProblem(const std::string& path) {
+    platform::DataFileCheck check = platform::checkDataFile(path);
+    if (check.state == platform::DataFileState::Missing) return platform::unreadableFileText(path, ENOENT);
+    return check.problem;
+}
+
+// Why Load PGN finds no game in the file; empty as soon as one of its games
+// can be played. Games are passed over for what the tool passes them over for.
+std::string noGameIn(const std::string& path) {
+    std::string problem = fileProblem(path);
+    if (!problem.empty()) return problem;
+    FileHandle file(platform::openFile(path, "r"));
+    if (!file) return platform::unreadableFileText(path, errno);
+    PgnGameReader reader;
+    reader.file = file.get();
+    PgnHeader header{};
+    int games = 0, otherVariant = 0, unreadableStart = 0;
+    while (readNextPgnGame(reader, header, nullptr, 0)) {
+        games++;
+        Position start{};
+        CastlingInfo castling{};
+        std::string reason;
+        if (header.variant[0])
+            otherVariant++;
+        else if (!readStart(header.fen, start, castling, reason))
+            unreadableStart++;
+        else
+            return {};
+    }
+    if (games == 0) return path + " holds no game";
+    std::string text = "every game of " + path + " is passed over";
+    if (otherVariant) text += ", " + std::to_string(otherVariant) + " for a variant other than chess";
+    if (unreadableStart) text += ", " + std::to_string(unreadableStart) + " for a FEN tag that does not read";
+    return text;
 }
 
 // The game's start becomes the board's, with its castling record.
@@ -59,6 +104,7 @@ int loadByKind(int n) {
 }
 
 void stepGameFile(int index) {
+    if (gameFile.path.empty()) return;
     gameFile.index = loadByKind(index);
     if (gameFile.index == 0) {
         gameFile.index = 1;
@@ -86,15 +132,19 @@ int loadPgnGame(const std::string& path, int n) {
     }
     Position start{};
     CastlingInfo castling{};
-    if (!readStart(header.fen, start, castling)) {
-        showStatus("Game " + std::to_string(n) + ": its FEN does not read.");
+    std::string reason;
+    if (!readStart(header.fen, start, castling, reason)) {
+        showStatus("Game " + std::to_string(n) + ": its FEN does not read: " + reason);
         return n;
     }
     startLoadedGame(start, castling, header.chess960 != 0);
     parseMovetext(currentGame, movetext.data(), currentPosition, &loss.read);
+    std::string note = gameLossText(loss, "game " + std::to_string(n));
+    std::string cut = endGameAtRecordEnd();
+    if (!cut.empty()) note += (note.empty() ? "" : "\n") + cut;
     // The header's Current Ply may show the game before its end.
     Position end = currentPosition;
-    showGameHeader(n, currentGame, header, std::nullopt, gameLossText(loss, "game " + std::to_string(n)));
+    showGameHeader(n, currentGame, header, std::nullopt, note);
     checkEnteredGameEnd(end);
     return n;
 }
@@ -118,8 +168,9 @@ int loadEpdPosition(const std::string& path, int n) {
     const char* line = text.c_str();
     Position start{};
     CastlingInfo castling{};
-    if (!readStart(line, start, castling)) {
-        showStatus("Line " + std::to_string(n) + ": no position.");
+    std::string reason;
+    if (!readStart(line, start, castling, reason)) {
+        showStatus("Line " + std::to_string(n) + ": " + reason);
         return n;
     }
     float value = 0.5f;
@@ -151,11 +202,28 @@ void showGameHeader(int n, GameRecord& record, const PgnHeader& header, std::opt
     guiClock.running = 0;
 }
 
+namespace {
+
+// A load that gives nothing keeps the game on the board, says why, and
+// leaves Next and Previous nothing to walk: the file loaded before is not the
+// one the user chose last.
+void refuseLoad(const std::string& what, const std::string& reason) {
+    gameFile.path.clear();
+    showStatus("No " + what + " loaded: " + reason);
+}
+
+}  // namespace
+
 void loadPgnCommand() {
     gameFile.index = 1;
     std::string name = "*.pgn";
     if (!guiHost() || !guiHost()->chooseFile(false, name, PgnFilter, "*.pgn")) return;
-    if (loadPgnGame(name, 1) != 1) return;
+    std::string none = noGameIn(name);
+    if (none.empty() && loadPgnGame(name, 1) != 1) none = name + " holds no game";
+    if (!none.empty()) {
+        refuseLoad("game", none);
+        return;
+    }
     gameFile.kind = GameFileKind::Pgn;
     gameFile.path = name;
     redrawLoaded();
@@ -165,8 +233,13 @@ void loadEpdCommand() {
     gameFile.index = 1;
     std::string name = "*.epd";
     if (!guiHost() || !guiHost()->chooseFile(false, name, EpdFilter, "*.epd")) return;
+    std::string problem = fileProblem(name);
+    if (problem.empty() && loadEpdPosition(name, 1) != 1) problem = name + " holds no line";
+    if (!problem.empty()) {
+        refuseLoad("position", problem);
+        return;
+    }
     gameFile.kind = GameFileKind::Epd;
-    if (loadEpdPosition(name, 1) != 1) return;
     gameFile.path = name;
     redrawLoaded();
 }

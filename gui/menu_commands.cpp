@@ -91,6 +91,9 @@ void resignGame() {
 void newChess960Game() {
     chess960 = 1;
     currentPosition.castling = &currentCastling;
+    // The set-up leaves the rights as it finds them: those of the board before,
+    // which may have held none. A new game castles both ways for both sides.
+    currentPosition.castlingRights = WhiteKingSide | WhiteQueenSide | BlackKingSide | BlackQueenSide;
     setupChess960(currentPosition, std::rand() % 960);
     Position start = currentPosition;
     newGame(1, &start);

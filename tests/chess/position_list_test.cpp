@@ -77,6 +77,10 @@ TEST(PositionList, EpdLinesLoadWithTheirResults) {
         // A zero byte reads as a blank; the line after it is still a line of its own.
         {std::string("8/8/8/8/8/8/8/K6k w - -", 23) + std::string(1, '\0') + " junk", 0.5f, true},
         {"8/8/8/8/8/8/8/K6k b - - c9 \"0-1\";", 0.0f, true},
+        // A result word after the four position fields is the line's result, not its clock.
+        {start + " 1-0", 1.0f, true},
+        {"8/8/8/8/8/8/8/K6k b - - 0-1", 0.0f, true},
+        {"8/8/8/8/8/8/8/K6k w - - 1/2-1/2", 0.5f, true},
     };
     std::string file;
     for (const Case& c : cases) file += c.line + "\n";

@@ -65,6 +65,17 @@ std::string readWholeFile(const std::string& path) {
 class GuiClipboard : public GuiTest {
 public:
     std::string shown() const { return host.panelText(IDC_STATUS_TEXT); }
+    std::vector<std::string> listed() { return host.lists[IDC_MOVE_LIST]; }
+    // The list as a refill from the record makes it.
+    std::vector<std::string> refilled() {
+        MoveListState state = moveListState;
+        FakeHost fresh;
+        setGuiHost(&fresh);
+        fillMoveList(currentGame);
+        setGuiHost(&host);
+        moveListState = state;
+        return fresh.lists[IDC_MOVE_LIST];
+    }
 };
 
 TEST_F(GuiClipboard, SampleGamesCopiedAndPastedBackAreTheSameGames) {
@@ -520,3 +531,77 @@ TEST_F(GuiClipboard, AGameEnteredWithTheEngineToMoveStartsTheEngine) {
 }
 
 }  // namespace
+
+// The list shows the game that an undo brings back, also when the game it
+// replaces fills as many lines.
+TEST_F(GuiClipboard, UndoOfAPasteListsTheGameItBringsBack) {
+    const std::pair<const char*, const char*> pastes[] = {
+        {"1. d4 Nf6 2. c4 e6 *", "1. e4 e5 2. Nf3 Nc6 *"},
+        {"1. d4 Nf6 2. c4 *", "1. e4 e5 2. Nf3 *"},
+        {"1. d4 Nf6 2. c4 e6 3. Nc3 *", "1. e4 e5 *"},
+    };
+    for (const auto& [first, second] : pastes) {
+        onMenuCommand(IDM_NEW_GAME);
+        host.clipboard = first;
+        onMenuCommand(IDM_PASTE_PGN);
+        std::vector<std::string> firstList = listed();
+        host.clipboard = second;
+        onMenuCommand(IDM_PASTE_PGN);
+        onMenuCommand(IDM_UNDO_PASTE);
+        EXPECT_EQ(listed(), firstList) << first << " then " << second;
+        EXPECT_EQ(listed(), refilled()) << first << " then " << second;
+    }
+}
+
+// A game longer than the record ends at the record's last move, pasted or
+// loaded: the board shows that position, the list and the game text hold the
+// game up to it, the status says where it was cut, and stepping back and
+// forth reaches every recorded position.
+TEST_F(GuiClipboard, AGameLongerThanTheRecordEndsAtTheRecordsLastMove) {
+    const char* shuffle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    std::string movetext;
+    for (int ply = 0; ply < MaxRecordedPlies + 40; ply++) {
+        if (ply % 2 == 0) movetext += std::to_string(ply / 2 + 1) + ". ";
+        movetext += std::string(shuffle[ply % 4]) + " ";
+    }
+    movetext += "e4 e5 d4 *\n";
+    const std::string cut = "The game is cut after move 498... Nf6-g8: a game holds at most 996 plies";
+    std::string path = (std::filesystem::path(testing::TempDir()) / "clipboard_long.pgn").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "[Event \"long\"]\n\n" << movetext;
+    struct Case {
+        const char* what;
+        std::function<void(GuiClipboard&)> enter;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"pasted",
+         [&](GuiClipboard& t) {
+             t.host.clipboard = movetext;
+             onMenuCommand(IDM_PASTE_PGN);
+         },
+         "Transcript Pasted\n" + cut},
+        {"loaded", [&](GuiClipboard&) { ASSERT_EQ(loadPgnGame(path, 1), 1); },
+         "Game 1\nEvent: long\nTime Control: X\nWhite: X\nBlack: X\nResult: X\n" + cut},
+    };
+    for (const Case& c : cases) {
+        onMenuCommand(IDM_NEW_GAME);
+        c.enter(*this);
+        onTimer();
+        EXPECT_EQ(shown(), c.status) << c.what;
+        ASSERT_EQ(currentGame.plyCount, MaxRecordedPlies) << c.what;
+        EXPECT_EQ(currentPosition.ply, MaxRecordedPlies) << c.what;
+        Position end{};
+        replayRecordToPly(currentGame, end, MaxRecordedPlies);
+        std::string endFen = fenOf(end);
+        EXPECT_EQ(fenOf(currentPosition), endFen) << c.what;
+        EXPECT_EQ(listed(), refilled()) << c.what;
+        onMenuCommand(IDM_COPY_PGN);
+        EXPECT_NE(host.clipboard.find("498. Nf3-g1  Nf6-g8"), std::string::npos)
+            << c.what << host.clipboard.substr(host.clipboard.size() - 100);
+        EXPECT_EQ(host.clipboard.find("499."), std::string::npos) << c.what;
+        goToPly(currentPosition.ply - 1, true);
+        EXPECT_EQ(currentPosition.ply, MaxRecordedPlies - 1) << c.what;
+        goToPly(currentPosition.ply + 1, true);
+        EXPECT_EQ(fenOf(currentPosition), endFen) << c.what;
+    }
+}

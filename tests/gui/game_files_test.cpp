@@ -207,6 +207,96 @@ TEST_F(GuiGameFiles, NextGameCountsGamesWithBlankLinesAmongTagsAndPassesOverOthe
     EXPECT_EQ(gameFile.index, 3);
 }
 
+// A load that gives no game keeps the game on the board, says why in the
+// status, and leaves Next and Previous nothing to walk: not the file loaded
+// before, which the user did not choose last.
+TEST_F(GuiGameFiles, ALoadThatGivesNoGameSaysWhyAndNextWalksNothing) {
+    const std::string antichess = "[Event \"a\"]\n[Variant \"Antichess\"]\n\n1. e3 b5 *\n\n"
+                                  "[Event \"b\"]\n[Variant \"Antichess\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n*\n\n"
+                                  "[Event \"c\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n*\n";
+    struct Case {
+        int command;
+        std::string path;
+        std::string status;  // after "No game loaded: " or "No position loaded: ", without the path
+    };
+    const std::string missing = tempFile("none_here/none.pgn", "");
+    const Case cases[] = {
+        {IDM_LOAD_PGN, tempFile("empty.pgn", ""), "No game loaded: @ is empty"},
+        {IDM_LOAD_PGN, tempFile("blank.pgn", "\n\n  \n"), "No game loaded: @ holds no game"},
+        {IDM_LOAD_PGN, tempFile("antichess.pgn", antichess),
+         "No game loaded: every game of @ is passed over, 2 for a variant other than chess, 1 for a FEN tag "
+         "that does not read"},
+        {IDM_LOAD_PGN, missing, "No game loaded: @ cannot be read: No such file or directory"},
+        {IDM_LOAD_EPD, tempFile("empty.epd", ""), "No position loaded: @ is empty"},
+        {IDM_LOAD_EPD, missing, "No position loaded: @ cannot be read: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        host.chosenFiles = {SampleGames};
+        onMenuCommand(IDM_LOAD_PGN);
+        onMenuCommand(IDM_NEXT_GAME);
+        ASSERT_EQ(gameFile.index, 2);
+        uint64_t shownBefore = currentPosition.hash;
+        int plies = currentGame.plyCount;
+        host.chosenFiles = {c.path};
+        onMenuCommand(c.command);
+        std::string status = c.status;
+        status.replace(status.find('@'), 1, c.path);
+        onTimer();
+        EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), status);
+        for (int step : {IDM_NEXT_GAME, IDM_PREVIOUS_GAME}) {
+            onMenuCommand(step);
+            onTimer();
+            EXPECT_EQ(currentPosition.hash, shownBefore) << c.path;
+            EXPECT_EQ(currentGame.plyCount, plies) << c.path;
+            EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), status);
+        }
+    }
+}
+
+// A line or game whose position does not read is named with the reason, which
+// the position reader's own message does not cover when the timer ticks.
+TEST_F(GuiGameFiles, AnUnreadableLineOrGameIsNamedWithTheReason) {
+    std::string epd = tempFile("garbage.epd", "8/8/4k3/8/2K5/8/1P6/8 w - -\n8/8/4k3/8/2K5/8/1P6/8 b - -\n"
+                                              "8/8/4k3/8/2K5/8/1P6/8 w - -\ngarbage line here\n");
+    std::string pgn = tempFile("bad_fen.pgn", "[Event \"one\"]\n\n1. e4 *\n\n"
+                                              "[Event \"two\"]\n[FEN \"8/8/8 w - - 0 1\"]\n\n1. Kd2 *\n");
+    struct Case {
+        int load;
+        std::string path;
+        int steps;
+        std::string status;
+    };
+    const Case cases[] = {
+        {IDM_LOAD_EPD, epd, 3, "Line 4: Not a valid Position (Character 'g' is not allowed in the board.)"},
+        {IDM_LOAD_PGN, pgn, 1, "Game 2: its FEN does not read: Not a valid Position, not enough squares"},
+    };
+    for (const Case& c : cases) {
+        host.chosenFiles = {c.path};
+        onMenuCommand(c.load);
+        for (int i = 0; i < c.steps; i++) onMenuCommand(IDM_NEXT_GAME);
+        EXPECT_EQ(gameFile.index, c.steps + 1);
+        onTimer();
+        EXPECT_EQ(host.panelText(IDC_STATUS_TEXT), c.status);
+    }
+}
+
+// A result word after the four fields of a position line is its target, as
+// a c9 result is.
+TEST_F(GuiGameFiles, AResultWordAfterThePositionIsTheLinesTarget) {
+    std::string path = tempFile("result_words.epd", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 1-0\n"
+                                                    "8/8/4k3/8/2K5/8/1P6/8 b - - 0-1\n"
+                                                    "8/8/4k3/8/2K5/8/1P6/8 w - - 1/2-1/2\n");
+    host.chosenFiles = {path};
+    onMenuCommand(IDM_LOAD_EPD);
+    for (const char* target : {"1.000", "0.000", "0.500"}) {
+        onTimer();
+        std::string shown = host.panelText(IDC_STATUS_TEXT);
+        EXPECT_EQ(shown.rfind("Game " + std::to_string(gameFile.index) + "\nTarget: " + target + "\n", 0), 0u) << shown;
+        onMenuCommand(IDM_NEXT_GAME);
+    }
+    EXPECT_EQ(gameFile.index, 3);
+}
+
 TEST_F(GuiGameFiles, SaveAppendsTheGameAndAFailedSaveSaysNothingSaved) {
     play({"e2e4", "e7e5"});
     std::string path = tempFile("saved.pgn", "");

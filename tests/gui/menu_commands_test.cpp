@@ -406,3 +406,25 @@ TEST_F(GuiCommands, KeysWhileTheEngineThinksAreLost) {
     engine.current.pending = 0;
     engine.current.mode = SearchMode::None;
 }
+
+// A new Chess960 game castles both ways for both sides, whatever rights the
+// board before it held.
+TEST_F(GuiCommands, ANewChess960GameHoldsAllFourRightsOfItsRooks) {
+    const char* before[] = {"4k3/p7/8/8/8/8/P7/4K3 w - - 0 1", "r3k2r/p7/8/8/8/8/P7/R3K2R w Kq - 0 1", StartFen};
+    for (const char* fen : before) {
+        for (int game = 0; game < 8; game++) {
+            host.clipboard = fen;
+            onMenuCommand(IDM_PASTE_FEN);
+            ASSERT_EQ(fenOf(currentPosition), fen);
+            onMenuCommand(IDM_NEW_CHESS960);
+            ASSERT_EQ(chess960, 1);
+            EXPECT_EQ(currentPosition.castlingRights, WhiteKingSide | WhiteQueenSide | BlackKingSide | BlackQueenSide)
+                << fen << " then " << fenOf(currentPosition);
+            for (int right = 0; right < 4; right++) {
+                int rook = currentPosition.castling->rookSquare[right];
+                ASSERT_LT(rook, 64) << fen << " then " << fenOf(currentPosition);
+                EXPECT_EQ(currentPosition.board[rook], makePieceCode(Color(right / 2), Rook)) << fenOf(currentPosition);
+            }
+        }
+    }
+}

@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -2178,6 +2179,131 @@ void checkDialogSettingsInFiles(const Program& p) {
 
 }  // namespace
 
+// ---- The move list against the game, and a new Chess960 game's rights.
+
+// The words of a game's moves: move numbers, results, separators and comments left out.
+std::vector<std::string> moveWords(const std::string& text) {
+    std::vector<std::string> words;
+    bool inComment = false;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find_first_of(" \t\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        if (inComment || word[0] == '{') {
+            inComment = word.back() != '}';
+            continue;
+        }
+        if (word == "|" || word.back() == '.' || word == "*" || word == "1-0" || word == "0-1" || word == "1/2-1/2")
+            continue;
+        words.push_back(word);
+    }
+    return words;
+}
+
+// The moves of the list as the window shows them, and those of Copy Game.
+std::vector<std::string> listedMoves(const Program& p) {
+    std::string lines;
+    for (const std::string& line : moveList(p)) lines += line + " ";
+    return moveWords(lines);
+}
+std::vector<std::string> copiedGameMoves(const Program& p) {
+    command(p, 40006);
+    std::string text = clipboardText(), movetext;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (text[at] != '[') movetext += text.substr(at, end - at) + " ";
+        at = end + 1;
+    }
+    return moveWords(movetext);
+}
+
+std::string movesText(const std::vector<std::string>& moves) {
+    std::string text;
+    for (const std::string& move : moves) text += (text.empty() ? "" : " ") + move;
+    return text.size() > 160 ? text.substr(0, 80) + " ... " + text.substr(text.size() - 80) : text;
+}
+
+// A paste that may end the game: the game-over box is answered. The status once shown.
+std::string pasteAnswered(const Program& p, const std::string& text, int id, const std::string& wanted) {
+    putOnClipboard(text);
+    PostMessageA(p.main, WM_COMMAND, static_cast<WPARAM>(id), 0);
+    std::string status;
+    waitFor([&] {
+        answerMessageBox(p, " Game Over ");
+        return (status = statusText(p)).rfind(wanted, 0) == 0;
+    }, 15000);
+    return status;
+}
+
+// Paste, paste a game that fills as many list lines, Undo Last Paste: the
+// list holds the game brought back, as Copy Game gives it.
+void checkListAfterUndoOfAPaste(const Program& p) {
+    command(p, 42);
+    startNewGame(p);
+    pasteAnswered(p, "1. d4 Nf6 2. c4 e6 *", 40004, "Transcript Pasted");
+    pasteAnswered(p, "1. e4 e5 2. Nf3 Nc6 *", 40004, "Transcript Pasted");
+    sendTo(p.main, WM_COMMAND, 103, 0);
+    std::vector<std::string> listed = listedMoves(p), copied = copiedGameMoves(p);
+    check(listed == copied && copied.size() == 4 && copied[0].find("d4") != std::string::npos,
+          "Undo Last Paste: the move list holds the game brought back, as Copy Game gives it",
+          "list \"" + movesText(listed) + "\", Copy Game \"" + movesText(copied) + "\"");
+}
+
+// A paste longer than the game record ends at its last move: the status says
+// so, the list holds what Copy Game holds, and the board shows its position
+// (the start again after 249 rounds of knight moves), also after < and >.
+void checkPasteLongerThanTheRecord(const Program& p) {
+    command(p, 42);
+    startNewGame(p);
+    const char* shuffle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    std::string text;
+    for (int ply = 0; ply < 1040; ply++)
+        text += (ply % 2 ? "" : std::to_string(ply / 2 + 1) + ". ") + std::string(shuffle[ply % 4]) + " ";
+    text += "e4 e5 d4 *";
+    std::string status = oneLine(pasteAnswered(p, text, 40004, "Transcript Pasted"));
+    std::vector<std::string> listed = listedMoves(p), copied = copiedGameMoves(p);
+    command(p, 40058);
+    std::string fen = clipboardText();
+    auto button = [&](int id) {
+        sendTo(p.panel, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(p.panel, id)));
+    };
+    button(125);
+    button(126);
+    command(p, 40058);
+    std::string stepped = clipboardText();
+    const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+    check(status.find("cut after move 498") != std::string::npos && listed == copied && copied.size() == 996 &&
+              fen.rfind(start, 0) == 0 && stepped == fen,
+          "Paste of a game longer than the record: it ends at the record's last move, list and board agree",
+          "status \"" + status + "\", " + std::to_string(listed.size()) + " listed, " +
+              std::to_string(copied.size()) + " copied" + (listed == copied ? "" : " (they differ)") +
+              ", position \"" + fen + "\", after < and > \"" + stepped + "\"");
+}
+
+// New Chess960 Game after a pasted position without castling: all four rights.
+void checkChess960RightsAfterAPaste(const Program& p) {
+    command(p, 42);
+    putOnClipboard("4k3/p7/8/8/8/8/P7/4K3 w - - 0 1");
+    command(p, 40051);
+    command(p, 40092);
+    command(p, 40058);
+    std::string fen = clipboardText();
+    std::string rights;
+    size_t at = 0;
+    for (int field = 0; field < 2 && at != std::string::npos; field++) at = fen.find(' ', at + 1);
+    if (at != std::string::npos) rights = fen.substr(at + 1, fen.find(' ', at + 1) - at - 1);
+    int upper = 0, lower = 0;
+    for (char c : rights) upper += std::isupper(static_cast<unsigned char>(c)) ? 1 : 0, lower += std::islower(static_cast<unsigned char>(c)) ? 1 : 0;
+    check(upper == 2 && lower == 2, "New Chess960 Game after a position without castling: four castling rights",
+          "Copy Position \"" + fen + "\"");
+    command(p, 21);
+}
+
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 5) {
         std::fprintf(stderr, "usage: gui-driver PROGRAM.exe BANNER_SUFFIX SCREENSHOT.bmp [SAMPLE.pgn]\n");
@@ -2227,6 +2353,9 @@ int main(int argc, char** argv) {
             checkPasteOfTwoGames(p, firstGames(sample, 2), firstGameList);
             checkLoadPgn(p, samplePgn);
         }
+        checkListAfterUndoOfAPaste(p);
+        checkPasteLongerThanTheRecord(p);
+        checkChess960RightsAfterAPaste(p);
         checkExit(p);
         checkDialogSettingsInFiles(p);
         if (!samplePgn.empty())
