@@ -19,6 +19,7 @@
 #include "chess/fen.h"
 #include "chess/make_move.h"
 #include "chess/move_text.h"
+#include "chess/text_encoding.h"
 #include "chess/text_lines.h"
 #include "common/decimal_text.h"
 #include "common/run_mode.h"
@@ -118,8 +119,8 @@ bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags) {
     std::snprintf(value, sizeof value, "%d+%.1f", int(tags.minutes * 60.0), tags.incrementSeconds);
     out += pgnTagLine("TimeControl", value);
     out += pgnTagLine("Current Ply", std::to_string(currentPosition.ply));
-    out += pgnTagLine("White", tags.white);
-    out += pgnTagLine("Black", tags.black);
+    out += pgnTagLine("White", gameFileText(tags.white));
+    out += pgnTagLine("Black", gameFileText(tags.black));
     out += pgnTagLine("Result", resultText(gameResult));
     if (!startsFromStandardPosition(currentGame)) out += startTagLines(currentGame);
     out += "\n";
@@ -226,8 +227,9 @@ std::vector<TagPair> tagPairsOf(const char* line) {
     return pairs;
 }
 
+// A value too long for its field is cut between two characters.
 void copyTagValue(char* field, size_t capacity, const std::string& value) {
-    size_t n = std::min(value.size(), capacity - 1);
+    size_t n = utf8CutLength(value, capacity - 1);
     std::memcpy(field, value.data(), n);
     field[n] = 0;
 }
@@ -269,9 +271,10 @@ void readVariantTag(PgnHeader& header, const std::string& value) {
         copyTagValue(header.variant, sizeof header.variant, value);
 }
 
+// Values are held as UTF-8, whichever encoding the file has.
 void readTag(PgnHeader& header, const TagPair& tag) {
     const std::string& name = tag.name;
-    const std::string& value = tag.value;
+    const std::string value = utf8FromFileText(tag.value);
     if (name == "White") copyTagValue(header.white, sizeof header.white, value);
     if (name == "Black") copyTagValue(header.black, sizeof header.black, value);
     if (name == "Result") copyTagValue(header.result, sizeof header.result, value);

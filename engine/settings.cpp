@@ -8,6 +8,7 @@
 
 #include "chess/game_record.h"
 #include "chess/program_directory.h"
+#include "chess/text_encoding.h"
 #include "chess/text_lines.h"
 #include "platform/data_file_check.h"
 #include "platform/file_open.h"
@@ -56,8 +57,9 @@ void storeDefaults(Settings& settings, const DefaultSetting (&defaults)[N]) {
 // The entry of the key, added empty when absent; the caller holds the mutex.
 std::string& entryOf(Settings& settings, const std::string& key) { return settings.values[key]; }
 
+// A name too long is cut between two characters of its UTF-8.
 void copyName(char (&to)[PlayerNameSize], const char* from, size_t length) {
-    if (length > PlayerNameSize - 1) length = PlayerNameSize - 1;
+    length = utf8CutLength(std::string_view(from, length), PlayerNameSize - 1);
     std::memcpy(to, from, length);
     to[length] = 0;
 }

@@ -1,6 +1,8 @@
 // Reading numbers and texts of dialog fields.
 #include "gui/dialog_fields.h"
 
+#include "chess/text_encoding.h"
+
 namespace {
 
 // Digits from the position on, up to the first non-digit; false when there is
@@ -37,9 +39,8 @@ int32_t parseSignedField(const std::string& text) {
     return negative ? int32_t(-int64_t(value)) : int32_t(value);
 }
 
-std::string cutText(const std::string& text, size_t maxChars) {
-    return text.size() > maxChars ? text.substr(0, maxChars) : text;
-}
+// Names and paths are UTF-8: a cut never splits a character's bytes.
+std::string cutText(const std::string& text, size_t maxChars) { return text.substr(0, utf8CutLength(text, maxChars)); }
 
 std::string keptOrEdited(const std::string& stored, const std::string& shown, const std::string& edited,
                          size_t maxChars) {

@@ -11,6 +11,7 @@
 
 #include "chess/fen.h"
 #include "chess/make_move.h"
+#include "chess/text_encoding.h"
 #include "chess/text_lines.h"
 #include "engine/new_game.h"
 #include "engine/settings.h"
@@ -187,8 +188,9 @@ std::string gameHeaderText(int n, const PgnHeader& header, std::optional<float> 
     std::string text = "Game " + std::to_string(n) + "\n" + targetText + "Event: " + header.event +
                        "\nTime Control: " + header.timeControl + "\nWhite: " + header.white +
                        "\nBlack: " + header.black + "\nResult: " + header.result + "\n";
-    // The status text holds what the header buffer held.
-    if (text.size() >= HeaderTextSize) text.resize(HeaderTextSize - 1);
+    // The status text holds what the header buffer held, cut between two
+    // characters of the names' UTF-8.
+    if (text.size() >= HeaderTextSize) text.resize(utf8CutLength(text, HeaderTextSize - 1));
     return text;
 }
 

@@ -26,16 +26,20 @@ const DialogBinding* bindingOf(HWND dialog) {
 
 }  // namespace
 
+// A field's text in UTF-8, as the program holds names and paths: a name typed
+// in any script is kept whole.
 std::string Win32DialogControls::text(int id) {
     HWND control = GetDlgItem(dialog_, id);
     if (!control) return {};
-    int length = GetWindowTextLengthA(control);
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    int copied = GetWindowTextA(control, buffer.data(), length + 1);
-    return std::string(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
+    int length = GetWindowTextLengthW(control);
+    std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
+    int copied = GetWindowTextW(control, buffer.data(), length + 1);
+    return platform::utf8Text(std::wstring(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0));
 }
 
-void Win32DialogControls::setText(int id, const std::string& text) { SetDlgItemTextA(dialog_, id, text.c_str()); }
+void Win32DialogControls::setText(int id, const std::string& text) {
+    SetDlgItemTextW(dialog_, id, platform::wideText(text).c_str());
+}
 
 bool Win32DialogControls::checked(int id) { return IsDlgButtonChecked(dialog_, id) == BST_CHECKED; }
 
@@ -106,7 +110,10 @@ INT_PTR CALLBACK logicDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 int Win32Host::runModalDialog(const char* templateName, DialogLogic& logic) {
     DialogBinding binding{&logic, true};
-    INT_PTR result = DialogBoxParamA(instance_, templateName, mainWindow, logicDialogProc,
+    // A wide dialog: its fields hold text in any script (an edit control made
+    // by the narrow call keeps only the code page's letters).
+    std::wstring name = platform::wideText(templateName);
+    INT_PTR result = DialogBoxParamW(instance_, name.c_str(), mainWindow, logicDialogProc,
                                      reinterpret_cast<LPARAM>(&binding));
     return result < 0 ? 0 : static_cast<int>(result);
 }

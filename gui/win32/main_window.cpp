@@ -12,6 +12,7 @@
 #include "gui/win32/graphical_mode.h"
 #include "gui/win32/win32_host.h"
 #include "gui/win32/windows_state.h"
+#include "platform/win32_text.h"
 
 HWND mainWindow = nullptr;
 HWND panelDialog = nullptr;
@@ -28,7 +29,9 @@ constexpr int DefaultPanelWidth = 226, DefaultPanelHeightPlus16 = 564;
 void createPanel(HINSTANCE instance, int& width, int& heightPlus16) {
     width = DefaultPanelWidth;
     heightPlus16 = DefaultPanelHeightPlus16;
-    if (!panelDialog) panelDialog = CreateDialogA(instance, RES_DIALOG_CLIENT, mainWindow, panelDialogProc);
+    // Wide, so that the players' names and the status show any script.
+    if (!panelDialog)
+        panelDialog = CreateDialogW(instance, platform::wideText(RES_DIALOG_CLIENT).c_str(), mainWindow, panelDialogProc);
     RECT rect{};
     if (!panelDialog || !GetWindowRect(panelDialog, &rect)) return;
     width = rect.right - rect.left;

@@ -8,6 +8,7 @@
 #include "gui/resource_ids.h"
 #include "gui/win32/graphical_mode.h"
 #include "gui/win32/windows_state.h"
+#include "platform/win32_text.h"
 
 namespace {
 
@@ -43,8 +44,10 @@ Win32Host::~Win32Host() {
         if (bitmap) DeleteObject(bitmap);
 }
 
+// The texts are UTF-8 (names from game files and settings, paths): the wide
+// call shows them in any script, whatever the system's code page.
 void Win32Host::setControlText(GuiWindow window, int id, const char* text) {
-    if (HWND control = controlOf(window, id)) SetWindowTextA(control, text ? text : "");
+    if (HWND control = controlOf(window, id)) SetWindowTextW(control, platform::wideText(text ? text : "").c_str());
 }
 
 void Win32Host::invalidateControl(GuiWindow window, int id) {

@@ -626,6 +626,55 @@ TEST(PgnFile, TagValuesReadTheirEscapes) {
     EXPECT_STREQ(movetext.data(), "1. e4 *\n");
 }
 
+// Names are held in UTF-8: a value that is UTF-8 is read as it is, any other
+// value a character a byte (Latin-1, with Windows-1252's characters at
+// 0x80-0x9F), each value by itself; a value too long for its field is cut
+// between two characters.
+TEST(PgnFile, TagValuesAreReadAsUtf8OrOneByteACharacter) {
+    struct Case {
+        const char* what;
+        std::string start;  // bytes before the first tag
+        std::string white, black;
+        std::string wantWhite, wantBlack;
+    };
+    const std::string cyrillic = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2";  // Иванов
+    const std::string muellerUtf8 = "M\xC3\xBCller, J\xC3\xB6rg";
+    const std::string longCyrillic = [] {
+        std::string s;
+        for (int i = 0; i < 100; i++) s += "\xD0\x96";  // Ж
+        return s;
+    }();
+    const Case cases[] = {
+        {"UTF-8", "", muellerUtf8, cyrillic, muellerUtf8, cyrillic},
+        {"UTF-8 after a byte-order mark", "\xEF\xBB\xBF", muellerUtf8, cyrillic, muellerUtf8, cyrillic},
+        {"Latin-1", "", "M\xFCller, J\xF6rg", "Ren\xE9", muellerUtf8, "Ren\xC3\xA9"},
+        {"Windows-1252 at 0x80-0x9F", "", "\x80 \x8A\x9A", "\x81", "\xE2\x82\xAC \xC5\xA0\xC5\xA1", "\xC2\x81"},
+        {"a cut sequence", "", "Ivanov \xD0", "\xE6\x9D", "Ivanov \xC3\x90", "\xC3\xA6\xC2\x9D"},
+        {"over-long and surrogate sequences", "", "\xC0\xAF", "\xED\xA0\x80", "\xC3\x80\xC2\xAF",
+         "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        {"UTF-8 beside Latin-1 in one value", "", cyrillic + " M\xFC", "x",
+         "\xC3\x90\xCB\x9C\xC3\x90\xC2\xB2\xC3\x90\xC2\xB0\xC3\x90\xC2\xBD\xC3\x90\xC2\xBE\xC3\x90\xC2\xB2 M\xC3\xBC",
+         "x"},
+        {"cut to the field between two characters", "", longCyrillic, std::string(100, '\xFC'),
+         longCyrillic.substr(0, 126), [] {
+             std::string s;
+             for (int i = 0; i < 63; i++) s += "\xC3\xBC";
+             return s;
+         }()},
+    };
+    std::string path = tempPath("encodings.pgn");
+    std::vector<char> movetext(PgnMovetextSize);
+    for (const Case& c : cases) {
+        writeFile(path, c.start + "[Event \"E\"]\n[White \"" + c.white + "\"]\n[Black \"" + c.black +
+                            "\"]\n[Result \"*\"]\n\n1. e4 *\n");
+        PgnHeader header;
+        ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 1), 1) << c.what;
+        EXPECT_EQ(std::string(header.white), c.wantWhite) << c.what;
+        EXPECT_EQ(std::string(header.black), c.wantBlack) << c.what;
+        EXPECT_STREQ(header.event, "E") << c.what;
+    }
+}
+
 TEST(PgnFile, MovetextRightAfterTheTagsIsKept) {
     std::string path = tempPath("noblank.pgn");
     writeFile(path, "[Event \"x\"]\n[White \"a\"]\n1. e4 e5\n2. Nf3 *\n");
@@ -1011,6 +1060,42 @@ TEST(PgnWrite, QuotesAndBackslashesInNamesReadBackTheSame) {
     EXPECT_EQ(r.header.black, tags.black);
     EXPECT_TRUE(r.complete);
     EXPECT_EQ(r.game->moves(), currentGameMoves());
+}
+
+// A name is written a byte a character when Latin-1 holds it, as the program
+// always wrote it, and in UTF-8 when it does not, or when its Latin-1 bytes
+// would read as UTF-8; a name held in the old one-byte way (a settings file
+// of before) is written as before. Every one reads back as it was held.
+TEST(PgnWrite, NamesInAnyScriptReadBackTheSame) {
+    struct Case {
+        const char* what;
+        std::string name, written, readBack;
+    };
+    const std::string ivanLi = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xE6\x9D\x8E";  // Иван 李
+    const Case cases[] = {
+        {"Cyrillic and CJK", ivanLi, ivanLi, ivanLi},
+        {"Latin-1", "M\xC3\xBCller, J\xC3\xB6rg", "M\xFCller, J\xF6rg", "M\xC3\xBCller, J\xC3\xB6rg"},
+        {"Latin-1 whose bytes read as UTF-8", "\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9", "\xC3\x83\xC2\xA9"},
+        {"outside Latin-1 but in Windows-1252", "\xE2\x82\xAC" "5", "\xE2\x82\xAC" "5", "\xE2\x82\xAC" "5"},
+        {"held in one byte a character", "M\xFCller", "M\xFCller", "M\xC3\xBCller"},
+        {"ASCII", "Tester", "Tester", "Tester"},
+    };
+    WriterScope scope;
+    startCurrentGame(StartFen, {"e4"});
+    std::string path = tempPath("scripts.pgn");
+    for (const Case& c : cases) {
+        std::remove(path.c_str());
+        PgnGameTags tags;
+        tags.white = c.name;
+        tags.black = "B " + c.name;
+        ASSERT_TRUE(appendGameToPgnFile(path.c_str(), 1, tags)) << c.what;
+        std::string text = readFile(path);
+        EXPECT_NE(text.find("[White \"" + c.written + "\"]\n[Black \"B " + c.written + "\"]\n"), std::string::npos)
+            << c.what << "\n" << text;
+        ReadBack r = readBack(path);
+        EXPECT_EQ(std::string(r.header.white), c.readBack) << c.what;
+        EXPECT_EQ(std::string(r.header.black), "B " + c.readBack) << c.what;
+    }
 }
 
 TEST(PgnWrite, UnopenableFileIsReported) {

@@ -7,6 +7,7 @@
 
 #include "chess/fen.h"
 #include "chess/make_move.h"
+#include "chess/text_encoding.h"
 #include "gui/game_files.h"
 #include "gui/play_pv.h"
 #include "gui/resource_ids.h"
@@ -119,6 +120,23 @@ TEST_F(GuiGameFiles, EpdLinesAreCountedWholeWithEveryLineEnd) {
     EXPECT_EQ(currentPosition.sideToMove, White);
     onMenuCommand(IDM_NEXT_GAME);
     EXPECT_EQ(gameFile.index, 3);
+}
+
+// A header longer than the status holds is cut between two characters: a cut
+// inside one would leave text that is not UTF-8, which the window then shows
+// in the code page, every name garbled.
+TEST_F(GuiGameFiles, ALongHeaderInUtf8IsCutBetweenCharacters) {
+    std::string names;
+    for (int i = 0; i < 63; i++) names += "\xD0\x96";  // Ж, 126 bytes
+    for (int padding : {50, 51}) {
+        std::string path = tempFile("long_names.pgn", "[Event \"" + names + "\"]\n[White \"" + names + "\"]\n[Black \"" +
+                                                          names + "\"]\n[TimeControl \"" + std::string(padding, '9') +
+                                                          "\"]\n[Result \"" + names.substr(0, 30) + "\"]\n\n1. e4 *\n");
+        ASSERT_EQ(loadPgnGame(path, 1), 1);
+        std::string status = statusNow();
+        EXPECT_GE(status.size(), 505u) << padding;
+        EXPECT_TRUE(isUtf8(status)) << padding << ": " << status.substr(status.size() - 12);
+    }
 }
 
 TEST_F(GuiGameFiles, CurrentPlyTagShowsTheGameAtThatPly) {

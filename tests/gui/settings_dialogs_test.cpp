@@ -247,6 +247,34 @@ TEST_F(SettingsDialogs, GuiPreferencesWriteBackClampedAndCutValues) {
     EXPECT_EQ(getPlayerName(guiSettings), name50);
 }
 
+// A name typed in any script is kept whole; one longer than the field, or
+// than the name the settings hold, is cut between two characters, never
+// inside the bytes of one.
+TEST_F(SettingsDialogs, NamesInAnyScriptAreCutBetweenCharacters) {
+    auto repeated = [](const std::string& letter, int times) {
+        std::string s;
+        for (int i = 0; i < times; i++) s += letter;
+        return s;
+    };
+    const std::string ivanLi = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xE6\x9D\x8E";  // Иван 李
+    struct Case {
+        std::string typed, kept;
+    };
+    const Case cases[] = {
+        {ivanLi, ivanLi},
+        {repeated("\xD0\x96", 30), repeated("\xD0\x96", 19)},       // 60 bytes: 19 letters in 38 bytes
+        {"n" + repeated("\xE6\x9D\x8E", 20), "n" + repeated("\xE6\x9D\x8E", 12)},  // 37 bytes, not 38
+    };
+    for (const Case& c : cases) {
+        run(IDM_DEFAULT_SETTINGS, fillAndPress({{IDC_PREF_PLAYER_NAME, c.typed}}, DialogIdOk));
+        EXPECT_EQ(getSetting(guiSettings, "Name"), c.kept);
+        EXPECT_EQ(getPlayerName(guiSettings), c.kept);
+    }
+    // The name the settings hold has 63 bytes: 31 two-byte letters.
+    setPlayerName(guiSettings, repeated("\xD0\x96", 40));
+    EXPECT_EQ(getPlayerName(guiSettings), repeated("\xD0\x96", 31));
+}
+
 TEST_F(SettingsDialogs, TheDefaultButtonChoosesTheBookAndACancelledChoiceRestoresIt) {
     setSetting(guiSettings, "BookPath", "Old.obk");
     host.chosenFiles = {"/books/New.obk"};

@@ -9,9 +9,10 @@
 # mate as build/gui-screenshot-paste-SIMD.png, with the engine's move after a
 # paste as build/gui-screenshot-pastemove-SIMD.png, with a four-line
 # analysis as build/gui-screenshot-multipv-SIMD.png, with the clocks after
-# a Retract while the engine thought as build/gui-screenshot-retract-SIMD.png
-# and with a game pasted around a stray brace as
-# build/gui-screenshot-bracepaste-SIMD.png.
+# a Retract while the engine thought as build/gui-screenshot-retract-SIMD.png,
+# with a game pasted around a stray brace as
+# build/gui-screenshot-bracepaste-SIMD.png and with players' names in
+# Cyrillic, Chinese and Latin-1 letters as build/gui-screenshot-names-SIMD.png.
 #
 # Usage: tests/windows/gui.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -97,8 +98,9 @@ run_driver() {
         [ -f "$shot" ] && /usr/bin/convert "$shot" "$VELKIN_ROOT/$png" && echo "screenshot: $png"
     done
     # The engine's move after a paste, a four-line analysis, the clocks after
-    # a Retract while the engine thought, and a game pasted around a stray brace.
-    for kind in pastemove multipv retract bracepaste; do
+    # a Retract while the engine thought, a game pasted around a stray brace,
+    # and names in any script.
+    for kind in pastemove multipv retract bracepaste names; do
         shot=${bmp%.bmp}-$kind.bmp
         png=build/gui-screenshot-$kind-$simd.png
         [ -f "$shot" ] && /usr/bin/convert "$shot" "$VELKIN_ROOT/$png" && echo "screenshot: $png"

@@ -2167,6 +2167,84 @@ void checkSharpFilterShowsItsLines(const Program& p) {
 }
 
 // What the dialogs changed reaches the settings files written at the exit.
+// ---------------------------------------------------------------------------
+// Names in any script: typed into Preferences, shown, saved and loaded again
+
+// A control's text in its wide form, which keeps letters outside the code page.
+std::wstring wideControlText(HWND dialog, int id) {
+    wchar_t text[4096] = L"";
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(GetDlgItem(dialog, id), WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 20000,
+                        &copied);
+    std::wstring wide(text, std::min<size_t>(copied, 4095));
+    std::erase(wide, L'\r');
+    return wide;
+}
+
+std::string utf8Of(const std::wstring& text) {
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), utf8.data(), n, nullptr, nullptr);
+    return utf8;
+}
+
+// The player's name typed letter by letter into Preferences, then OK.
+bool typePlayerName(const Program& p, const std::wstring& name) {
+    HWND dialog = openDialog(p, 40066, "GUI Game Preferences");
+    if (!dialog) return false;
+    HWND field = GetDlgItem(dialog, 100);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""), SMTO_NORMAL, 20000, &result);
+    for (wchar_t letter : name) PostMessageW(field, WM_CHAR, letter, 1);
+    bool typed = waitFor([&] { return wideControlText(dialog, 100) == name; }, 5000);
+    return pressAndWaitClosed(dialog, IDOK) && typed;
+}
+
+bool waitForWideStatus(const Program& p, const std::wstring& wanted, std::wstring& status) {
+    return waitFor([&] { return (status = wideControlText(p.panel, 122)).find(wanted) != std::wstring::npos; }, 10000);
+}
+
+// A Latin-1 name and one in Cyrillic and Chinese letters typed into
+// Preferences show in the side panel, are saved by Save Game (Latin-1 bytes
+// and UTF-8) and Load PGN shows them again; a UTF-8 file with a byte-order
+// mark shows its names as they are. The screenshot shows the panel's names.
+void checkNamesInAnyScript(const Program& p, const std::string& screenshot) {
+    const std::wstring ivanLi = L"Иван 李", joerg = L"Jörg Müller";
+    const std::string saved = p.directory + "\\names.pgn", utf8File = p.directory + "\\utf8-names.pgn";
+    command(p, 42);
+    command(p, 21);  // games without moves: no Game Over box when loaded
+    DeleteFileA(saved.c_str());
+    std::string problems;
+    std::wstring status;
+    // Latin-1 bytes for a name that Latin-1 holds, UTF-8 for one it does not.
+    for (const auto& [name, bytes] : {std::pair{joerg, std::string("J\xF6rg M\xFCller")}, std::pair{ivanLi, utf8Of(ivanLi)}}) {
+        bool typed = typePlayerName(p, name);
+        std::wstring shown = wideControlText(p.panel, 114) + L"/" + wideControlText(p.panel, 115);
+        bool chosen = chooseInFileDialog(p, 40011, widened(saved), "Save As");
+        if (!typed || shown != name + L"/" + name) problems += " names shown \"" + utf8Of(shown) + "\";";
+        std::string tags = "[White \"" + bytes + "\"]\n[Black \"" + bytes + "\"]\n";
+        if (!chosen || !waitFor([&] { return readFile(saved).find(tags) != std::string::npos; }, 10000))
+            problems += " the file lacks the name \"" + bytes + "\";";
+    }
+    bool loaded = chooseInFileDialog(p, 40009, widened(saved));
+    if (!loaded || !waitForWideStatus(p, L"Game 1\n", status) || status.find(L"White: Jörg Müller\nBlack: Jörg Müller\n") == std::wstring::npos)
+        problems += " game 1 loaded shows \"" + oneLine(utf8Of(status)) + "\";";
+    PostMessageA(p.main, WM_KEYDOWN, 'L', 0);
+    if (!waitForWideStatus(p, L"Game 2\n", status) || status.find(L"White: Иван 李\nBlack: Иван 李\n") == std::wstring::npos)
+        problems += " game 2 loaded shows \"" + oneLine(utf8Of(status)) + "\";";
+    writeWholeFile(utf8File, "\xEF\xBB\xBF[Event \"Rated\"]\n[White \"" + utf8Of(L"Müller, Jörg") + "\"]\n[Black \"" +
+                                 utf8Of(L"Иванов") + "\"]\n[Result \"*\"]\n\n1. e4 *\n");
+    loaded = chooseInFileDialog(p, 40009, widened(utf8File));
+    if (!loaded || !waitForWideStatus(p, L"White: Müller, Jörg\nBlack: Иванов\n", status))
+        problems += " the UTF-8 file shows \"" + oneLine(utf8Of(status)) + "\";";
+    bool shot = saveScreenshot(takeScreenshot(p), screenshot);
+    typePlayerName(p, L"Tester");  // as the checks of the settings files expect
+    check(problems.empty() && shot,
+          "names in Latin-1, Cyrillic and Chinese letters: typed in Preferences, shown, saved by Save Game and "
+          "shown again by Load PGN; a UTF-8 file's names shown as they are",
+          problems + " screenshot " + (shot ? screenshot : "not saved"));
+}
+
 void checkDialogSettingsInFiles(const Program& p) {
     std::string gui = readFile(p.directory + "\\engineGUI.dft"), wb = readFile(p.directory + "\\engineWB.dft");
     std::string missing;
@@ -2356,6 +2434,7 @@ int main(int argc, char** argv) {
         checkListAfterUndoOfAPaste(p);
         checkPasteLongerThanTheRecord(p);
         checkChess960RightsAfterAPaste(p);
+        checkNamesInAnyScript(p, screenshot.substr(0, screenshot.rfind('.')) + "-names.bmp");
         checkExit(p);
         checkDialogSettingsInFiles(p);
         if (!samplePgn.empty())
