@@ -226,8 +226,9 @@ bool FileWrite::takeNameBesideEarlierFile() {
         NewFile made = createOwnFile(target_, ".old", true, backup, placeholder, error);
         if (placeholder) std::fclose(placeholder);
         if (made != NewFile::Created) {
-            error_ = "cannot move " + inQuotes(target_) + " aside: " +
-                     (made == NewFile::Failed ? systemErrorReason(error) : "every name up to " + inQuotes(backup) + " is taken");
+            std::string reason = made == NewFile::Failed ? systemErrorReason(error)
+                                                         : "every name up to " + inQuotes(backup) + " is taken";
+            error_ = "cannot move " + inQuotes(target_) + " aside: " + reason;
             return false;
         }
         if (!replaceFile(target_, backup, error)) {
