@@ -11,8 +11,7 @@
 #include "chess/text_encoding.h"
 #include "chess/text_lines.h"
 #include "platform/data_file_check.h"
-#include "platform/file_open.h"
-#include "platform/platform.h"
+#include "platform/file_write.h"
 #include "search/engine_state.h"
 
 Settings guiSettings;
@@ -215,23 +214,15 @@ void loadSettings(Settings& settings, const std::string& fileName) {
     for (auto& [k, v] : read) settings.values[k] = std::move(v);
 }
 
-// The settings go to a temporary file that then replaces the old one, so a
-// write that fails (a full disk) leaves the old file whole.
+// Through the program's one writer: a failed write (a full disk) leaves the
+// old file whole, a settings file that is a link has the file it leads to
+// written, and two windows closing at once each write a temporary file of
+// their own.
 bool saveSettings(const Settings& settings, const std::string& fileName) {
     SettingsMap values = settingsSnapshot(settings);
-    const std::string path = programFilePath(fileName);
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = platform::openFile(temporary, "w");
-    if (!file) return false;
-    bool written = true;
-    for (const auto& [key, value] : values)
-        if (std::fprintf(file, "%s=%s\n", key.c_str(), value.c_str()) < 0) written = false;
-    written = std::fflush(file) == 0 && !std::ferror(file) && written;
-    written = std::fclose(file) == 0 && written;
-    platform::SystemError error;
-    if (written && platform::replaceFile(temporary, path, error)) return true;
-    platform::removeFile(temporary);
-    return false;
+    platform::FileWrite file(programFilePath(fileName), platform::WriteKind::Replace, platform::WriteContent::Text);
+    for (const auto& [key, value] : values) file.print("%s=%s\n", key.c_str(), value.c_str());
+    return file.commit();
 }
 
 void activateSettings(const Settings& source) {

@@ -32,34 +32,16 @@ void dropLastCharacter(std::string& text) {
 // A name beside path: path with the addition on the end of its file name. Where
 // that would be longer than the folder takes, whole characters at the end of
 // path's own name give way to the addition, so that the name fits wherever
-// path fits. cut tells whether they gave way. A name that is itself too long
-// is left to be refused where it is used.
-std::string nameBeside(const std::string& path, const std::string& addition, bool* cut = nullptr) {
+// path fits. A name that is itself too long is left to be refused where it is
+// used.
+std::string nameBeside(const std::string& path, const std::string& addition) {
     size_t nameStart = path.find_last_of(FolderSeparators);
     nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
     std::string name = path.substr(nameStart);
     size_t limit = fileNameLimit(path);
-    bool shortened = false;
-    if (fileNameLength(name) <= limit) {
-        while (!name.empty() && fileNameLength(name + addition) > limit) {
-            dropLastCharacter(name);
-            shortened = true;
-        }
-    }
-    if (cut) *cut = shortened;
+    if (fileNameLength(name) <= limit)
+        while (!name.empty() && fileNameLength(name + addition) > limit) dropLastCharacter(name);
     return path.substr(0, nameStart) + name + addition;
-}
-
-// Where the earlier file of a group's member waits until the whole group has
-// taken its names. A shortened name carries the member's place, so that two
-// members whose names begin alike never share one.
-std::string backupFileName(const std::string& path, size_t member) {
-    bool cut = false;
-    std::string name = nameBeside(path, ".old", &cut);
-    if (!cut) return name;
-    std::string addition = ".";  // built by appending: "." + a string is taken for an overlapping copy
-    addition += std::to_string(member + 1);
-    return nameBeside(path, addition + ".old");
 }
 
 std::string inQuotes(const std::string& path) { return "\"" + path + "\""; }
@@ -68,7 +50,7 @@ std::string inQuotes(const std::string& path) { return "\"" + path + "\""; }
 std::string reasonOf(int code) { return code ? std::strerror(code) : "the write failed"; }
 
 // Names that something else already holds are passed over, up to this many.
-constexpr int TemporaryNameTries = 1000;
+constexpr int OwnNameTries = 1000;
 
 // How long a group's commit waits for another run's commit of the same files
 // to end, and how often it looks. A commit only renames, so a turn that takes
@@ -78,11 +60,38 @@ constexpr int GroupTurnPollMs = 10;
 
 std::string lockFileName(const std::string& path) { return nameBeside(path, ".lock"); }
 
-std::string temporaryFileName(const std::string& path, int attempt) {
+// A name of this process's own beside path: "PATH.PID.SUFFIX" first, then
+// "PATH.PID-2.SUFFIX" and on, as attempt counts up.
+std::string ownFileName(const std::string& path, int attempt, const char* suffix) {
     std::string addition = ".";
     addition += std::to_string(processId());
     if (attempt > 1) addition += '-' + std::to_string(attempt);
-    return nameBeside(path, addition + ".tmp");
+    return nameBeside(path, addition + suffix);
+}
+
+std::string temporaryFileName(const std::string& path, int attempt) { return ownFileName(path, attempt, ".tmp"); }
+
+// Makes a file at the first name of this process's own beside path that
+// nothing holds, and opens it; Exists when every one is taken. What stands at
+// a name (a user's file, a dead run's, a link) is passed over and left alone.
+NewFile createOwnFile(const std::string& path, const char* suffix, bool binary, std::string& name,
+                      std::FILE*& file, SystemError& error) {
+    for (int attempt = 1; attempt <= OwnNameTries; attempt++) {
+        name = ownFileName(path, attempt, suffix);
+        NewFile made = createNewFile(name, binary, file, error);
+        if (made != NewFile::Exists) return made;
+    }
+    return NewFile::Exists;
+}
+
+// Whether two names lead to one file: through links or hard links when it
+// is there, through the links of their folders when it is not there yet.
+bool oneFile(const std::string& a, const std::string& b) {
+    if (sameFile(a, b)) return true;
+    std::error_code errorA, errorB;
+    std::filesystem::path first = std::filesystem::weakly_canonical(filePath(a), errorA);
+    std::filesystem::path second = std::filesystem::weakly_canonical(filePath(b), errorB);
+    return !errorA && !errorB && first == second;
 }
 
 }  // namespace
@@ -123,18 +132,18 @@ void FileWrite::openReplacing(bool binary) {
 }
 
 // Made new, never opened over what stands at a name: a file another run is
-// writing, or a link that would lead the write elsewhere.
+// writing, or a link that would lead the write elsewhere. A temporary file
+// that cannot be made is the output that cannot be written (a name too long,
+// a folder that is not there), and the user's name for it is named.
 void FileWrite::createTemporaryFile(bool binary) {
-    for (int attempt = 1; attempt <= TemporaryNameTries; attempt++) {
-        temporaryPath_ = temporaryFileName(target_, attempt);
-        SystemError error;
-        switch (createNewFile(temporaryPath_, binary, file_, error)) {
-        case NewFile::Created: return;
-        case NewFile::Exists: continue;
-        case NewFile::Failed: noteFailure(temporaryPath_, systemErrorReason(error)); return;
-        }
+    SystemError error;
+    switch (createOwnFile(target_, ".tmp", binary, temporaryPath_, file_, error)) {
+    case NewFile::Created: return;
+    case NewFile::Failed: noteFailure(path_, systemErrorReason(error)); return;
+    case NewFile::Exists:
+        noteFailure(temporaryFileName(target_), "every temporary name up to " + inQuotes(temporaryPath_) + " is taken");
+        return;
     }
-    noteFailure(temporaryFileName(target_), "every temporary name up to " + inQuotes(temporaryPath_) + " is taken");
 }
 
 FileWrite::~FileWrite() {
@@ -204,15 +213,27 @@ bool FileWrite::commit() {
 
 // Only a regular file is moved aside: whatever else stands at the name (a
 // directory) stays where it is and refuses the new file. A device or a pipe
-// has had its bytes already.
-bool FileWrite::takeNameBesideEarlierFile(size_t member) {
+// has had its bytes already. The earlier file waits at a name made new for
+// it, as a temporary file's is ("PATH.PID.old"), so that it never takes the
+// place of a file that was there.
+bool FileWrite::takeNameBesideEarlierFile() {
     if (inPlace_) return true;
     std::error_code ignored;
     if (std::filesystem::is_regular_file(filePath(target_), ignored)) {
         SystemError error;
-        std::string backup = backupFileName(target_, member);
+        std::string backup;
+        std::FILE* placeholder = nullptr;
+        NewFile made = createOwnFile(target_, ".old", true, backup, placeholder, error);
+        if (placeholder) std::fclose(placeholder);
+        if (made != NewFile::Created) {
+            std::string reason = made == NewFile::Failed ? systemErrorReason(error)
+                                                         : "every name up to " + inQuotes(backup) + " is taken";
+            error_ = "cannot move " + inQuotes(target_) + " aside: " + reason;
+            return false;
+        }
         if (!replaceFile(target_, backup, error)) {
             error_ = "cannot rename " + inQuotes(target_) + " to " + inQuotes(backup) + ": " + systemErrorReason(error);
+            std::filesystem::remove(filePath(backup), ignored);
             return false;
         }
         backupPath_ = backup;
@@ -259,10 +280,28 @@ bool awaitTurn(const std::string& lockPath, FileLock& lock, std::string& reason)
 
 }  // namespace
 
+// Two members that are one file would each move the other's file aside as
+// the earlier one, and the group would end as one member's bytes: refused,
+// as an output that is an input is. The later member says why.
+bool FileWrite::membersAreDistinctFiles(const std::vector<FileWrite*>& files) {
+    for (size_t later = 1; later < files.size(); later++) {
+        for (size_t earlier = 0; earlier < later; earlier++) {
+            FileWrite& a = *files[earlier];
+            FileWrite& b = *files[later];
+            if (a.inPlace_ || b.inPlace_ || !oneFile(a.target_, b.target_)) continue;
+            b.failed_ = true;
+            b.error_ = "cannot write " + inQuotes(b.path_) + ": it is the same file as the output " + inQuotes(a.path_);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool commitTogether(const std::vector<FileWrite*>& files) {
     if (files.empty()) return true;
     bool written = true;
     for (FileWrite* file : files) written = file->finishWriting() && written;
+    written = written && FileWrite::membersAreDistinctFiles(files);
     // Devices and pipes take no turns: the lock is named after the first file
     // that takes a name, and the file its links lead to.
     FileWrite* first = nullptr;
@@ -276,7 +315,7 @@ bool commitTogether(const std::vector<FileWrite*>& files) {
         if (first->error_.empty()) first->error_ = "cannot write " + inQuotes(first->path_) + ": " + reason;
     }
     size_t named = 0;
-    while (written && named < files.size() && files[named]->takeNameBesideEarlierFile(named)) named++;
+    while (written && named < files.size() && files[named]->takeNameBesideEarlierFile()) named++;
     bool ok = written && named == files.size();
     for (size_t i = 0; i < files.size(); i++) {
         FileWrite& file = *files[i];

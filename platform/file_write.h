@@ -62,13 +62,17 @@ public:
     // Replacing writes of files that are only of use together: only when every
     // one was written whole do they take their real names; when one fails, or
     // cannot take its name, every file is left as it was. The failed write's
-    // error() says why. Two runs that commit the same files at once take turns
-    // (through a lock named after the first file that is replaced, the one its
-    // links lead to: "FIRST.lock"), so that the files are all of one run; a run
-    // that cannot have its turn in time, or cannot make the lock, commits
-    // nothing and that write's error() says why. A device or a pipe of the
-    // group has had its bytes as they were written; it takes no part in the
-    // turns and cannot be taken back.
+    // error() says why. Two files of the group that are one file (through
+    // links or hard links) are refused before any takes its name. While the
+    // group takes its names each earlier file waits at a name made new for it
+    // beside itself ("PATH.PID.old"). Two runs that commit the same files at
+    // once take turns (through a lock named after the first file that is
+    // replaced, the one its links lead to: "FIRST.lock"; a file that stood at
+    // that name before is locked as it stands and left there), so that the
+    // files are all of one run; a run that cannot have its turn in time, or
+    // cannot make the lock, commits nothing and that write's error() says why.
+    // A device or a pipe of the group has had its bytes as they were written;
+    // it takes no part in the turns and cannot be taken back.
     friend bool commitTogether(const std::vector<FileWrite*>& files);
 
 private:
@@ -80,7 +84,8 @@ private:
     void createTemporaryFile(bool binary);
     bool finishWriting();
     bool takeName();
-    bool takeNameBesideEarlierFile(size_t member);
+    bool takeNameBesideEarlierFile();
+    static bool membersAreDistinctFiles(const std::vector<FileWrite*>& files);
     void putEarlierFileBack();
     void undo();
 

@@ -63,12 +63,15 @@ enum class NewFile { Created, Exists, Failed };
 NewFile createNewFile(const std::string& path, bool binary, std::FILE*& file, SystemError& error);
 
 // A lock that one process at a time holds, through a file of the lock's name
-// that the holder makes and removes again. The system lets go of the lock of a
-// process that ended without releasing it; the file is left then, and taken
-// over by the next holder.
+// that the holder makes new and removes again. A file that stood at the name
+// before (a user's own, or one that a process left when it ended without
+// releasing its lock) is held as it stands and left there: only a file the
+// holder made is removed. The system lets go of the lock of a process that
+// ended without releasing it.
 struct FileLock {
     intptr_t handle = -1;
     std::string path;
+    bool made = false;  // the holder made the file, and removes it
 };
 enum class LockTry { Taken, Busy, Failed };
 // Takes the lock when no other holder has it, without waiting.

@@ -128,14 +128,28 @@ NewFile createNewFile(const std::string& path, bool binary, std::FILE*& file, Sy
     return NewFile::Failed;
 }
 
-// The lock is flock's on the file. A holder removes the file before it lets
-// go, so a process that opened the file before that holds a lock on a file
-// without a name: it sees that the name leads elsewhere now and starts again.
+// The lock is flock's on the file. A holder removes a file it made before it
+// lets go, so a process that opened the file before that holds a lock on a
+// file without a name: it sees that the name leads elsewhere now and starts
+// again. A file that was there is only opened for reading, never changed; a
+// directory there is no lock.
 LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error) {
     while (true) {
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        bool made = true;
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) {
+            made = false;
+            fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) continue;  // its holder removed it meanwhile
+        }
         if (fd < 0) {
             error = {"open", (unsigned long)errno};
+            return LockTry::Failed;
+        }
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && S_ISDIR(held.st_mode)) {
+            close(fd);
+            error = {"open", (unsigned long)EISDIR};
             return LockTry::Failed;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -145,11 +159,11 @@ LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error)
             error = {"flock", (unsigned long)code};
             return LockTry::Failed;
         }
-        struct stat held, named;
         if (fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino) {
             lock.handle = fd;
             lock.path = path;
+            lock.made = made;
             return LockTry::Taken;
         }
         close(fd);
@@ -158,7 +172,7 @@ LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error)
 
 void releaseFileLock(FileLock& lock) {
     if (lock.handle < 0) return;
-    unlink(lock.path.c_str());
+    if (lock.made) unlink(lock.path.c_str());
     close(int(lock.handle));
     lock = {};
 }

@@ -143,21 +143,33 @@ NewFile createNewFile(const std::string& path, bool binary, std::FILE*& file, Sy
     return NewFile::Failed;
 }
 
-// The lock is the file opened without sharing; it is deleted when its handle
-// closes, also when the process ends without closing it.
+// The lock is the file opened without sharing. A file the holder made is
+// deleted when its handle closes, also when the process ends without closing
+// it; a file that was there is only opened for reading and stays.
 LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error) {
-    HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        DWORD code = GetLastError();
+    std::wstring name = widePath(path);
+    while (true) {
+        bool made = true;
+        HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        DWORD code = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) {
+            made = false;
+            handle = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            code = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+            if (code == ERROR_FILE_NOT_FOUND) continue;  // its holder closed it meanwhile
+        }
+        if (handle != INVALID_HANDLE_VALUE) {
+            lock.handle = intptr_t(handle);
+            lock.path = path;
+            lock.made = made;
+            return LockTry::Taken;
+        }
         if (code == ERROR_SHARING_VIOLATION || (code == ERROR_ACCESS_DENIED && somethingStandsAt(path, code)))
             return LockTry::Busy;
         error = {"CreateFile", code};
         return LockTry::Failed;
     }
-    lock.handle = intptr_t(handle);
-    lock.path = path;
-    return LockTry::Taken;
 }
 
 void releaseFileLock(FileLock& lock) {

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -12,15 +13,15 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "chess/program_directory.h"
 #include "search/engine_state.h"
 #include "engine/settings.h"
 #include "engine/active_setting_values.h"
+#include "platform/file_write.h"
+
+#ifndef _WIN32
+#include "tests/file_size_limit.h"
+#endif
 
 namespace {
 
@@ -199,22 +200,21 @@ TEST_F(SettingsTest, SaveWritesKeysInByteOrderAndLoadReadsThemBack) {
 }
 
 #ifndef _WIN32
-// A save that cannot be written (here the temporary file is the full device)
-// fails and keeps the old file whole; the next save that can write replaces it.
+// A save that cannot be written (here a file size limit fills the disk) fails
+// and keeps the old file whole; the next save that can write replaces it.
 TEST_F(SettingsTest, FailedSaveKeepsTheOldFile) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     const std::string name = "settings_full_disk_test.dft";
     std::string path = writeFile(name, "HashMB=128\nName=Old\n");
-    std::string temporary = programFile(name + ".tmp");
-    std::remove(temporary.c_str());
-    ASSERT_EQ(symlink("/dev/full", temporary.c_str()), 0);
     Settings s;
-    setSetting(s, "Name", "New");
-    EXPECT_FALSE(saveSettings(s, name));
+    setSetting(s, "Name", "New " + std::string(10000, 'x'));
+    {
+        FileSizeLimit fullDisk(1000);
+        EXPECT_FALSE(saveSettings(s, name));
+    }
     EXPECT_EQ(readFile(path), "HashMB=128\nName=Old\n");
-    struct stat info;
-    EXPECT_NE(lstat(temporary.c_str(), &info), 0) << "the temporary file is removed";
+    EXPECT_FALSE(std::filesystem::exists(platform::temporaryFileName(path))) << "the temporary file is removed";
 
+    setSetting(s, "Name", "New");
     ASSERT_TRUE(saveSettings(s, name));
     Settings back;
     replaceValues(back, {});

@@ -1,8 +1,16 @@
-// The main window's creation after the engine start, its paint and its timer.
+// The main window's creation after the engine start, its paint and its timer,
+// and the settings files it writes as it closes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "chess/program_directory.h"
 #include "gui/resource_ids.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/program_file_lock.h"
 
 using GuiMainWindow = GuiTest;
 
@@ -67,4 +75,73 @@ TEST_F(GuiMainWindow, TheEnginePlaysBlackFromTheStartAndAnswersTheFirstMove) {
     EXPECT_TRUE(engine.pending.pending) << "the engine is asked for Black's reply";
     EXPECT_EQ(engine.pending.mode, SearchMode::Think);
     EXPECT_EQ(engine.pending.position.hash, currentPosition.hash);
+}
+
+namespace {
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A settings file of the program directory, put back as it was after the test.
+class KeptProgramFile {
+public:
+    explicit KeptProgramFile(const char* name) : path_(std::filesystem::path(programDirectory()) / name) {
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path_))) text_ = fileText(path_);
+    }
+    ~KeptProgramFile() {
+        std::filesystem::remove(path_);
+        if (text_) std::ofstream(path_, std::ios::binary) << *text_;
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::optional<std::string> text_;
+};
+
+}  // namespace
+
+// The settings files that are links stay links and the files they lead to get
+// the settings; what stands at the name a fixed temporary file had
+// ("engineWB.dft.tmp") is no part of the write and stays as it was.
+TEST_F(GuiMainWindow, ClosingWritesTheSettingsFilesThroughTheirLinks) {
+    namespace fs = std::filesystem;
+    ProgramFileLock settingsFiles("settings-files");
+    SavedSettings wb(wbSettings);
+    KeptProgramFile wbFile(WbSettingsFile), guiFile(GuiSettingsFile);
+    fs::path elsewhere = fs::path(programDirectory()) / ("settings-links-" + std::to_string(::getpid()));
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    const fs::path victim = elsewhere / "victim.txt";
+    std::ofstream(victim) << "not settings\n";
+    setSetting(wbSettings, "ContemptMid", "17");
+    setSetting(guiSettings, "Minutes", "7");
+    const struct {
+        const KeptProgramFile& file;
+        const char* linked;
+        const char* line;
+    } files[] = {{wbFile, "wb.txt", "\nContemptMid=17\n"}, {guiFile, "gui.txt", "\nMinutes=7\n"}};
+    for (const auto& f : files) {
+        std::ofstream(elsewhere / f.linked) << "old\n";
+        fs::remove(f.file.path());
+        fs::create_symlink(elsewhere / f.linked, f.file.path());
+        fs::remove(f.file.path().string() + ".tmp");
+        fs::create_symlink(victim, f.file.path().string() + ".tmp");
+    }
+
+    onMainWindowDestroyed();
+
+    for (const auto& f : files) {
+        EXPECT_TRUE(fs::is_symlink(f.file.path())) << f.file.path();
+        EXPECT_NE(fileText(elsewhere / f.linked).find(f.line), std::string::npos) << fileText(elsewhere / f.linked);
+        fs::path planted = f.file.path().string() + ".tmp";
+        EXPECT_TRUE(fs::is_symlink(planted)) << planted;
+        fs::remove(planted);
+    }
+    EXPECT_EQ(fileText(victim), "not settings\n");
+    fs::remove_all(elsewhere);
 }

@@ -15,6 +15,7 @@
 #include "gui/settings_dialogs.h"
 #include "tablebase/tablebase_registry.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/program_file_lock.h"
 
 namespace {
 
@@ -331,6 +332,7 @@ TEST_F(SettingsDialogs, WinboardPreferencesClampTheHashAndReachTheSettingsFile) 
     EXPECT_EQ(engine.contemptMid, contempt) << "the engine's contempt follows the graphical mode only";
 
     // The file the WinBoard mode starts from holds the new values.
+    ProgramFileLock settingsFiles("settings-files");
     const std::string path = programDirectory() + "/" + WbSettingsFile;
     std::ifstream before(path, std::ios::binary);
     std::stringstream old;

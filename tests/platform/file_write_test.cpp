@@ -278,4 +278,39 @@ TEST_F(FileWriteTest, AGroupWhoseLockCannotBeMadeCommitsNothing) {
     EXPECT_FALSE(fs::exists(platform::temporaryFileName(paths[1])));
 }
 
+// A user's own files beside a group's outputs, at the names a commit adds to
+// them (PATH.old, the first name of this run's backup, FIRST.lock), are no
+// backups or locks of the commit: they stay, whole, whether the group takes
+// its names or fails to.
+TEST_F(FileWriteTest, AUsersFilesBesideAGroupStayAsTheyAre) {
+    for (bool fails : {false, true}) {
+        fs::path folder = dir / (fails ? "failing" : "committing");
+        fs::create_directories(folder);
+        std::vector<std::string> paths{(folder / "Struct.txt").string(), (folder / "Data.dat").string(),
+                                       (folder / "Labels.dat").string()};
+        for (const std::string& path : paths) std::ofstream(path) << "old " << path;
+        if (fails) fs::create_directories(paths[2] + ".new");
+        std::vector<std::string> mine;
+        for (const std::string& path : paths) {
+            std::string ownTemporary = platform::temporaryFileName(path);
+            mine.push_back(path + ".old");
+            mine.push_back(ownTemporary.substr(0, ownTemporary.size() - 4) + ".old");
+        }
+        mine.push_back(paths[0] + ".lock");
+        for (const std::string& path : mine) std::ofstream(path) << "mine";
+        {
+            FileWrite a(paths[0], WriteKind::Replace, WriteContent::Text);
+            FileWrite b(paths[1], WriteKind::Replace, WriteContent::Binary);
+            FileWrite d(fails ? paths[2] + ".new" : paths[2], WriteKind::Replace, WriteContent::Binary);
+            for (FileWrite* write : {&a, &b, &d}) write->print("new");
+            EXPECT_EQ(platform::commitTogether({&a, &b, &d}), !fails) << a.error() << b.error() << d.error();
+        }
+        for (size_t i = 0; i + 1 < paths.size(); i++) EXPECT_EQ(read(paths[i]), fails ? "old " + paths[i] : "new");
+        for (const std::string& path : mine) EXPECT_EQ(read(path), "mine") << path;
+        size_t files = 0;
+        for (auto entry = fs::directory_iterator(folder); entry != fs::directory_iterator(); ++entry) files++;
+        EXPECT_EQ(files, paths.size() + mine.size() + (fails ? 1 : 0)) << "nothing else is left";
+    }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -271,6 +272,89 @@ TEST_F(OutputTargetTest, AFailedGroupOfLongNamesGetsEachEarlierFileBack) {
     EXPECT_EQ(read(second), "earlier 2");
     EXPECT_TRUE(fs::is_directory(blocked));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// Members of a group that are one file, through a link, a link to a file not
+// there yet, a hard link or two links to one file elsewhere, would each take
+// the other's earlier file for its own: the group is refused before any file
+// takes its name, the later member naming both, and every file stays as it was.
+TEST_F(OutputTargetTest, AGroupWhoseFilesAreOneFileIsRefused) {
+    enum class Join { Link, LinkToAFileNotThereYet, HardLink, BothLinksElsewhere };
+    const struct {
+        Join join;
+        const char* what;
+    } cases[] = {{Join::Link, "a link to another member"},
+                 {Join::LinkToAFileNotThereYet, "a link to another member not there yet"},
+                 {Join::HardLink, "a hard link of another member"},
+                 {Join::BothLinksElsewhere, "two links to one file elsewhere, a folder at the third name"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path folder = dir / ("case" + std::to_string(int(c.join)));
+        fs::create_directories(folder);
+        std::string structFile = (folder / "Struct.txt").string(), data = (folder / "Data.dat").string(),
+                    labels = (folder / "Labels.dat").string(), outside = (dir / "outside.txt").string();
+        std::ofstream(structFile) << "old struct";
+        if (c.join != Join::LinkToAFileNotThereYet) std::ofstream(data) << "old data";
+        std::string later = labels, earlier = data;
+        switch (c.join) {
+        case Join::Link:
+        case Join::LinkToAFileNotThereYet: fs::create_symlink("Data.dat", labels); break;
+        case Join::HardLink: fs::create_hard_link(data, labels); break;
+        case Join::BothLinksElsewhere:
+            std::ofstream(outside) << "outside";
+            fs::remove(structFile);
+            fs::remove(data);
+            fs::create_symlink(outside, structFile);
+            fs::create_symlink(outside, data);
+            fs::create_directories(labels);
+            later = data;
+            earlier = structFile;
+            break;
+        }
+        {
+            FileWrite a(structFile, WriteKind::Replace, WriteContent::Text);
+            FileWrite b(data, WriteKind::Replace, WriteContent::Binary);
+            FileWrite d(labels, WriteKind::Replace, WriteContent::Binary);
+            a.print("new struct");
+            b.print("new data");
+            d.print("new labels");
+            EXPECT_FALSE(platform::commitTogether({&a, &b, &d}));
+            const FileWrite& refused = later == labels ? d : b;
+            EXPECT_EQ(refused.error(),
+                      "cannot write \"" + later + "\": it is the same file as the output \"" + earlier + "\"");
+        }
+        switch (c.join) {
+        case Join::Link:
+        case Join::HardLink:
+            EXPECT_EQ(read(structFile), "old struct");
+            EXPECT_EQ(read(data), "old data");
+            EXPECT_TRUE(c.join == Join::HardLink ? fs::equivalent(data, labels) : fs::is_symlink(labels));
+            break;
+        case Join::LinkToAFileNotThereYet:
+            EXPECT_EQ(read(structFile), "old struct");
+            EXPECT_FALSE(fs::exists(data));
+            EXPECT_TRUE(fs::is_symlink(labels));
+            break;
+        case Join::BothLinksElsewhere:
+            EXPECT_EQ(read(outside), "outside");
+            EXPECT_TRUE(fs::is_symlink(structFile) && fs::is_symlink(data));
+            EXPECT_TRUE(fs::is_directory(labels));
+            fs::remove(outside);
+            break;
+        }
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
+// An output name longer than the folder takes is named as the user gave it,
+// not by the temporary name made from it.
+TEST_F(OutputTargetTest, ANameTooLongForItsFolderIsNamedAsGiven) {
+    size_t limit = size_t(pathconf(dir.c_str(), _PC_NAME_MAX));
+    std::string path = (dir / std::string(limit + 1, 'n')).string();
+    FileWrite write(path, WriteKind::Replace, WriteContent::Text);
+    write.print("x");
+    EXPECT_FALSE(write.commit());
+    EXPECT_EQ(write.error(), "cannot write \"" + path + "\": File name too long");
 }
 
 }  // namespace

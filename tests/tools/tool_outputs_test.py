@@ -4,7 +4,10 @@ chain of links and a link to a file not there yet too, also for a file of an
 export's group, also when the run is interrupted); a character device, a FIFO
 and the tool's own standard output are written in place and stay what they
 are; a socket, a block device and a loop of links are refused by name; an
-output name of 250 bytes is written. Each command's output there is the one
+output name of 250 bytes is written and one longer than the folder takes is
+named as given; an export whose outputs are one file (by a link, a hard link,
+or links to one file elsewhere) is refused and keeps every file; a user's own
+".old" and ".lock" files beside an export's outputs stay. Each command's output there is the one
 it writes to a plain file. And a games file whose games give no position is
 named with why.
 
@@ -285,6 +288,99 @@ def long_output_names_are_written(tool, work, games, c):
         c.check(os.path.isfile(out) and read_bytes(out) == commands.plain[command],
                 command + ": the output is written", result)
         c.check(not leftovers(folder), command + ": no temporary file is left: %s" % leftovers(folder), result)
+    # A name longer than the folder takes is named as given, not by the
+    # temporary name made from it.
+    limit = os.pathconf(folder, "PC_NAME_MAX")
+    for letter, command in zip("abcdef", commands.args):
+        out = os.path.join(folder, letter * (limit + 1))
+        result = commands.run(command, out)
+        c.check(result.returncode == 1, command + " to a %d-byte name: exit 1" % (limit + 1), result)
+        c.check('cannot write "%s": File name too long' % out in result.stderr + result.stdout,
+                command + ": the output as given is named", result)
+
+
+def export_set(root, names=EXPORT_NAMES):
+    """The export's files under root as they are now, by name."""
+    folder = os.path.join(root, "Training", "NN")
+    return {name: read_bytes(os.path.join(folder, name)) if os.path.isfile(os.path.join(folder, name)) else None
+            for name in names}
+
+
+def outputs_that_are_one_file_are_refused(tool, work, games, c):
+    commands = Commands(tool, work, games, c)
+    outside = os.path.join(work, "outside.txt")
+
+    def labels_link_to_data(nn):
+        os.remove(os.path.join(nn, "GeneralLabels.dat"))
+        os.symlink("GeneralData.dat", os.path.join(nn, "GeneralLabels.dat"))
+        return "GeneralLabels.dat", "GeneralData.dat"
+
+    def labels_hard_link_of_data(nn):
+        os.remove(os.path.join(nn, "GeneralLabels.dat"))
+        os.link(os.path.join(nn, "GeneralData.dat"), os.path.join(nn, "GeneralLabels.dat"))
+        return "GeneralLabels.dat", "GeneralData.dat"
+
+    def struct_and_data_link_outside_and_a_folder_for_labels(nn):
+        write(outside, "outside\n")
+        for name in ("GeneralStruct.txt", "GeneralData.dat", "GeneralLabels.dat"):
+            os.remove(os.path.join(nn, name))
+        os.symlink(outside, os.path.join(nn, "GeneralStruct.txt"))
+        os.symlink(outside, os.path.join(nn, "GeneralData.dat"))
+        os.makedirs(os.path.join(nn, "GeneralLabels.dat"))
+        return "GeneralData.dat", "GeneralStruct.txt"
+
+    cases = [("the labels a link to the data", labels_link_to_data),
+             ("the labels a hard link of the data", labels_hard_link_of_data),
+             ("the struct and the data links to one file, a folder for the labels",
+              struct_and_data_link_outside_and_a_folder_for_labels)]
+    for number, (what, join) in enumerate(cases):
+        root = os.path.join(work, "one-file-%d" % number)
+        result = commands.export(root)
+        c.check(result.returncode == 0, what + ": the earlier export: exit 0", result)
+        nn = nn_folder(root)
+        later, earlier = join(nn)
+        before = export_set(root)
+        outside_before = read_bytes(outside) if os.path.isfile(outside) else None
+        result = commands.export(root)
+        c.check(result.returncode == 1, what + ": exit 1", result)
+        said = 'cannot write "%s": it is the same file as the output "%s"' % (
+            os.path.join(nn, later), os.path.join(nn, earlier))
+        c.check(said in result.stderr, what + ": both outputs are named", result)
+        c.check(export_set(root) == before, what + ": every file stays as it was", result)
+        if outside_before is not None:
+            c.check(read_bytes(outside) == outside_before, what + ": the linked file keeps its text", result)
+            os.remove(outside)
+        c.check(not leftovers(nn, work), what + ": no temporary, backup or lock file is left: %s"
+                % leftovers(nn, work), result)
+
+
+def a_users_files_beside_the_outputs_stay(tool, work, games, c):
+    commands = Commands(tool, work, games, c)
+    root = os.path.join(work, "root")
+    result = commands.export(root)
+    c.check(result.returncode == 0, "the earlier export: exit 0", result)
+    nn = nn_folder(root)
+    mine = {os.path.join(nn, name + suffix): ("mine " + name + suffix).encode()
+            for name in EXPORT_NAMES for suffix in (".old", ".lock")}
+    for path, text in mine.items():
+        with open(path, "wb") as f:
+            f.write(text)
+    for blocked in (False, True):
+        if blocked:
+            os.remove(os.path.join(nn, "GeneralLabels.dat"))
+            os.makedirs(os.path.join(nn, "GeneralLabels.dat"))
+        before = export_set(root)
+        result = commands.export(root)
+        what = "an export that fails" if blocked else "an export"
+        c.check(result.returncode == (1 if blocked else 0), what + ": exit %d" % (1 if blocked else 0), result)
+        expected = before if blocked else commands.plain_export
+        c.check(export_set(root, EXPORT_NAMES[:2]) == {n: expected[n] for n in EXPORT_NAMES[:2]},
+                what + ": the set is " + ("kept" if blocked else "written"), result)
+        for path, text in mine.items():
+            c.check(os.path.isfile(path) and read_bytes(path) == text, what + ": the user's %s stays"
+                    % os.path.basename(path), result)
+        others = sorted(set(os.listdir(nn)) - set(EXPORT_NAMES) - {os.path.basename(p) for p in mine})
+        c.check(not others, what + ": nothing else is left: %s" % others, result)
 
 
 # Games that give no position: without a result, or too short to pick from.
@@ -316,6 +412,8 @@ CASES = {
     "DevicesAndPipesAreWrittenInPlace": devices_and_pipes_are_written_in_place,
     "OtherKindsOfOutputAreRefusedByName": other_kinds_of_output_are_refused_by_name,
     "LongOutputNamesAreWritten": long_output_names_are_written,
+    "OutputsThatAreOneFileAreRefused": outputs_that_are_one_file_are_refused,
+    "AUsersFilesBesideTheOutputsStay": a_users_files_beside_the_outputs_stay,
     "RunsWhoseGamesGiveNoPositionSayWhy": runs_whose_games_give_no_position_say_why,
 }
 

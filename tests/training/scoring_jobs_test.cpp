@@ -351,8 +351,7 @@ TEST_F(ScoringJobs, UnwritableOutputIsReportedBeforeAnyScoring) {
     setTrainingLogDisplay({});
     // The system's reason follows, whatever keeps the folder from being there.
     EXPECT_EQ(trainingLogText().rfind("Cannot write " + set.outputDir + "out.epd; out.epd is not scored\r\n"
-                                      "    cannot write \"" + platform::temporaryFileName(set.outputDir + "out.epd") +
-                                      "\": ",
+                                      "    cannot write \"" + set.outputDir + "out.epd\": ",
                                       0),
               0u)
         << trainingLogText();

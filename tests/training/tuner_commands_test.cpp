@@ -141,8 +141,7 @@ TEST_F(TunerCommandsTest, SaveBinaryThatCannotWriteNamesTheFileAndTheReason) {
         std::string error;
         bool fullDisk;
     } cases[] = {
-        {"no-folder/out.nwt", "cannot write \"" + temporaryFileName("no-folder/out.nwt") + "\": No such file or directory",
-         false},
+        {"no-folder/out.nwt", "cannot write \"no-folder/out.nwt\": No such file or directory", false},
         {"a-directory.nwt",
          "cannot rename \"" + temporaryFileName("a-directory.nwt") + "\" to \"a-directory.nwt\": Is a directory", false},
         {"full.nwt", "cannot write \"" + temporaryFileName("full.nwt") + "\": File too large", true},
@@ -165,9 +164,7 @@ TEST_F(TunerCommandsTest, SharpFilterThatCannotWriteSaysSo) {
     filterSharpEpd({positionNets[GeneralNetIndex]});  // no openingBook folder
     const std::string& log = trainingLogText();
     EXPECT_NE(log.find("Cannot write openingBook/sharpGeneral.epd; 1 positions are not saved\r\n"
-                       "    cannot write \"" +
-                       platform::temporaryFileName("openingBook/sharpGeneral.epd") +
-                       "\": No such file or directory\r\n"),
+                       "    cannot write \"openingBook/sharpGeneral.epd\": No such file or directory\r\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("Saved "), std::string::npos) << log;
