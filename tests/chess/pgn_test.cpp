@@ -742,6 +742,84 @@ TEST(PgnFile, OverlongInputStaysWithinTheBuffers) {
     EXPECT_STREQ(small, "1. d4 ");
 }
 
+// A game's result and the game after it found across the pieces in which a
+// line longer than the line buffer is read: the marker split by the cut, or
+// the next game's first word right after it.
+TEST(PgnFile, GamesWithoutTagsAreFoundAcrossTheCutsOfLongLines) {
+    for (size_t before : {PgnLineSize - 3, PgnLineSize - 2, PgnLineSize - 1, PgnLineSize - 5}) {
+        // Knights out and back as the padding; the line is cut after `before` bytes.
+        std::string moves;
+        for (int ply = 0; moves.size() < before; ply++) {
+            static const char* const Shuffle[] = {"Nf3 ", "Nf6 ", "Ng1 ", "Ng8 "};
+            moves += Shuffle[ply % 4];
+        }
+        std::string pad(before - (moves.size() - 4), ' ');  // ends on a blank before the marker
+        std::string line = moves.substr(0, moves.size() - 4) + pad + "1-0 1. d4 *\n";
+        ASSERT_EQ(line.find("1-0"), before) << before;
+        std::string path = tempPath("cut.pgn");
+        writeFile(path, line);
+        std::vector<char> movetext(PgnMovetextSize);
+        PgnHeader header;
+        EXPECT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 3), 2) << before;
+        ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 2), 2) << before;
+        EXPECT_STREQ(header.result, "*") << before;
+        EXPECT_STREQ(movetext.data(), "1. d4 *\n") << before;
+        ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 1), 1) << before;
+        EXPECT_STREQ(header.result, "1-0") << before;
+    }
+}
+
+// Damaged game files read alike every way: the games read in turn are the
+// games found by number, and a paste of the text is the first of them. The
+// texts are made of pieces of games (tags of any name, games without tags,
+// results, blocks left open, NUL bytes, line ends of both kinds, lines longer
+// than the line buffer) cut and joined at random.
+TEST(PgnFile, DamagedFilesReadAlikeInTurnByNumberAndAsAPaste) {
+    const std::string pieces[] = {
+        "[Event \"a\"]\n", "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n", "[SetUp \"1\"]\n",
+        "  [Variant \"Antichess\"]\n", "[ Site \"x\" ]\n", "[Result \"1-0\"]\n", "[Termination \"Time forfeit\"]\n",
+        "\n", "\r\n", "1. e4 e5 2. Nf3 ", "Nc6 ", "1-0", "0-1 ", " * ", "1/2-1/2\n", "{", "}", "(", ")", "[", "]",
+        "; c\n", "%e\n", "$1 ", "0000 ", "-- ", "1. e2-e4   Ke8-d7  \n", std::string(1, '\0'), "\"", std::string(4100, 'x'),
+        std::string(3990, ' '), "[Event \"b", "\\", "\xEF\xBB\xBF",
+    };
+    uint32_t seed = 53;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    std::vector<char> movetext(PgnMovetextSize), byNumber(PgnMovetextSize);
+    for (int round = 0; round < 300; round++) {
+        std::string text;
+        for (uint32_t n = 1 + next(40); n > 0; n--) {
+            const std::string& piece = pieces[next(std::size(pieces))];
+            text += next(5) == 0 ? piece.substr(0, next(uint32_t(piece.size()) + 1)) : piece;
+        }
+        std::string path = tempPath("damaged.pgn");
+        writeFile(path, text);
+        FilePtr file = openFile(path);
+        PgnGameReader reader;
+        reader.file = file.get();
+        PgnHeader header, found;
+        std::vector<std::pair<PgnHeader, std::string>> games;
+        while (readNextPgnGame(reader, header, movetext.data(), movetext.size()))
+            games.emplace_back(header, movetext.data());
+        int count = int(games.size());
+        for (int n = 1; n <= std::min(count, 6); n++) {
+            ASSERT_EQ(readPgnGame(byNumber.data(), openFile(path).get(), found, n), n) << round;
+            EXPECT_EQ(std::memcmp(&found, &games[size_t(n - 1)].first, sizeof found), 0) << round << " game " << n;
+            EXPECT_EQ(std::string(byNumber.data()), games[size_t(n - 1)].second) << round << " game " << n;
+            LocalGame played;
+            played.play(byNumber.data());
+        }
+        EXPECT_EQ(readPgnGame(byNumber.data(), openFile(path).get(), found, count + 1), count) << round;
+        std::string pasted;
+        ASSERT_EQ(readFirstPgnGameOfText(text, found, pasted), count > 0) << round;
+        if (count == 0) continue;
+        EXPECT_EQ(std::memcmp(&found, &games[0].first, sizeof found), 0) << round;
+        EXPECT_EQ(pasted, games[0].second) << round;
+    }
+}
+
 // A movetext longer than the buffer is cut between two words, never inside
 // one, and the bytes left out are counted; the next game's tags, read ahead
 // into the same buffer, are no movetext lost.
