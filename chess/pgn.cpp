@@ -413,8 +413,8 @@ class MovetextWords {
     explicit MovetextWords(bool ended) : ended_(ended) {}
     // Reads a piece (begins: it begins a line); gives the offset in it of the
     // word that begins a game, or npos. A piece of a bracket run (reportStart
-    // false) is read for its blocks and markers only: a word in it stays with
-    // the game.
+    // false) is read for its blocks and markers only: a word in it begins no
+    // game, and stays with the game before it, if any.
     size_t read(const char* piece, bool begins, bool reportStart = true) {
         for (size_t i = 0; piece[i]; i++) {
             char c = piece[i];
@@ -445,9 +445,9 @@ class MovetextWords {
                 toLineEnd_ = c == ';' || c == '%';
                 continue;
             }
-            if (tokenLength_ == 0 && ended_ && beginsGame(c)) {
+            if (reportStart && tokenLength_ == 0 && ended_ && beginsGame(c)) {
                 ended_ = false;
-                if (reportStart) return i;
+                return i;
             }
             if (tokenLength_ < sizeof token_ - 1) token_[tokenLength_] = c;
             tokenLength_++;
