@@ -174,12 +174,18 @@ bool pgnGameIsChess960(const PgnHeader& header, const Position& start) {
     return header.chess960 || !hasStandardCastling(start);
 }
 
+// Whatever its name, a tag opens a game: games of set-up positions (a FEN tag
+// first) and lichess's variant games (a Variant tag alone) have none of the
+// usual ones. The name may hold blanks ("Current Ply"); the value is not
+// looked at, so a line cut within it still counts.
 bool isPgnTagLine(const char* line) {
-    static const char* const Tags[] = {"[Event", "[Site",   "[Date", "[Round",    "[White",
-                                       "[Black", "[Result", "[ECO",  "[PlyCount", "[EventDate"};
-    for (const char* tag : Tags)
-        if (std::strncmp(line, tag, std::strlen(tag)) == 0) return true;
-    return false;
+    if (!line) return false;
+    while (*line == ' ' || *line == '\t') line++;
+    if (*line++ != '[') return false;
+    while (*line == ' ' || *line == '\t') line++;
+    if (!std::isalnum((unsigned char)*line) && *line != '_') return false;
+    while (*line && *line != '"' && *line != '[' && *line != ']' && *line != '\n' && *line != '\r') line++;
+    return *line == '"';
 }
 
 namespace {
@@ -271,6 +277,13 @@ void readVariantTag(PgnHeader& header, const std::string& value) {
         copyTagValue(header.variant, sizeof header.variant, value);
 }
 
+// lichess writes "Time forfeit", cutechess "time forfeit".
+bool speaksOfTime(const std::string& value) {
+    std::string lower;
+    for (char c : value) lower += char(std::tolower((unsigned char)c));
+    return lower.find("time") != std::string::npos;
+}
+
 // Values are held as UTF-8, whichever encoding the file has.
 void readTag(PgnHeader& header, const TagPair& tag) {
     const std::string& name = tag.name;
@@ -282,7 +295,7 @@ void readTag(PgnHeader& header, const TagPair& tag) {
     if (name == "TimeControl") copyTagValue(header.timeControl, sizeof header.timeControl, value);
     if (name == "FEN") copyTagValue(header.fen, sizeof header.fen, value);
     if (name == "Variant") readVariantTag(header, value);
-    if (name == "Termination") header.timeForfeit = value.find("time") != std::string::npos ? 1 : 0;
+    if (name == "Termination") header.timeForfeit = speaksOfTime(value) ? 1 : 0;
     if (name == "Current Ply") readTagNumber(header.currentPly, value);
     if (name == "Round") readTagNumber(header.round, value);
     if (name == "PlyCount") readTagNumber(header.plyCount, value);
@@ -322,16 +335,17 @@ struct MovetextSink {
         size_t used, lost;
     };
 
-    void append(const char* text) {
+    void append(const char* text) { append(std::string_view(text)); }
+    void append(std::string_view text) {
         if (!buffer) return;
-        size_t length = std::strlen(text);
+        size_t length = text.size();
         if (lost > 0) {
             lost += length;
             return;
         }
         size_t room = capacity > used + 1 ? capacity - 1 - used : 0;
         size_t n = std::min(length, room);
-        std::memcpy(buffer + used, text, n);
+        std::memcpy(buffer + used, text.data(), n);
         used += n;
         buffer[used] = 0;
         if (n < length) {
@@ -379,6 +393,103 @@ bool readNextPiece(PgnGameReader& reader, char* line, int lineSize, bool& begins
     return true;
 }
 
+// A line whose first mark is a bracket: a tag line, or a bracket block of the
+// movetext. Tag lines may be indented.
+bool startsBracketLine(const char* line) {
+    while (*line == ' ' || *line == '\t') line++;
+    return *line == '[';
+}
+
+bool isResultToken(const char* token);
+
+// The words of the movetext as parseMovetext reads them, read piece by piece:
+// what is inside a comment, variation, bracket block, escape line or
+// rest-of-line comment is no word. A game's termination marker ends its
+// movetext, and the next word after it begins a game without tags (the tag
+// section of a game may be empty, as in pgn-extract's --notags output). A
+// word is one that parseMovetext acts on: a move number, a move or a result;
+// stray closing marks and NAGs begin nothing.
+class MovetextWords {
+  public:
+    // ended: no game is open, so the first word begins one (before a file's
+    // first tags).
+    explicit MovetextWords(bool ended) : ended_(ended) {}
+    // Reads a piece (begins: it begins a line); gives the offset in it of the
+    // word that begins a game, or npos. A piece of a bracket run (reportStart
+    // false) is read for its blocks and markers only: a word in it begins no
+    // game, and stays with the game before it, if any.
+    size_t read(const char* piece, bool begins, bool reportStart = true) {
+        for (size_t i = 0; piece[i]; i++) {
+            char c = piece[i];
+            bool lineStart = i == 0 ? begins : isLineEndChar(piece[i - 1]);
+            if (toLineEnd_) {
+                if (isLineEndChar(c)) toLineEnd_ = false;
+                continue;
+            }
+            if (braces_ > 0) {
+                braces_ += c == '{' ? 1 : c == '}' ? -1 : 0;
+                continue;
+            }
+            if (brackets_ > 0) {
+                brackets_ += c == '[' ? 1 : c == ']' ? -1 : 0;
+                continue;
+            }
+            if (variations_ > 0) {  // comments and escape lines inside count for nothing
+                if (c == '{') braces_ = 1;
+                if (c == ';' || (c == '%' && lineStart)) toLineEnd_ = true;
+                variations_ += c == '(' ? 1 : c == ')' ? -1 : 0;
+                continue;
+            }
+            if (isBlankOrControl(c) || c == '{' || c == '(' || c == '[' || c == ';' || (c == '%' && lineStart)) {
+                endToken();
+                braces_ = c == '{';
+                variations_ = c == '(';
+                brackets_ = c == '[';
+                toLineEnd_ = c == ';' || c == '%';
+                continue;
+            }
+            if (reportStart && tokenLength_ == 0 && ended_ && beginsGame(c)) {
+                ended_ = false;
+                return i;
+            }
+            if (tokenLength_ < sizeof token_ - 1) token_[tokenLength_] = c;
+            tokenLength_++;
+        }
+        return std::string::npos;
+    }
+
+    // The end of the file ends the last word.
+    void finish() { endToken(); }
+    // The marker that ended the game; empty before one.
+    const std::string& result() const { return result_; }
+
+  private:
+    static bool beginsGame(char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'h') || (c >= 'A' && c <= 'Z') || c == '*' || c == '-';
+    }
+    // A result after a move number ("3. *") ends the game as well.
+    void endToken() {
+        if (tokenLength_ == 0) return;
+        bool whole = tokenLength_ < sizeof token_;
+        token_[std::min(tokenLength_, sizeof token_ - 1)] = 0;
+        const char* word = token_;
+        while (*word >= '0' && *word <= '9') word++;
+        word = *word == '.' ? word + std::strspn(word, ".") : token_;
+        if (whole && isResultToken(word) && !ended_) {
+            ended_ = true;
+            result_ = word;
+        }
+        tokenLength_ = 0;
+    }
+
+    bool ended_;
+    int braces_ = 0, variations_ = 0, brackets_ = 0;
+    bool toLineEnd_ = false;  // in a ';' comment or an escape line
+    char token_[16] = {};     // the start of the word being read
+    size_t tokenLength_ = 0;
+    std::string result_;
+};
+
 // From a blank line that begins a line on, passes over whole blank lines:
 // true when a line that is not blank follows them, and it is in the buffer.
 bool passBlankLines(PgnGameReader& reader, char* line, int lineSize) {
@@ -392,40 +503,41 @@ bool passBlankLines(PgnGameReader& reader, char* line, int lineSize) {
 // A line of tags none of which the game has yet: after blank lines, it goes
 // on with the game's tags. One that repeats a tag begins the next game.
 bool continuesTags(const char* line, const std::vector<std::string>& names) {
-    if (line[0] != '[') return false;
+    if (!startsBracketLine(line)) return false;
     std::vector<TagPair> pairs = tagPairsOf(line);
     for (const TagPair& pair : pairs)
         if (std::find(names.begin(), names.end(), pair.name) != names.end()) return false;
     return !pairs.empty();
 }
 
-// Reads on from a line that starts with '[' at a line start to the first line
-// that does not, which is left in the buffer ("" at the end of the file); it
+// Reads on from a bracket line at a line start to the first line that is
+// not one, which is left in the buffer ("" at the end of the file); it
 // begins a line. The run may be movetext after all, so every piece of it goes
-// to the sink; the tags of its lines go to tags. True when one of its lines
-// opens a game, or when the caller says that it does; then blank lines among
-// its tags do not end it.
-bool readBracketRun(PgnGameReader& reader, char* line, int lineSize, MovetextSink& sink, PgnHeader& tags,
-                    bool opensGame = false) {
-    bool begins = true;
+// to the sink and to the game's words; the tags of its lines go to tags. True
+// when one of its lines opens a game; then blank lines among its tags do not end it.
+bool readBracketRun(PgnGameReader& reader, char* line, int lineSize, MovetextSink& sink, MovetextWords& words,
+                    PgnHeader& tags) {
+    bool begins = true, opensGame = false;
     std::vector<std::string> names;
     for (;;) {
         sink.append(line);
-        if (begins && line[0] == '[') {
+        words.read(line, begins, false);
+        if (begins && startsBracketLine(line)) {
             readTagLine(tags, line, &names);
             opensGame = opensGame || isPgnTagLine(line);
         }
         if (!readNextPiece(reader, line, lineSize, begins)) return opensGame;
-        if (!begins || line[0] == '[' || isPassedOverLine(line)) continue;
+        if (!begins || startsBracketLine(line) || isPassedOverLine(line)) continue;
         if (!opensGame || !passBlankLines(reader, line, lineSize) || !continuesTags(line, names)) return opensGame;
     }
 }
 
-// Reads lines into the sink up to the next game's tag section, which the
-// reader keeps; false at the end of the file. The reading starts with the
-// first line when one is given (a line already read, that begins a line).
-// Only the first piece of a line longer than the buffer can start a tag line.
-bool readToNextTagSection(PgnGameReader& reader, MovetextSink& sink, const std::string& first = {}) {
+// Reads lines into the sink up to the next game, which the reader keeps: its
+// tag section, or the word that begins a game without tags. False at the end
+// of the file. The reading starts with the first line when one is given (a
+// line already read, that begins a line). Only the first piece of a line
+// longer than the buffer can start a tag line.
+bool readToNextGame(PgnGameReader& reader, MovetextSink& sink, MovetextWords& words, const std::string& first = {}) {
     char line[PgnLineSize];
     bool pending = !lineIsBlank(first.c_str());
     if (pending) {
@@ -437,26 +549,36 @@ bool readToNextTagSection(PgnGameReader& reader, MovetextSink& sink, const std::
     while (pending || readNextPiece(reader, line, int(sizeof line), begins)) {
         if (pending) begins = true;
         pending = false;
-        if (!begins || line[0] != '[') {
-            sink.append(line);
-            continue;
+        if (!begins || !startsBracketLine(line)) {
+            size_t start = words.read(line, begins);
+            if (start == std::string::npos) {
+                sink.append(line);
+                continue;
+            }
+            sink.append(std::string_view(line, start));
+            setHeaderDefaults(reader.next);
+            reader.nextFirstLine = line + start;
+            reader.nextFound = true;
+            reader.nextTagless = true;
+            return true;
         }
         MovetextSink::Mark before = sink.mark();
         PgnHeader tags;
         setHeaderDefaults(tags);
-        if (readBracketRun(reader, line, sizeof line, sink, tags)) {
+        if (readBracketRun(reader, line, sizeof line, sink, words, tags)) {
             sink.cutBackTo(before);
             reader.next = tags;
             reader.nextFirstLine = line;
             reader.nextFound = true;
+            reader.nextTagless = false;
             return true;
         }
-        sink.append(line);  // bracket lines that open no game stay in the movetext
+        // Bracket lines that open no game stay in the movetext, and the line
+        // after them is read as any other.
+        pending = line[0] != 0;
     }
     return false;
 }
-
-bool holdsMovetextWord(const char* text, size_t length);
 
 }  // namespace
 
@@ -479,7 +601,8 @@ bool readNextPgnGame(PgnGameReader& reader, PgnHeader& header, char* movetext, s
     if (movetext && capacity > 0) movetext[0] = 0;
     if (!reader.nextFound) {
         MovetextSink skipped{nullptr, 0};
-        if (!readToNextTagSection(reader, skipped)) return false;
+        MovetextWords beforeFirstGame(true);
+        if (!readToNextGame(reader, skipped, beforeFirstGame)) return false;
     }
     header = reader.next;
     reader.nextFound = false;
@@ -487,48 +610,26 @@ bool readNextPgnGame(PgnGameReader& reader, PgnHeader& header, char* movetext, s
     // belongs to the game; a tag line that repeats one of its tags begins the next.
     std::string first = std::move(reader.nextFirstLine);
     reader.nextFirstLine.clear();
-    readToNextTagSection(reader, sink, first);
+    bool tagless = reader.nextTagless;
+    MovetextWords words(false);
+    readToNextGame(reader, sink, words, first);
+    words.finish();
+    // A game without tags has its result in its termination marker alone.
+    if (tagless && !words.result().empty())
+        copyTagValue(header.result, sizeof header.result, words.result());
     sink.endAtWholeWord();
     reader.movetextLost = sink.lost;
     return true;
 }
 
+// Lines never grow as they are read, so the whole text fits: nothing is cut.
 bool readFirstPgnGameOfText(std::string_view text, PgnHeader& header, std::string& movetext) {
-    setHeaderDefaults(header);
-    movetext.clear();
     PgnGameReader reader;
     reader.text.bytes = text;
-    // Blank, escape and comment lines before the game hold nothing of it.
-    char line[PgnLineSize];
-    bool begins = true, passing = false;
-    do {
-        if (!readNextPiece(reader, line, int(sizeof line), begins)) return false;
-        if (!begins && passing) continue;
-        passing = begins && isPassedOverLine(line);
-    } while (passing || lineIsBlank(line));
-    // Lines never grow as they are read, so the whole text fits: nothing is cut.
     std::vector<char> buffer(text.size() + 1, 0);
-    if (begins && line[0] == '[') {
-        // Tags at the start are the game's whichever they are: a copied game
-        // that starts elsewhere than the standard start has its FEN tag alone.
-        MovetextSink none{nullptr, 0};
-        setHeaderDefaults(reader.next);
-        readBracketRun(reader, line, int(sizeof line), none, reader.next, true);
-        reader.nextFirstLine = line;
-        reader.nextFound = true;
-    } else {
-        MovetextSink before{buffer.data(), buffer.size()};
-        if (!begins) before.append(line);  // the rest of a long line
-        bool tagged = readToNextTagSection(reader, before, begins ? line : "");
-        if (holdsMovetextWord(buffer.data(), before.used)) {
-            movetext.assign(buffer.data(), before.used);
-            return true;
-        }
-        if (!tagged) return false;
-    }
-    readNextPgnGame(reader, header, buffer.data(), buffer.size());
-    movetext = buffer.data();
-    return true;
+    bool found = readNextPgnGame(reader, header, buffer.data(), buffer.size());
+    movetext = found ? buffer.data() : "";
+    return found;
 }
 
 int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_t capacity, size_t* movetextLost) {
@@ -641,10 +742,18 @@ bool startsZeroCastling(const char* text, int p, int length) {
     return p + 2 < length && text[p] == '0' && text[p + 1] == '-' && text[p + 2] == '0';
 }
 
-// "--" and "Z0" are the null moves that analysis programs write, "Null" the
-// one that the game record keeps and the writer puts out.
+// "--" and "Z0" are the null moves that analysis programs write, "0000" the
+// one of UCI and the programs that write its moves, "Null" the one that the
+// game record keeps and the writer puts out.
 bool isNullMoveToken(const char* token) {
-    return std::strcmp(token, "--") == 0 || std::strcmp(token, "Z0") == 0 || isNullMoveText(token);
+    return std::strcmp(token, "--") == 0 || std::strcmp(token, "Z0") == 0 || std::strcmp(token, "0000") == 0 ||
+           isNullMoveText(token);
+}
+
+// "0000" as a word of its own is the null move, not a move number.
+bool startsZeroNullMove(const char* text, int p, int length) {
+    if (p + 4 > length || std::strncmp(text + p, "0000", 4) != 0) return false;
+    return p + 4 == length || (!isDigit(text[p + 4]) && text[p + 4] != '.');
 }
 
 // "e.p." after an en-passant capture belongs to that capture.
@@ -791,7 +900,7 @@ int readToken(MovetextScan& s, char* token, int p) {
 // Digits that are not a result ("1-0", "1/2-1/2") nor castling with zeros:
 // a move number, with or without its dots.
 bool startsMoveNumber(const char* text, int p, int length) {
-    if (!isDigit(text[p]) || startsZeroCastling(text, p, length)) return false;
+    if (!isDigit(text[p]) || startsZeroCastling(text, p, length) || startsZeroNullMove(text, p, length)) return false;
     while (p < length && isDigit(text[p])) p++;
     return p >= length || (text[p] != '-' && text[p] != '/');
 }
@@ -819,15 +928,6 @@ void reportUnclosedBlock(const MovetextRead& read) {
 
 std::string numberedMoveText(int moveNumber, Color mover, const char* token) {
     return std::to_string(moveNumber) + (mover == Black ? "... " : ". ") + token;
-}
-
-// Whether the text holds a word outside its comments, variations, bracket
-// blocks and escape lines: a move, a move number or a result.
-bool holdsMovetextWord(const char* text, size_t length) {
-    MovetextScan s{nullptr, text, length > size_t(INT_MAX) ? INT_MAX : int(length)};
-    for (int p = advance(s, -1); p < s.length; p = advance(s, p))
-        if (!isBlankOrControl(text[p])) return true;
-    return false;
 }
 
 }  // namespace

@@ -51,15 +51,18 @@ bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags);
 // standard position); the text is zero-terminated within size bytes.
 int gameToPgnText(char* buffer, int size);
 
+// A tag pair at the line's start, blanks allowed before it and around its name.
 bool isPgnTagLine(const char* line);
 
 // One PGN file read game after game. A game's tag section is a run of lines
-// that start with '[' holding a line that opens a game (isPgnTagLine), so the
-// tags written before that line, a FEN tag first, stay with their game. Escape
-// lines ('%') and comment lines (';') among the tags are passed over, and so
-// are blank lines before a tag line that repeats none of the game's tags (one
-// that repeats one begins the next game). Reading a game reads ahead into the
-// next game's tags; the reader keeps them for it.
+// that start with '[' (blanks before it allowed) holding a tag line
+// (isPgnTagLine). A tag line after a game's movetext begins the next game, and
+// so does a word after a game's termination marker: a game without tags,
+// whose Result is that of its marker. Escape lines ('%') and comment lines
+// (';') among the tags are passed over, and so are blank lines before a tag
+// line that repeats none of the game's tags (one that repeats one begins the
+// next game). Reading a game reads ahead into the next game's start; the
+// reader keeps it for it.
 struct PgnGameReader {
     std::FILE* file = nullptr;
     TextInMemory text;           // read in place of a file when there is none
@@ -68,6 +71,7 @@ struct PgnGameReader {
     bool nextFound = false;      // the next game's tags are read and kept below
     PgnHeader next{};
     std::string nextFirstLine;   // the line that ended those tags; it begins a line
+    bool nextTagless = false;    // the next game has no tags: nextFirstLine begins with its first word
     size_t movetextLost = 0;     // bytes of the last game's movetext past the buffer
 };
 // Reads the next game with all its tags into the header and its movetext into
@@ -83,12 +87,8 @@ inline bool pgnGameFollows(const PgnGameReader& reader) { return reader.nextFoun
 // number of games seen, so a result below n means no game n.
 int readPgnGame(char* movetext, std::FILE* file, PgnHeader& header, int n, size_t capacity = PgnMovetextSize,
                 size_t* movetextLost = nullptr);
-// The first game of a text in memory (a paste), read as a file's games are
-// read: its tags, and its movetext up to the next game's tags. Tag lines at
-// the text's start are the game's whichever tags they hold (a copied game
-// that starts from a set-up position has only its FEN tag). Text before the
-// first tag section that holds a word outside comments and other annotations
-// is a game without tags (moves pasted alone). False when the text holds no game.
+// The first game of a text in memory (a paste), read as the first game of a
+// file of that text is read. False when the text holds no game.
 bool readFirstPgnGameOfText(std::string_view text, PgnHeader& header, std::string& movetext);
 // Reads the tag section that starts with the line in the buffer; the line that
 // ends the section is left in the buffer.

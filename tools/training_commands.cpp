@@ -389,7 +389,7 @@ int filterEpdCommand(int argc, char** argv) {
     std::vector<std::string> games(argv + 4, argv + argc);
     if (!inputsAreReadable(games) || !outputIsNoInput(argv[3], games)) return 1;
     for (const std::string& path : games) {
-        if (countTextFile(path).tagSections > 0) continue;
+        if (countPgnGames(path) > 0) continue;
         std::fprintf(stderr, "no games in %s\n", path.c_str());
         return 1;
     }

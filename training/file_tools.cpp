@@ -141,9 +141,9 @@ JoinedFiles concatenateFiles(const std::vector<std::string>& inputs, const std::
 
 namespace {
 
-// The beginning of a line, long enough for every tag name the tag test knows.
+// The beginning of a line, long enough for a tag's name and the quote after it.
 struct LinePrefix {
-    char text[16] = {};
+    char text[256] = {};
     size_t length = 0;
     void add(char c) {
         if (length + 1 < sizeof text) text[length++] = c;
@@ -165,7 +165,7 @@ struct ResultTagMatcher {
 };
 
 void countLineStart(TextFileCounts& counts, const LinePrefix& line, bool& inTags) {
-    bool tag = line.text[0] == '[' && isPgnTagLine(line.text);
+    bool tag = isPgnTagLine(line.text);
     if (tag && !inTags) counts.tagSections++;
     inTags = tag || (inTags && line.text[0] == '[');
     if (std::strncmp(line.text, "[FEN ", 5) == 0) counts.fenTags++;
@@ -208,6 +208,18 @@ TextFileCounts countTextFile(const std::string& path, const std::atomic<bool>* s
     }
     std::fclose(file);
     return counts;
+}
+
+int64_t countPgnGames(const std::string& path, const std::atomic<bool>* stop) {
+    std::FILE* file = platform::openFile(path, "r");
+    if (!file) return 0;
+    PgnGameReader reader;
+    reader.file = file;
+    PgnHeader header;
+    int64_t games = 0;
+    while (!stopRaised(stop) && readNextPgnGame(reader, header, nullptr, 0)) games++;
+    std::fclose(file);
+    return games;
 }
 
 std::string batchFilePath() {

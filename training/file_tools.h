@@ -43,8 +43,8 @@ JoinedFiles concatenateFiles(const std::vector<std::string>& inputs, const std::
 
 // What one pass over a text file finds, for sizing a list before the file is
 // read into it: lines (a last one without its line break included), runs of
-// PGN tag lines (an upper bound of the games), "[Result" tags anywhere and
-// lines that start with a FEN tag.
+// PGN tag lines (games without tags are not among them), "[Result" tags
+// anywhere and lines that start with a FEN tag.
 struct TextFileCounts {
     bool opened = false;
     int64_t lines = 0;
@@ -54,6 +54,9 @@ struct TextFileCounts {
 };
 // A raised stop ends the pass between pieces, its counts then partial.
 TextFileCounts countTextFile(const std::string& path, const std::atomic<bool>* stop = nullptr);
+// The games of a PGN file, with tags or without, as its games are read; 0 when
+// it cannot be opened. A raised stop ends the count between games.
+int64_t countPgnGames(const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // "Training/autoCommand.bat" (or ".sh") under the program directory.
 std::string batchFilePath();

@@ -182,9 +182,8 @@ int32_t positionsNeeded(const PositionSetSettings& settings) {
     for (const std::string& name : settings.inputFiles) {
         std::string path = settings.inputDir + name;
         if (!namesGames(path) && !namesPositions(path)) continue;
-        TextFileCounts counts = countTextFile(path);
-        if (namesGames(path)) total += counts.resultTags * picks;
-        if (namesPositions(path)) total += counts.lines;
+        if (namesGames(path)) total += countPgnGames(path) * picks;
+        if (namesPositions(path)) total += countTextFile(path).lines;
         if (total >= ScoringListCapacity) return ScoringListCapacity;
     }
     return int32_t(total);

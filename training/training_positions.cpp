@@ -170,7 +170,7 @@ void loadTrainingPositions(const std::vector<std::string>& names, const std::ato
 void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgnPaths, const std::string& outPath,
                           const std::atomic<bool>* stop) {
     int64_t needed = 0;
-    for (const std::string& path : pgnPaths) needed += countTextFile(path, stop).tagSections;
+    for (const std::string& path : pgnPaths) needed += countPgnGames(path, stop);
     PositionList list{};
     logClear();
     if (!ensureCapacity(list, boundedCapacity(needed))) {

@@ -158,12 +158,15 @@ TEST(PgnResult, MarkersGiveValueAndCode) {
     EXPECT_TRUE(parseGameResult("1-0", nullptr, nullptr));
 }
 
-TEST(PgnTags, KnownTagLinesOpenGames) {
-    for (const char* line : {"[Event \"x\"]", "[Site \"x\"]", "[Date \"x\"]", "[Round \"1\"]", "[White \"a\"]",
-                             "[Black \"b\"]", "[Result \"*\"]", "[ECO \"A00\"]", "[PlyCount \"3\"]",
-                             "[EventDate \"x\"]"})
+// Any tag opens a game, indented or with blanks around its name; a bracket
+// block of the movetext does not, nor a tag in an escape or comment line.
+TEST(PgnTags, EveryTagLineOpensAGame) {
+    for (const char* line : {"[Event \"x\"]", "[Site \"x\"]", "[EventDate \"x\"]", "[FEN \"x\"]",
+                             "[Variant \"Antichess\"]", "[SetUp \"1\"]", "[Current Ply \"3\"]", "  [Event \"b\"]",
+                             "\t[ Event \"a\" ]\n", "[WhiteElo \"2000\"][BlackElo \"1900\"]", "[Annotator \"cut off"})
         EXPECT_TRUE(isPgnTagLine(line)) << line;
-    for (const char* line : {"[FEN \"x\"]", "[Variant \"x\"]", "1. e4", " [Event \"x\"]", ""})
+    for (const char* line : {"1. e4", "", "[%clk 0:01:00]", "[Event]", "[ \"x\"]", "[\"x\"]", "%[Event \"x\"]",
+                             "; [Event \"x\"]", "{[Event \"x\"]}", "1. e4 [Event \"x\"]", "[Event\n\"x\"]"})
         EXPECT_FALSE(isPgnTagLine(line)) << line;
 }
 
@@ -256,7 +259,7 @@ TEST(PgnMovetext, StopsAtTheFirstMoveThatDoesNotApply) {
     }
 }
 
-// "e.p." annotates the capture before it; "--" and "Z0" pass the move, are kept
+// "e.p." annotates the capture before it; "--", "Z0" and "0000" pass the move, are kept
 // in the record as "Null" and replay as such.
 TEST(PgnMovetext, EnPassantSuffixAndNullMoves) {
     struct Case {
@@ -270,6 +273,10 @@ TEST(PgnMovetext, EnPassantSuffixAndNullMoves) {
         {"1. e4 -- 2. d4 Z0 3. Nf3 e5 *", {"e2-e4", "Null", "d2-d4", "Null", "Ng1-f3", "e7-e5"}, true},
         {"1. -- e5 2. Nf3 *", {"Null", "e7-e5", "Ng1-f3"}, true},
         {"1. e4 Null 2. d4 *", {"e2-e4", "Null", "d2-d4"}, true},  // as the writer puts it out
+        // As UCI writes it: a null move, not a move number.
+        {"1. e4 0000 2. e5 0000 3. Nf3 *", {"e2-e4", "Null", "e4-e5", "Null", "Ng1-f3"}, true},
+        {"1. 0000 e5 2. 0000{x} d5 *", {"Null", "e7-e5", "Null", "d7-d5"}, true},
+        {"1. e4 e5 0000. Nf3 *", {"e2-e4", "e7-e5", "Ng1-f3"}, true},  // a number written with zeros
         // Passing while in check would leave a king that can be captured.
         {"1. e4 e5 2. Qh5 Nc6 3. Qxf7+ -- 4. Qxe8 *", {"e2-e4", "e7-e5", "Qd1-h5", "Nb8-c6", "Qh5xf7+"}, false},
         {"1. f3 e5 2. g4 Qh4+ 3. Null Qxe1 *", {"f2-f3", "e7-e5", "g2-g4", "Qd8-h4#"}, false},
@@ -455,13 +462,18 @@ TEST(PgnFile, FindsGameNByCount) {
 // Each game keeps every line of its tag section, read one after another (the
 // book builder and the workbench) or found by number (Load PGN, Next Game):
 // tags before the first line that opens a game, a game of one tag line, and a
-// NUL byte, which spoils only its own line.
+// NUL byte, which spoils only its own line. Whatever its tags, a tag line
+// after movetext begins the next game, and so does a word after a game's
+// termination marker: a game without tags.
 TEST(PgnFile, EveryGameIsReadWithAllItsTags) {
     const std::string Fen = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
+    const std::string PawnFen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
     const std::string Nul(1, '\0');
     struct Game {
         std::string event, fen;
         size_t moves;
+        std::string variant = {};
+        std::string result = "X";
     };
     struct Case {
         const char* what;
@@ -500,6 +512,38 @@ TEST(PgnFile, EveryGameIsReadWithAllItsTags) {
         {"a bracket line that opens no game",
          "[Event \"1\"]\n\n1. e4\n[%clk 0:01]\ne5 2. Nf3 *\n\n[Event \"2\"]\n\n1. d4 *\n",
          {{"1", "", 3}, {"2", "", 1}}},
+        {"set-up tags alone after a game",
+         "[Event \"a\"]\n[Result \"*\"]\n\n1. e4 *\n\n[FEN \"" + PawnFen + "\"]\n[SetUp \"1\"]\n\n1. e4 *\n",
+         {{"a", "", 1, "", "*"}, {"", PawnFen, 1}}},
+        {"set-up games as the program copies them, without results",
+         "[FEN \"" + PawnFen + "\"]\n[SetUp \"1\"]\n\n1. e2-e4  Ke8-d7 \n2. Ke1-d2 \n[FEN \"" + Fen +
+             "\"]\n[SetUp \"1\"]\n\n1. Ke1-d2 \n",
+         {{"", PawnFen, 3}, {"", Fen, 1}}},
+        {"lichess's variant games, a Variant tag each",
+         "[Variant \"Antichess\"]\n\n1. e3 b5 2. Bxb5 *\n\n[Variant \"Antichess\"]\n\n1. g3 *\n\n[Event \"c\"]\n\n1. d4 *\n",
+         {{"", "", 3, "Antichess"}, {"", "", 1, "Antichess"}, {"c", "", 1}}},
+        {"indented tags and blanks around their names",
+         "[Event \"a\"]\n\n1. e4 *\n  [Event \"b\"]\n\n1. d4 *\n[ Event \"c\" ]\n\n1. c4 c5 *\n",
+         {{"a", "", 1}, {"b", "", 1}, {"c", "", 2}}},
+        {"a game without tags after a tagged one",
+         "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 1-0\n\n1. d4 0-1\n",
+         {{"a", "", 1, "", "1-0"}, {"", "", 1, "", "0-1"}}},
+        {"games without tags, as pgn-extract --notags writes them",
+         "1. e4 e5 2. Nf3 1-0\n\n1. d4 d5 1/2-1/2\n\n*\n\n{no moves} 0-1\n1. c4 *",
+         {{"", "", 3, "", "1-0"}, {"", "", 2, "", "1/2-1/2"}, {"", "", 0, "", "*"}, {"", "", 0, "", "0-1"},
+          {"", "", 1, "", "*"}}},
+        {"a new game on the line of the marker",
+         "[Event \"a\"]\n\n1. e4 * 1. d4 d5 2. *\n1. c4 *\n",
+         {{"a", "", 1}, {"", "", 2, "", "*"}, {"", "", 1, "", "*"}}},
+        {"markers that end nothing: in comments, variations, brackets, escape lines and line comments",
+         "[Event \"a\"]\n\n1. e4 {1-0\n1. d4} e5 (1... c5 0-1\n2. c3 *) 2. Nf3 [%x *] Nc6 ; 1-0\n%*\n3. Bb5 *\n",
+         {{"a", "", 5}}},
+        {"a bracket line that opens no game begins none, before the first game or after a result",
+         "[Game 1] 1. e4 *\n1. d4 *\n[%clk 0:01] 1. c4 *\n1. Nf3 *\n",
+         {{"", "", 1, "", "*"}, {"", "", 1, "", "*"}}},
+        {"after the marker, comments, NAGs and stray closing marks begin nothing",
+         "1. e4 1-0 {well played} $1 } ) ]\n; 1. d4\n\n[Event \"b\"]\n\n1. d4 *\n",
+         {{"", "", 1, "", "1-0"}, {"b", "", 1}}},
     };
     for (const Case& c : cases) {
         std::string path = tempPath("all_tags.pgn");
@@ -508,6 +552,8 @@ TEST(PgnFile, EveryGameIsReadWithAllItsTags) {
         auto check = [&](const PgnHeader& header, const Game& game, const std::string& where) {
             EXPECT_STREQ(header.event, game.event.c_str()) << where;
             EXPECT_STREQ(header.fen, game.fen.c_str()) << where;
+            EXPECT_STREQ(header.variant, game.variant.c_str()) << where;
+            EXPECT_STREQ(header.result, game.result.c_str()) << where;
             LocalGame played(game.fen.empty() ? std::string(StartFen) : game.fen);
             EXPECT_TRUE(played.play(movetext.data())) << where;
             EXPECT_EQ(played.moves().size(), game.moves) << where << ": " << movetext.data();
@@ -569,6 +615,21 @@ TEST(PgnFile, TagsFillTheHeaderWithinTheirFields) {
     EXPECT_EQ(header.plyCount, 0);
     EXPECT_EQ(header.chess960, 0);
     EXPECT_EQ(header.timeForfeit, 0);
+}
+
+// A loss on time is one however the Termination tag writes the word.
+TEST(PgnFile, TerminationOnTimeIsReadWithoutCase) {
+    const std::pair<const char*, int> cases[] = {
+        {"time forfeit", 1}, {"Time forfeit", 1}, {"TIME FORFEIT", 1}, {"lost on Time", 1},
+        {"normal", 0},       {"Abandoned", 0},    {"", 0},
+    };
+    for (const auto& [value, forfeit] : cases) {
+        PgnHeader header;
+        std::string movetext;
+        std::string text = std::string("[Event \"x\"]\n[Termination \"") + value + "\"]\n\n1. e4 1-0\n";
+        ASSERT_TRUE(readFirstPgnGameOfText(text, header, movetext)) << value;
+        EXPECT_EQ(header.timeForfeit, forfeit) << value;
+    }
 }
 
 // The Variant tag: standard chess and Chess960 in the spellings that game
@@ -731,6 +792,84 @@ TEST(PgnFile, OverlongInputStaysWithinTheBuffers) {
     char small[32];
     ASSERT_EQ(readPgnGame(small, openFile(path).get(), header, 2, sizeof small), 2);
     EXPECT_STREQ(small, "1. d4 ");
+}
+
+// A game's result and the game after it found across the pieces in which a
+// line longer than the line buffer is read: the marker split by the cut, or
+// the next game's first word right after it.
+TEST(PgnFile, GamesWithoutTagsAreFoundAcrossTheCutsOfLongLines) {
+    for (size_t before : {PgnLineSize - 3, PgnLineSize - 2, PgnLineSize - 1, PgnLineSize - 5}) {
+        // Knights out and back as the padding; the line is cut after `before` bytes.
+        std::string moves;
+        for (int ply = 0; moves.size() < before; ply++) {
+            static const char* const Shuffle[] = {"Nf3 ", "Nf6 ", "Ng1 ", "Ng8 "};
+            moves += Shuffle[ply % 4];
+        }
+        std::string pad(before - (moves.size() - 4), ' ');  // ends on a blank before the marker
+        std::string line = moves.substr(0, moves.size() - 4) + pad + "1-0 1. d4 *\n";
+        ASSERT_EQ(line.find("1-0"), before) << before;
+        std::string path = tempPath("cut.pgn");
+        writeFile(path, line);
+        std::vector<char> movetext(PgnMovetextSize);
+        PgnHeader header;
+        EXPECT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 3), 2) << before;
+        ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 2), 2) << before;
+        EXPECT_STREQ(header.result, "*") << before;
+        EXPECT_STREQ(movetext.data(), "1. d4 *\n") << before;
+        ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 1), 1) << before;
+        EXPECT_STREQ(header.result, "1-0") << before;
+    }
+}
+
+// Damaged game files read alike every way: the games read in turn are the
+// games found by number, and a paste of the text is the first of them. The
+// texts are made of pieces of games (tags of any name, games without tags,
+// results, blocks left open, NUL bytes, line ends of both kinds, lines longer
+// than the line buffer) cut and joined at random.
+TEST(PgnFile, DamagedFilesReadAlikeInTurnByNumberAndAsAPaste) {
+    const std::string pieces[] = {
+        "[Event \"a\"]\n", "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n", "[SetUp \"1\"]\n",
+        "  [Variant \"Antichess\"]\n", "[ Site \"x\" ]\n", "[Result \"1-0\"]\n", "[Termination \"Time forfeit\"]\n",
+        "\n", "\r\n", "1. e4 e5 2. Nf3 ", "Nc6 ", "1-0", "0-1 ", " * ", "1/2-1/2\n", "{", "}", "(", ")", "[", "]",
+        "; c\n", "%e\n", "$1 ", "0000 ", "-- ", "1. e2-e4   Ke8-d7  \n", std::string(1, '\0'), "\"", std::string(4100, 'x'),
+        std::string(3990, ' '), "[Event \"b", "\\", "\xEF\xBB\xBF",
+    };
+    uint32_t seed = 53;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    std::vector<char> movetext(PgnMovetextSize), byNumber(PgnMovetextSize);
+    for (int round = 0; round < 300; round++) {
+        std::string text;
+        for (uint32_t n = 1 + next(40); n > 0; n--) {
+            const std::string& piece = pieces[next(std::size(pieces))];
+            text += next(5) == 0 ? piece.substr(0, next(uint32_t(piece.size()) + 1)) : piece;
+        }
+        std::string path = tempPath("damaged.pgn");
+        writeFile(path, text);
+        FilePtr file = openFile(path);
+        PgnGameReader reader;
+        reader.file = file.get();
+        PgnHeader header, found;
+        std::vector<std::pair<PgnHeader, std::string>> games;
+        while (readNextPgnGame(reader, header, movetext.data(), movetext.size()))
+            games.emplace_back(header, movetext.data());
+        int count = int(games.size());
+        for (int n = 1; n <= std::min(count, 6); n++) {
+            ASSERT_EQ(readPgnGame(byNumber.data(), openFile(path).get(), found, n), n) << round;
+            EXPECT_EQ(std::memcmp(&found, &games[size_t(n - 1)].first, sizeof found), 0) << round << " game " << n;
+            EXPECT_EQ(std::string(byNumber.data()), games[size_t(n - 1)].second) << round << " game " << n;
+            LocalGame played;
+            played.play(byNumber.data());
+        }
+        EXPECT_EQ(readPgnGame(byNumber.data(), openFile(path).get(), found, count + 1), count) << round;
+        std::string pasted;
+        ASSERT_EQ(readFirstPgnGameOfText(text, found, pasted), count > 0) << round;
+        if (count == 0) continue;
+        EXPECT_EQ(std::memcmp(&found, &games[0].first, sizeof found), 0) << round;
+        EXPECT_EQ(pasted, games[0].second) << round;
+    }
 }
 
 // A movetext longer than the buffer is cut between two words, never inside
@@ -1239,6 +1378,78 @@ TEST(PgnClipboard, SmallBufferStaysTerminated) {
         EXPECT_EQ(buffer[length], 0);
         for (int i = size; i < size + 8; i++) EXPECT_EQ(buffer[i], 'z') << size;
     }
+}
+
+// The copy of a game from a set-up position (FEN and SetUp tags, no result)
+// saved as a file reads back; two copies in one text are two games, and a
+// paste of them takes the first.
+TEST(PgnClipboard, CopiesOfSetUpGamesReadBackAsGames) {
+    WriterScope scope;
+    struct Copy {
+        std::string fen;
+        std::vector<std::string> moves;
+        std::string text;
+    };
+    Copy copies[] = {{"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", {"e4", "Kd7", "Kd2"}, {}},
+                     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", {"c5", "Nf3"}, {}}};
+    std::string both;
+    for (Copy& copy : copies) {
+        startCurrentGame(copy.fen, copy.moves);
+        std::vector<char> buffer(4096);
+        gameToPgnText(buffer.data(), int(buffer.size()));
+        copy.text = buffer.data();
+        both += copy.text + "\n";
+    }
+    std::string path = tempPath("copies.pgn");
+    writeFile(path, both);
+    std::vector<char> movetext(PgnMovetextSize);
+    PgnHeader header;
+    for (int n = 1; n <= 2; n++) {
+        const Copy& copy = copies[n - 1];
+        ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, n), n) << both;
+        EXPECT_STREQ(header.fen, copy.fen.c_str());
+        LocalGame game(copy.fen);
+        EXPECT_TRUE(game.play(movetext.data()));
+        EXPECT_EQ(game.moves().size(), copy.moves.size()) << movetext.data();
+    }
+    EXPECT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 3), 2);
+
+    std::string pasted;
+    ASSERT_TRUE(readFirstPgnGameOfText(both, header, pasted));
+    EXPECT_STREQ(header.fen, copies[0].fen.c_str());
+    LocalGame game(copies[0].fen);
+    EXPECT_TRUE(game.play(pasted));
+    EXPECT_EQ(game.moves().size(), copies[0].moves.size()) << pasted;
+}
+
+// A paste reads its text as Load PGN reads the first game of a file of it,
+// whatever comes before the tags.
+TEST(PgnClipboard, APasteReadsTheFirstGameOfAFileOfItsText) {
+    const std::string texts[] = {
+        "} [Event \"Base\"]\n[Site \"?\"]\n[White \"w\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *\n",
+        "{a comment} ; a line comment\n%escape\n[Event \"x\"]\n\n1. d4 *\n",
+        "1. e4 e5 1-0\n[Event \"x\"]\n\n1. d4 *\n",
+        "  [Variant \"Antichess\"]\n\n1. e3 b5 *\n",
+        ") ] 1. c4 *",
+        "{only a comment}",
+    };
+    for (const std::string& text : texts) {
+        std::string path = tempPath("paste.pgn");
+        writeFile(path, text);
+        std::vector<char> movetext(PgnMovetextSize);
+        PgnHeader fromFile, pastedHeader;
+        bool inFile = readPgnGame(movetext.data(), openFile(path).get(), fromFile, 1) == 1;
+        std::string pasted;
+        EXPECT_EQ(readFirstPgnGameOfText(text, pastedHeader, pasted), inFile) << text;
+        EXPECT_EQ(pasted, inFile ? std::string(movetext.data()) : std::string()) << text;
+        EXPECT_EQ(std::memcmp(&fromFile, &pastedHeader, sizeof fromFile), 0) << text;
+    }
+    PgnHeader header;
+    std::string movetext;
+    ASSERT_TRUE(readFirstPgnGameOfText(texts[0], header, movetext));
+    LocalGame game;
+    EXPECT_TRUE(game.play(movetext));
+    EXPECT_EQ(game.moves().size(), 6u) << movetext;
 }
 
 // Black to move first, from a position read with or without clock fields: the

@@ -446,6 +446,41 @@ TEST_F(GuiClipboard, AStrayClosingBraceIsPassedOverAsInAFile) {
     }
 }
 
+// A paste is the game that Load PGN reads first from a file of the same text,
+// whatever comes before its tags; two copies of a game from a set-up position
+// pasted at once are two games, of which the first is pasted.
+TEST_F(GuiClipboard, APasteIsTheFirstGameOfAFileOfItsText) {
+    startFrom("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    play({"e2e4", "e8d7", "e1d2"});
+    onMenuCommand(IDM_COPY_PGN);
+    std::string copy = host.clipboard;
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t plies;
+    };
+    const Case cases[] = {
+        {"a stray brace before the tags",
+         "} [Event \"Base\"]\n[Site \"?\"]\n[White \"w\"]\n[Black \"b\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *\n", 6},
+        {"two copies of a set-up game", copy + "\n" + copy, 3},
+    };
+    onMenuCommand(IDM_TWO_PLAYER);
+    for (const Case& c : cases) {
+        std::string path = (std::filesystem::path(testing::TempDir()) / "first_game.pgn").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+        ASSERT_EQ(loadPgnGame(path, 1), 1) << c.what;
+        GameSnapshot loaded = snapshot();
+        EXPECT_EQ(loaded.moves.size(), c.plies) << c.what;
+
+        onMenuCommand(IDM_NEW_GAME);
+        play({"h2h3"});
+        host.clipboard = c.text;
+        onMenuCommand(IDM_PASTE_PGN);
+        EXPECT_EQ(shown(), "Transcript Pasted") << c.what;
+        EXPECT_EQ(snapshot(), loaded) << c.what;
+    }
+}
+
 // A game of another variant than chess is not pasted: the status names its
 // variant, and the game on the board stays.
 TEST_F(GuiClipboard, AGameOfAnotherVariantIsNotPasted) {

@@ -3,7 +3,9 @@ may have: escape lines and rest-of-line comments, moves written without move
 numbers, blank lines among a game's tags, and games that cannot be read
 whole (a FEN tag that does not read, a game of another variant than chess, a
 variation, comment or bracket left open, a movetext longer than the reader's
-buffer), each of which is named with what of it was lost.
+buffer), each of which is named with what of it was lost; games whose tags
+are none of the usual ones, games without tags, null moves written as zeros
+and losses on time written with a capital.
 
 Usage: pgn_reader_tool_test.py VELKIN-TOOL CASE"""
 
@@ -169,6 +171,104 @@ def an_unclosed_bracket_is_named(tool, work, c):
     ], "the bracket is named and counted", result)
 
 
+# Copy Game of a game from a set-up position, as the window copies it: FEN and
+# SetUp tags, padded long-algebraic moves, no result.
+PAWN_FEN = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"
+COPIED_SETUP_GAME = '[FEN "%s"]\n[SetUp "1"]\n\n1. e2-e4   Ke8-d7  \n2. Ke1-d2  ' % PAWN_FEN
+
+
+def tags_outside_the_usual_ten_open_games(tool, work, c):
+    book = os.path.join(work, "out.obk")
+    pgn = os.path.join(work, "games.pgn")
+    # Counted as python-chess counts them.
+    files = [
+        ("a set-up game after a game",
+         '[Event "a"]\n[Result "*"]\n\n1. e4 *\n\n[FEN "%s"]\n[SetUp "1"]\n\n1. e4 *\n' % PAWN_FEN, 2, 2),
+        ("the program's own copy of a set-up game", COPIED_SETUP_GAME + "\n", 1, 3),
+        ("two such copies", COPIED_SETUP_GAME + "\n" + COPIED_SETUP_GAME + "\n", 2, 3),
+        ("indented tags", '  [Event "a"]\n\n1. e4 *\n  [Event "b"]\n[ Site "x" ]\n\n1. d4 *\n', 2, 2),
+    ]
+    for what, text, games, positions in files:
+        write(pgn, text)
+        result = run(tool, ["book-build", book, pgn])
+        c.check(result.returncode == 0, "%s: book-build: exit 0" % what, result)
+        c.check(result.stdout.startswith("%d games %d positions" % (games, positions)),
+                "%s: %d games of %d positions in all" % (what, games, positions), result)
+        c.check(result.stderr == "", "%s: every game is read whole" % what, result)
+
+    # lichess's variant exports: a Variant tag alone opens each game.
+    antichess = ''.join('[Variant "Antichess"]\n\n%s\n\n' % moves
+                        for moves in ("1. e3 b5 2. Bxb5 c6 3. Bxc6 Nxc6 0-1", "1. g3 e6 2. Bh3 Qg5 1-0",
+                                      "1. b4 e5 2. b5 Bxb4 1/2-1/2"))
+    write(pgn, antichess + '[Event "chess"]\n\n1. d4 d5 *\n')
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "variant games: book-build: exit 0", result)
+    c.check(result.stdout.startswith("4 games 2 positions"), "four games, the chess game's two plies", result)
+    c.check(result.stderr.splitlines() == [
+        "The variant of game %d in %s is Antichess, not chess; the game is passed over" % (n, pgn) for n in (1, 2, 3)
+    ] + ["3 games of %s passed over for a variant other than chess" % pgn],
+        "each Antichess game is named and counted", result)
+    c.check(book_moves(tool, book, START) == ["d2d4"], "no Antichess move is in the book", result)
+
+
+def games_without_tags_are_games(tool, work, c):
+    book = os.path.join(work, "out.obk")
+    pgn = os.path.join(work, "games.pgn")
+    # As pgn-extract --notags writes six games.
+    notags = ("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n1. d4 d5 2. c4 e6 0-1\n\n1. c4 c5 1/2-1/2\n\n"
+              "1. Nf3 Nf6 *\n\n1. e4 c5 2. Nf3 d6 1-0\n\n1. b3 Qa9 0-1\n\n")
+    write(pgn, notags)
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "book-build: exit 0", result)
+    c.check(result.stdout.startswith("6 games 18 positions"), "six games of 19 plies, 1. e4 twice", result)
+    c.check(result.stderr.splitlines() == [
+        "Cannot play move 1... Qa9 of game 6 in %s; the game is read up to it" % pgn,
+        "1 game of %s read up to a move that cannot be played" % pgn,
+    ], "the games are numbered in the file", result)
+    c.check(sorted(book_moves(tool, book, START)) == ["b2b3", "c2c4", "d2d4", "e2e4", "g1f3"],
+            "every game's first move is in the book", result)
+
+    # Training positions: each game's result is its termination marker.
+    write(pgn, "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 1-0\n\n"
+               "1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O 6. Nf3 Nbd7 7. Rc1 c6 8. Bd3 dxc4 0-1\n\n")
+    epd = os.path.join(work, "set.epd")
+    result = run(tool, ["make-set", epd, pgn, "--depth", "1", "--picks", "2", "--seed", "3"])
+    c.check(result.returncode == 0, "make-set: exit 0", result)
+    lines = open(epd).read().splitlines() if os.path.exists(epd) else []
+    c.check(len(lines) == 4, "make-set: two positions of each game", result)
+
+    write(pgn, '[Event "a"]\n[Result "1-0"]\n\n1. e4 1-0\n\n1. d4 0-1\n')
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.stdout.startswith("2 games 2 positions"), "a game without tags after a tagged one", result)
+    c.check(sorted(book_moves(tool, book, START)) == ["d2d4", "e2e4"], "both games are in the book", result)
+
+
+def zeros_are_the_null_move(tool, work, c):
+    book = os.path.join(work, "out.obk")
+    pgn = os.path.join(work, "games.pgn")
+    after_e4_e5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"
+    write(pgn, game("1. e4 0000 2. e5 0000 3. Nf3 *"))
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "book-build: exit 0", result)
+    c.check(result.stderr == "", "the game is read whole", result)
+    c.check(book_moves(tool, book, after_e4_e5) == [], "Black never plays e5: 0000 passes the move", result)
+    c.check(book_moves(tool, book, START) == ["e2e4"], "1. e4 is in the book", result)
+
+
+def a_loss_on_time_is_one_in_any_case(tool, work, c):
+    pgn = os.path.join(work, "games.pgn")
+    long_game = "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 1-0"
+    for n, termination in enumerate(("Time forfeit", "time forfeit")):
+        epd = os.path.join(work, "set%d.epd" % n)
+        write(pgn, '[Event "Rated Blitz game"]\n[Result "1-0"]\n[Termination "%s"]\n\n%s\n\n'
+              % (termination, long_game))
+        result = run(tool, ["make-set", epd, pgn, "--depth", "1", "--picks", "4", "--seed", "3"])
+        c.check("1 lost on time" in result.stdout + result.stderr, "%s: the game is lost on time" % termination,
+                result)
+        c.check(result.returncode != 0 and not os.path.exists(epd), "%s: no position of it is taken" % termination,
+                result)
+
+
 CASES = {
     "EscapeLinesAndLineCommentsAreNotPlayed": escape_lines_and_line_comments_are_not_played,
     "MovesWithoutNumbersArePlayed": moves_without_numbers_are_played,
@@ -176,6 +276,10 @@ CASES = {
     "GamesOfOtherVariantsArePassedOver": games_of_other_variants_are_passed_over,
     "BlankLinesAmongTagsKeepOneGame": blank_lines_among_tags_keep_one_game,
     "AnUnclosedBracketIsNamed": an_unclosed_bracket_is_named,
+    "TagsOutsideTheUsualTenOpenGames": tags_outside_the_usual_ten_open_games,
+    "GamesWithoutTagsAreGames": games_without_tags_are_games,
+    "ZerosAreTheNullMove": zeros_are_the_null_move,
+    "ALossOnTimeIsOneInAnyCase": a_loss_on_time_is_one_in_any_case,
 }
 
 

@@ -150,8 +150,8 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 
 // One pass gives every count a list is sized by: lines (a last one without
 // its line break, one longer than any line buffer and one with a zero byte in
-// it count once each), games as runs of tag lines, Result tags anywhere, and
-// lines that start with a FEN tag.
+// it count once each), games as runs of tag lines of any tags, Result tags
+// anywhere, and lines that start with a FEN tag.
 TEST_F(FileToolsTest, OneCountOfLinesGamesResultsAndFenTags) {
     const std::string games = "[Event \"a\"]\n[Result \"1-0\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1. e4 1-0\n\n"
                               "[Event \"b\"]\n[Round \"2\"]\n[Result \"*\"]\n\n*\n"
@@ -170,6 +170,11 @@ TEST_F(FileToolsTest, OneCountOfLinesGamesResultsAndFenTags) {
         {"CR LF", "a\r\nb\r\n\r\n", {true, 3, 0, 0, 0}},
         {"games with lone CR", replaceAll(games, "\n", "\r"), {true, 12, 2, 3, 1}},
         {"games after a mark", "\xEF\xBB\xBF" + games, {true, 12, 2, 3, 1}},
+        // A game opens with a tag of any name, indented or not.
+        {"games of other tags",
+         "[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n[SetUp \"1\"]\n\n1. Kb1 *\n[Variant \"Antichess\"]\n\n1. e3 *\n"
+         "  [ WhiteFideId \"1\"]\n\n1. e4 *\n",
+         {true, 10, 3, 0, 1}},
     };
     for (const auto& c : cases) {
         TextFileCounts counts = countTextFile(file("counted", c.text));
@@ -181,6 +186,20 @@ TEST_F(FileToolsTest, OneCountOfLinesGamesResultsAndFenTags) {
     }
     EXPECT_FALSE(countTextFile((dir / "missing").string()).opened);
     EXPECT_EQ(countTextFile((dir / "missing").string()).lines, 0);
+}
+
+// The games that lists of training positions are sized by are the games that
+// the reader reads: with tags of any names, or without tags.
+TEST_F(FileToolsTest, PgnGamesAreCountedAsTheyAreRead) {
+    const std::pair<std::string, int64_t> cases[] = {
+        {"", 0},
+        {"[Event \"a\"]\n\n1. e4 1-0\n\n1. d4 0-1\n", 2},
+        {"1. e4 e5 1-0\n\n1. d4 d5 0-1\n\n1. c4 *\n", 3},
+        {"[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1. Kb1 *\n[Variant \"Antichess\"]\n\n1. e3 *\n", 2},
+        {"{a comment only}\n", 0},
+    };
+    for (const auto& [text, games] : cases) EXPECT_EQ(countPgnGames(file("games.pgn", text)), games) << text;
+    EXPECT_EQ(countPgnGames((dir / "missing").string()), 0);
 }
 
 }  // namespace
