@@ -237,13 +237,13 @@ void uciPosition(std::string_view line) {
 // A line cut short is not read; a position line among them still tells that
 // the interface's position is one the engine does not have.
 void uciLineTooLong(std::string_view start) {
-    std::string why = "Line longer than " + std::to_string(MaxProtocolLineLength) + " characters";
+    std::string why = "longer than " + std::to_string(MaxProtocolLineLength) + " characters";
     if (firstWord(start) != "position") {
-        writeProtocolText("info string " + why + " ignored\n");
+        writeProtocolText("info string Line " + why + " ignored\n");
         return;
     }
     stopSearch(engine, StopAndReport);
-    refusePosition("Refused position: " + why);
+    refusePosition("Refused position: the line is " + why);
 }
 
 bool uciCommand(std::string_view rawLine) {
