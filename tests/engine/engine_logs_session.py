@@ -130,6 +130,8 @@ def check_resigned_game(folder, checks):
         engine.send("new")
         engine.send("force")
         engine.send("setboard " + RESIGN_FEN)
+        # Clocks far from running out: the depth decides each move.
+        engine.send("level 0 60 0")
         engine.send("sd 6")
         board = Board(RESIGN_FEN)
         played = []
@@ -141,6 +143,8 @@ def check_resigned_game(folder, checks):
                 return
             board.play(white)
             played.append(white)
+            engine.send("time 360000")
+            engine.send("otim 360000")
             engine.send(white)
             if len(played) == 1:
                 engine.send("go")
