@@ -26,8 +26,19 @@ double floatSetting(const std::string& key) {
     return value > Limit ? Limit : value < -Limit ? -Limit : value;
 }
 
+namespace {
+
+// The player's name is the one the interface gave ("name"); a settings file's
+// "Name" stands in until it does.
+std::string playerNameInForce() {
+    std::string name = getPlayerName(activeSettings);
+    return name.empty() ? textSetting("Name") : name;
+}
+
+}  // namespace
+
 PgnGameTags pgnTagsInForce() {
-    auto playerName = [](bool playedByEngine) { return playedByEngine ? std::string(engineName) : textSetting("Name"); };
+    auto playerName = [](bool playedByEngine) { return playedByEngine ? std::string(engineName) : playerNameInForce(); };
     PgnGameTags tags;
     tags.white = playerName(engineSide == EngineWhite || engineSide == EngineBoth);
     tags.black = playerName(engineSide == EngineBlack || engineSide == EngineBoth);

@@ -11,6 +11,6 @@ std::string textSetting(const std::string& key);
 int intSetting(const std::string& key);
 double floatSetting(const std::string& key);
 
-// The players' names (the engine's banner on its side, the "Name" setting on
+// The players' names (the engine's banner on its side, the player's name on
 // the other) and the time control of the settings in force, for the game file.
 PgnGameTags pgnTagsInForce();

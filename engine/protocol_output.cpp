@@ -19,9 +19,12 @@ void writeProtocolText(const std::string& text) {
 
 // Every entry goes in with one append, so the entries of this process's
 // threads and of other copies of the program in the same folder never split
-// or overwrite each other.
+// or overwrite each other. Each entry is a line of its own, also after the
+// half line of a copy stopped while it wrote. A log that cannot take an entry
+// at once (a pipe without a reader) is passed over, as one that cannot be
+// written is: the protocol never waits on its log.
 void debugLog(const std::string& text) {
     if (!engine.debugLog || text.empty()) return;
     platform::SystemError ignored;
-    platform::appendText(DebugLogFile, text, platform::AppendPlace::AtEnd, ignored);
+    platform::appendText(DebugLogFile, text, platform::AppendPlace::LineStart, ignored);
 }

@@ -11,8 +11,14 @@
 #else
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <mutex>
+#include <vector>
 #endif
 
 namespace platform {
@@ -92,12 +98,19 @@ AppendResult writeAtEnd(const std::string& path, const std::string& piece, Syste
 // byte and the write one step; the system lets go of a lock whose process
 // ended. The appending handle cannot cut the file, so a failed write is not
 // taken back; Windows refuses a write to a full disk before any of it is
-// written.
+// written. A pipe at the name (a FIFO under Wine) is passed over: a write to
+// it waits while the pipe is full, and nothing tells beforehand how much it
+// takes at once, so it could hold the program without end.
 AppendResult appendText(const std::string& path, const std::string& text, AppendPlace place, SystemError& error) {
     HANDLE turn = CreateFileW(widePath(path).c_str(), GENERIC_READ, ShareAll, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (turn == INVALID_HANDLE_VALUE) {
         error = {"CreateFile", GetLastError()};
+        return AppendResult::NotOpened;
+    }
+    if (GetFileType(turn) == FILE_TYPE_PIPE) {
+        CloseHandle(turn);
+        error = {"CreateFile", DWORD(ERROR_NOT_SUPPORTED)};
         return AppendResult::NotOpened;
     }
     OVERLAPPED lockAt = turnByte();
@@ -140,14 +153,14 @@ void takeBack(int fd, off_t start) {
     if (ftruncate(fd, start) != 0) return;  // the part stays; the next piece that starts a line still does
 }
 
-}  // namespace
-
 // A regular file takes a write whole unless it fails part-way (a full disk,
-// the file size limit); only then does the rest follow in another write.
-AppendResult appendText(const std::string& path, const std::string& text, AppendPlace place, SystemError& error) {
+// the file size limit); only then does the rest follow in another write. The
+// file is opened without waiting, so that whatever else stands at the name
+// (a device) cannot hold the program either.
+AppendResult appendToFile(const std::string& path, const std::string& text, AppendPlace place, SystemError& error) {
     std::string piece = place == AppendPlace::LineStart && endsInsideLine(path) ? "\n" : "";
     piece += text;
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         error = {"open", (unsigned long)errno};
         return AppendResult::NotOpened;
@@ -173,6 +186,127 @@ AppendResult appendText(const std::string& path, const std::string& text, Append
         return AppendResult::Failed;
     }
     return AppendResult::Appended;
+}
+
+// A FIFO at the name is written while its reader is there and keeps up, and
+// passed over otherwise: the program never waits on a log. It stays open from
+// one piece to the next, as its reader (`cat` at the name) reads until the
+// last writer has closed it: opened anew for every piece it would end the
+// reader's stream after the first.
+struct KeptPipe {
+    std::string path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool insideLine = false;  // the last piece ended part-way through its line
+};
+
+std::mutex keptPipesMutex;
+std::vector<KeptPipe> keptPipes;  // guarded by keptPipesMutex
+
+// A write to a pipe whose reader has gone raises SIGPIPE, which would end the
+// program: while this lives, the thread holds the signal back, and the one
+// that such a write raised is taken off again.
+class HeldBrokenPipeSignal {
+public:
+    HeldBrokenPipeSignal() {
+        sigemptyset(&brokenPipe_);
+        sigaddset(&brokenPipe_, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &brokenPipe_, &earlierMask_);
+        sigset_t pending;
+        wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    }
+    ~HeldBrokenPipeSignal() { pthread_sigmask(SIG_SETMASK, &earlierMask_, nullptr); }
+    HeldBrokenPipeSignal(const HeldBrokenPipeSignal&) = delete;
+    HeldBrokenPipeSignal& operator=(const HeldBrokenPipeSignal&) = delete;
+
+    void takeRaisedSignal() {
+        if (wasPending_) return;
+        struct timespec now = {0, 0};
+        while (sigtimedwait(&brokenPipe_, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    sigset_t brokenPipe_;
+    sigset_t earlierMask_;
+    bool wasPending_ = false;
+};
+
+KeptPipe* keptPipeAt(const std::string& path, const struct stat& named) {
+    for (auto it = keptPipes.begin(); it != keptPipes.end(); ++it) {
+        if (it->path != path) continue;
+        if (it->device == named.st_dev && it->inode == named.st_ino) return &*it;
+        close(it->fd);  // another FIFO now has the name
+        keptPipes.erase(it);
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// Without a reader the open fails (ENXIO) at once.
+KeptPipe* openPipe(const std::string& path, const struct stat& named, SystemError& error) {
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = {"open", (unsigned long)errno};
+        return nullptr;
+    }
+    keptPipes.push_back({path, fd, named.st_dev, named.st_ino, false});
+    return &keptPipes.back();
+}
+
+void dropPipe(KeptPipe* pipe) {
+    close(pipe->fd);
+    keptPipes.erase(keptPipes.begin() + (pipe - keptPipes.data()));
+}
+
+// As much of the piece as the pipe takes now; a full pipe (EAGAIN) takes the
+// rest of it never. Answers errno of the failed write, 0 when all went in.
+int writeWhatThePipeTakes(KeptPipe& pipe, const std::string& piece) {
+    size_t done = 0;
+    int failure = 0;
+    while (done < piece.size()) {
+        ssize_t n = write(pipe.fd, piece.data() + done, piece.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : EIO;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (done > 0) pipe.insideLine = piece[done - 1] != '\n';
+    return failure;
+}
+
+AppendResult appendToPipe(const std::string& path, const struct stat& named, const std::string& text,
+                          AppendPlace place, SystemError& error) {
+    std::lock_guard<std::mutex> lock(keptPipesMutex);
+    HeldBrokenPipeSignal held;
+    KeptPipe* pipe = keptPipeAt(path, named);
+    // A reader gone since the last piece (EPIPE) may have been followed by
+    // another, which a pipe opened anew then reaches.
+    for (int attempt = 0; attempt < 2; attempt++) {
+        if (!pipe && !(pipe = openPipe(path, named, error))) return AppendResult::NotOpened;
+        std::string piece = place == AppendPlace::LineStart && pipe->insideLine ? "\n" : "";
+        piece += text;
+        int failure = writeWhatThePipeTakes(*pipe, piece);
+        if (failure == 0) return AppendResult::Appended;
+        error = {"write", (unsigned long)failure};
+        if (failure != EPIPE) return AppendResult::Failed;
+        held.takeRaisedSignal();
+        dropPipe(pipe);
+        pipe = nullptr;
+    }
+    return AppendResult::Failed;
+}
+
+}  // namespace
+
+AppendResult appendText(const std::string& path, const std::string& text, AppendPlace place, SystemError& error) {
+    struct stat named;
+    if (stat(path.c_str(), &named) == 0 && S_ISFIFO(named.st_mode))
+        return appendToPipe(path, named, text, place, error);
+    return appendToFile(path, text, place, error);
 }
 
 #endif

@@ -4,7 +4,9 @@
 // onto the end of the file in one write through a handle that can only append
 // (O_APPEND; append-only access on Windows, where the copies also take turns
 // through a lock), so that no other copy's piece can split it or overwrite it,
-// wherever it stands when the file grows.
+// wherever it stands when the file grows. The program never waits on such a
+// file: a FIFO at the name that has no reader, or cannot take the piece at
+// once, is passed over as a file that cannot be written is.
 #pragma once
 
 #include <string>
@@ -23,7 +25,8 @@ enum class AppendPlace {
 enum class AppendResult {
     Appended,
     NotOpened,  // the file could not be opened or made; nothing was written
-    Failed,     // the write failed; what of it reached the file is taken back where the system allows
+    Failed,     // the write failed (or a pipe took part of it only); what of it reached the file is
+                // taken back where the system allows
 };
 
 // Appends the text, its lines ended by '\n', in the line ends of the system's

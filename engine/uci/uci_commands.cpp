@@ -234,6 +234,18 @@ void uciPosition(std::string_view line) {
     }
 }
 
+// A line cut short is not read; a position line among them still tells that
+// the interface's position is one the engine does not have.
+void uciLineTooLong(std::string_view start) {
+    std::string why = "longer than " + std::to_string(MaxProtocolLineLength) + " characters";
+    if (firstWord(start) != "position") {
+        writeProtocolText("info string Line " + why + " ignored\n");
+        return;
+    }
+    stopSearch(engine, StopAndReport);
+    refusePosition("Refused position: the line is " + why);
+}
+
 bool uciCommand(std::string_view rawLine) {
     std::string_view line = withoutLineEnd(rawLine);
     if (!line.empty()) debugLog("Received : " + std::string(line) + "\n");
@@ -256,8 +268,7 @@ void uciLoop() {
     std::string line;
     for (LineRead read = readProtocolLine(stdin, line); read != LineRead::End; read = readProtocolLine(stdin, line)) {
         if (read == LineRead::TooLong) {
-            writeProtocolText("info string Line longer than " + std::to_string(MaxProtocolLineLength) +
-                              " characters ignored\n");
+            uciLineTooLong(line);
             continue;
         }
         if (!uciCommand(line)) break;

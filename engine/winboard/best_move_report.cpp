@@ -58,6 +58,10 @@ std::string thinkingMoves(const SearchThread& thread, uint32_t bound) {
 bool isLegalIn(const Position& pos, Move move) { return isRealMove(move) && isMoveLegal(pos, move, true, KindAny); }
 
 void reportWinBoardMove(Move best, Move ponder, SearchThread& main) {
+    // A move that is not sent is not played: a resignation leaves the game
+    // (and the game file) as the interface has it.
+    const Position& root = main.rootPosition;
+    if (gameResult == Running && checkResignOrDraw(root, main.pvLines[0].score, uint8_t(root.sideToMove))) return;
     // Under the engine mutex: "time", "otim" and "evaluate" go on meanwhile.
     Position afterMove;
     {
@@ -68,8 +72,6 @@ void reportWinBoardMove(Move best, Move ponder, SearchThread& main) {
         // thread then changes currentPosition: pondering starts from this copy.
         afterMove = currentPosition;
     }
-    const Position& root = main.rootPosition;
-    if (gameResult == Running && checkResignOrDraw(root, main.pvLines[0].score, uint8_t(root.sideToMove))) return;
     char text[MoveTextSize];
     moveToCoordinateText(text, best, root, chess960 != 0);
     debugLog(std::string("wbSendMove ") + text + "\n");

@@ -125,18 +125,36 @@ void wbGo() {
     debugLog("Start Thinking...\n");
 }
 
+void refuseSetboard(const std::string& reason) {
+    positionRefused = true;
+    writeProtocolText("tellusererror Illegal position: " + reason + "\n");
+}
+
 void wbSetboard(std::string_view line) {
     // A search's report would play its move on the new board: it ends unreported.
     stopSearch(engine, StopAbort);
     std::string reason;
     positionRefused = !parseFen(currentPosition, textAfterFirstWord(line), currentCastling, &reason);
     if (positionRefused) {
-        writeProtocolText("tellusererror Illegal position: " + reason + "\n");
+        refuseSetboard(reason);
     } else {
         currentGame.startPosition = currentPosition;
         currentGame.plyCount = 0;
     }
     if (wbAnalyzing && !positionRefused) startSearch(engine, currentPosition, SearchMode::Analyze);
+}
+
+// A line cut short is not read; a "setboard" among them still tells that the
+// interface's position is one the engine does not have.
+void wbLineTooLong(std::string_view start) {
+    std::string why = "line longer than " + std::to_string(MaxProtocolLineLength) + " characters";
+    std::string_view command = firstWord(start);
+    if (command != "setboard") {
+        writeProtocolText("Error (" + why + "): " + std::string(command) + "\n");
+        return;
+    }
+    stopSearch(engine, StopAbort);
+    refuseSetboard(why);
 }
 
 void wbLevel(std::string_view line) {
@@ -412,8 +430,7 @@ void wbLoop(const std::string& firstLine) {
         LineRead read = readProtocolLine(stdin, line);
         if (read == LineRead::End) break;
         if (read == LineRead::TooLong)
-            writeProtocolText("Error (line longer than " + std::to_string(MaxProtocolLineLength) +
-                              " characters): " + std::string(firstWord(line)) + "\n");
+            wbLineTooLong(line);
         else
             wbCommand(line);
     }

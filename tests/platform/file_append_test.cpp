@@ -1,12 +1,21 @@
 // Pieces appended whole: a piece that starts a line gets a line end before it
 // only when the file ends inside a line, and a piece that fails part-way is
-// taken back off the file's end, with the call that failed named.
+// taken back off the file's end, with the call that failed named. A FIFO at
+// the name never holds the caller: without a reader, or full, it is passed
+// over; its reader gets the pieces one after another, as lines.
 #include "platform/file_append.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#ifndef _WIN32
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "tests/file_size_limit.h"
 #include "tests/scratch_dir.h"
@@ -62,5 +71,93 @@ TEST_F(FileAppendTest, AFailedAppendIsTakenBackAndNamesTheCall) {
     EXPECT_STREQ(error.call, "write");
     EXPECT_EQ(read(path), "Received : new\n");
 }
+
+#ifndef _WIN32
+
+// The test's end of the FIFO: it opens without waiting for a writer and
+// reads what is there now.
+class FifoReader {
+public:
+    explicit FifoReader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~FifoReader() { stop(); }
+    bool opened() const { return fd_ >= 0; }
+    void stop() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+    // What the pipe holds now; ended says whether the pipe reported its end
+    // (no writer left) rather than only being empty.
+    std::string take(bool* ended = nullptr) {
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(fd_, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+        if (ended) *ended = n == 0;
+        return text;
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+TEST_F(FileAppendTest, AFifoWithoutAReaderIsPassedOverAndOneWithAReaderGetsEveryPiece) {
+    std::string path = (dir / "testlog.txt").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    platform::SystemError error;
+    EXPECT_EQ(platform::appendText(path, "Received : xboard\n", AppendPlace::LineStart, error),
+              AppendResult::NotOpened);
+    EXPECT_STREQ(error.call, "open");
+    EXPECT_EQ(error.code, (unsigned long)ENXIO);
+
+    // A reader reads until the last writer has gone: the pipe stays open from
+    // one piece to the next, so it sees them all and no end between them.
+    FifoReader reader(path);
+    ASSERT_TRUE(reader.opened());
+    std::string seen;
+    bool ended = false;
+    for (const char* line : {"Received : xboard\n", "Received : protover 2\n", "Received : ping 1\n"}) {
+        EXPECT_EQ(platform::appendText(path, line, AppendPlace::LineStart, error), AppendResult::Appended) << line;
+        seen += reader.take(&ended);
+        EXPECT_FALSE(ended) << "the pipe was closed after " << line;
+    }
+    EXPECT_EQ(seen, "Received : xboard\nReceived : protover 2\nReceived : ping 1\n");
+
+    // The reader goes (the write meets a broken pipe, which must not end the
+    // program), and another comes: it gets the next piece.
+    reader.stop();
+    EXPECT_EQ(platform::appendText(path, "Received : ping 2\n", AppendPlace::LineStart, error),
+              AppendResult::NotOpened);
+    EXPECT_EQ(error.code, (unsigned long)ENXIO);
+    FifoReader next(path);
+    ASSERT_TRUE(next.opened());
+    EXPECT_EQ(platform::appendText(path, "Received : ping 3\n", AppendPlace::LineStart, error),
+              AppendResult::Appended);
+    EXPECT_EQ(next.take(), "Received : ping 3\n");
+}
+
+TEST_F(FileAppendTest, AFullFifoIsPassedOverAndTheNextPieceStartsItsOwnLine) {
+    std::string path = (dir / "WinboardGames.pgn").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    FifoReader reader(path);
+    ASSERT_TRUE(reader.opened());
+    int room = fcntl(reader.fd(), F_GETPIPE_SZ);
+    ASSERT_GT(room, 0);
+
+    // More than the pipe holds: what it takes goes in, the rest is passed over.
+    std::string game = "[Event \"x\"]\n" + std::string(size_t(room), 'x') + "\n";
+    platform::SystemError error;
+    EXPECT_EQ(platform::appendText(path, game, AppendPlace::LineStart, error), AppendResult::Failed);
+    EXPECT_STREQ(error.call, "write");
+    EXPECT_EQ(error.code, (unsigned long)EAGAIN);
+    EXPECT_EQ(platform::appendText(path, "[Event \"y\"]\n", AppendPlace::LineStart, error), AppendResult::Failed);
+    EXPECT_EQ(reader.take(), game.substr(0, size_t(room)));
+
+    // Read, the pipe takes the next piece, which the half line does not swallow.
+    EXPECT_EQ(platform::appendText(path, "[Event \"z\"]\n", AppendPlace::LineStart, error), AppendResult::Appended);
+    EXPECT_EQ(reader.take(), "\n[Event \"z\"]\n");
+}
+
+#endif
 
 }  // namespace

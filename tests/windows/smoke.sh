@@ -6,7 +6,8 @@
 # "readyok", leave on "quit", and answer "go depth 6" with a legal "bestmove";
 # copied into folders named outside the Windows code page it must still find
 # its data files, its settings and its debug log beside itself; copies started
-# at once from one folder must keep each other's logged games and lines whole.
+# at once from one folder must keep each other's logged games and lines whole;
+# a resigned game is logged as played, and no log that is a pipe holds it.
 #
 # Usage: tests/windows/smoke.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -285,6 +286,23 @@ check_shared_folder_logs() {
     printf '%s\n' "$report" | head -n 40
 }
 
+# The logs as an interface leaves them (the Linux test's script, through Wine):
+# a resigned game logged as it was played, logs that are FIFOs made on the
+# Linux side (no reader, a reader, one that never reads) never holding the
+# engine, position lines too long to read, a half line in the debug log.
+check_engine_logs() {
+    local simd=$1 exe=$2 name=velkin-$1.exe report
+    report=$(python3 "$VELKIN_ROOT/tests/engine/engine_logs_session.py" --launcher "$WINE" "$exe" 2>&1)
+    local status=$? summary
+    summary=$(printf '%s\n' "$report" | tail -n 1)
+    if [ "$status" -eq 0 ]; then
+        pass "$name logs under Wine: $summary"
+        return
+    fi
+    fail "$name logs under Wine" "$summary"
+    printf '%s\n' "$report" | grep -v '^PASS' | head -n 40
+}
+
 # The protocol mode needs no display; a desktop's would only invite dialogs.
 unset DISPLAY WAYLAND_DISPLAY
 if ! use_wine_prefix; then
@@ -306,6 +324,7 @@ for simd in "${simds[@]}"; do
     check_uci_search "$simd" "$exe"
     check_unicode_folders "$simd" "$exe"
     check_shared_folder_logs "$simd" "$exe"
+    check_engine_logs "$simd" "$exe"
 done
 stop_wineserver
 
