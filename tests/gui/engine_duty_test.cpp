@@ -178,8 +178,10 @@ TEST_F(GuiEngineDuty, EveryActionWhileTheEnginePondersLeavesOneSearchForTheSideI
 TEST_F(GuiEngineDuty, RetractWithNothingToTakeBackLeavesTheEnginesSearch) {
     gameAfter({}, EngineWhite);
     startEngineMoveIfDue();
+    engine.stop.store(StopNone);  // as the engine thread takes the request
     panel(IDC_RETRACT);
     onTimer();
+    EXPECT_NE(engine.stop.load(), StopAbort) << "the search is not stopped";
     EXPECT_EQ(searchNow(), Search::Think);
     EXPECT_EQ(litClock(), Lit::White);
     EXPECT_TRUE(answerForBoardIsPlayed());
