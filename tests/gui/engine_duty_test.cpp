@@ -122,6 +122,8 @@ TEST_F(GuiEngineDuty, EveryActionWhileTheEngineThinksLeavesOneSearchForTheSideIt
         onTimer();
         EXPECT_EQ(searchNow(), c.search);
         EXPECT_EQ(litClock(), c.lit);
+        if (gameResult != Running)
+            EXPECT_NE(host.panelText(IDC_STATUS_TEXT).find("loses on time"), std::string::npos) << "no figures over it";
         EXPECT_EQ(answerForBoardIsPlayed(), c.played);
         closeSetupPanel();
         stopSearch(engine, StopAbort);
@@ -166,6 +168,8 @@ TEST_F(GuiEngineDuty, EveryActionWhileTheEnginePondersLeavesOneSearchForTheSideI
         onTimer();
         EXPECT_EQ(searchNow(), c.search);
         EXPECT_EQ(litClock(), c.lit);
+        if (gameResult != Running)
+            EXPECT_NE(host.panelText(IDC_STATUS_TEXT).find("loses on time"), std::string::npos) << "no figures over it";
         EXPECT_EQ(answerForBoardIsPlayed(), c.played);
         closeSetupPanel();
         stopSearch(engine, StopAbort);
