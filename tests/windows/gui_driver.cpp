@@ -1796,7 +1796,9 @@ void checkEngineSideChangedWhileThinking(const Program& p) {
         bool blackMoved = blacksFirstMoveListed(lines);
         bool answered = false;
         if (side == 40) {
-            playMove(p, boardOf(p), "e7e5");
+            Board b = boardOf(p);
+            b.flipped = true;  // AutoFlip, on by default, turns the board for the engine as White
+            playMove(p, b, "e7e5");
             answered = waitFor([&] { return (lines = moveList(p)).size() == 2; }, 30000);
         }
         check(timed && thinking && !blackMoved && lit == "Black" && (side == 42 || answered),
