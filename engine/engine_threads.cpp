@@ -25,6 +25,7 @@
 #include "chess/program_directory.h"
 #include "chess/zobrist.h"
 #include "engine/game_end.h"
+#include "engine/hash_size.h"
 #include "engine/position_eval.h"
 #include "engine/protocol_output.h"
 #include "common/run_mode.h"
@@ -368,7 +369,7 @@ void initEngine(EngineState& e, int32_t hashMB, int32_t threads) {
         std::snprintf(line, sizeof line, "info string %d-man syzygy tablebases loaded.\n", tablebaseMaxPieces);
         writeProtocolText(line);
     }
-    resizeTT(e.tt, uint64_t(uint32_t(std::max(hashMB, 0))) << 20);
+    makeStartTable(e, hashMB);
     createOpeningBook();
     loadBook(getSetting(activeSettings, "BookPath"));
     guiMaxDepth = 0;

@@ -27,7 +27,23 @@ void clearEvaluationCaches(SearchThread& thread) {
     ctx->pawnNetCache.clear();
 }
 
+bool makeTable(TranspositionTable& table, int32_t megabytes) {
+    uint64_t count = ttBucketCountFor(uint64_t(megabytes) << 20);
+    return replaceTTBuckets(table, allocateTTBuckets(count), count);
+}
+
 }  // namespace
+
+void makeStartTable(EngineState& engine, int32_t megabytes) {
+    int32_t mb = clampHashMB(megabytes);
+    engine.hashSizeProblem.clear();
+    if (makeTable(engine.tt, mb)) return;
+    std::string problem = "Not enough memory for a hash table of " + std::to_string(mb) + " MB";
+    int32_t made = std::min(StartFallbackHashMB, mb / 2);
+    while (made > 0 && !makeTable(engine.tt, made)) made /= 2;
+    engine.hashSizeProblem = problem + (made > 0 ? "; " + std::to_string(made) + " MB made" : "");
+    if (runMode != Gui) writeProtocolText("info string " + engine.hashSizeProblem + "\n");
+}
 
 void clearAllHistoryTables(EngineState& engine) { forEachSearchThread(engine, clearHistoryTables); }
 

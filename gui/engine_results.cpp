@@ -19,6 +19,7 @@
 #include "engine/winboard/winboard.h"
 #include "gui/analysis_window.h"
 #include "gui/board_view.h"
+#include "gui/engine_duty.h"
 #include "gui/game_clock.h"
 #include "gui/main_window.h"
 #include "gui/move_list.h"
@@ -80,6 +81,7 @@ bool popSearchReport(QueuedReport& out) {
 
 void writeStatusControl(const std::string& text) {
     if (!interfaceVisible()) return;
+    statusHold.figuresOnShow = false;
     guiHost()->setControlText(statusWindow(), IDC_STATUS_TEXT, text.c_str());
 }
 
@@ -98,7 +100,12 @@ void showStatusMessage() {
     std::string text;
     // A snapshot that waits while the user's message is held stays waiting:
     // the newest one is shown when the hold ends.
-    bool infoMayShow = snapshotMayShow();
+    uint32_t starts;
+    {
+        std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
+        starts = searchInfoQueueStarts;
+    }
+    bool infoMayShow = snapshotMayShow() && searchMayShow(starts);
     {
         std::lock_guard<std::mutex> lock(statusMutex);
         // Shown once, like a message: a later tick must not draw the same
@@ -132,11 +139,6 @@ void continueSelfPlay() {
         }
     }
     engine.requestCv.notify_all();
-}
-
-// Computed afresh from the board, as the search computes its root's key.
-uint64_t positionKey(const Position& pos) {
-    return computeHash(pos.board, pos.sideToMove, pos.enPassant, pos.castlingRights);
 }
 
 void playEngineMove(Move best, Move ponder) {
@@ -227,9 +229,10 @@ void pollEngineResults() {
     uint64_t rootKey;
     // A move found for another position is dropped: the board has changed
     // since the search began, or the move answers a second search of a
-    // position whose first answer has been played already.
+    // position whose first answer has been played already. So is one for a
+    // side the engine no longer plays, or for a game that has ended.
     while (popEngineResult(best, ponder, rootKey))
-        if (rootKey == positionKey(currentPosition)) playEngineMove(best, ponder);
+        if (rootKey == positionKeyOf(currentPosition) && engineMoveMayBePlayed()) playEngineMove(best, ponder);
 }
 
 void showStatus(const std::string& text) {
@@ -272,6 +275,21 @@ std::string searchInfoText(const SearchInfo& info) {
 void showSearchInfoPanel(const SearchInfo& info) {
     if (!interfaceVisible() || !searchInfoShown()) return;
     guiHost()->setControlText(statusWindow(), IDC_STATUS_TEXT, searchInfoText(info).c_str());
+    statusHold.figuresOnShow = true;
+}
+
+void clearSearchFigures() {
+    uint32_t starts;
+    {
+        std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
+        starts = searchInfoQueueStarts;
+    }
+    hideStoppedSearch(starts);
+    {
+        std::lock_guard<std::mutex> lock(statusMutex);
+        if (statusState == StatusSearchInfo) statusState = StatusShown;
+    }
+    if (statusHold.figuresOnShow) writeStatusControl("");
 }
 
 std::string pvText(const SearchReport& report, int line) {

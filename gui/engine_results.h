@@ -32,6 +32,9 @@ void showPostedMessage();
 // Whatever waits for the status control (the search's snapshot or a message)
 // is dropped: the game it was about has just been replaced.
 void forgetPendingStatus();
+// A search has been stopped: its figures leave the status control, and those
+// it may still send are not shown.
+void clearSearchFigures();
 void showSearchInfoPanel(const SearchInfo& info);
 void showSearchReport(const SearchReport& report, bool lastOne);
 

@@ -47,14 +47,21 @@ int movesMadeBy(Color side, int ply) {
 // Elapsed milliseconds with the running move added, kept inside 32 bits.
 int32_t elapsedWithRunningMove(Color side, int ply) {
     int64_t ms = guiClock.elapsedMs[side];
-    if (gameResult == Running && sideToMoveAt(ply) == side) ms += platform::monotonicMs() - guiClock.startTick;
+    if (clockRuns() && sideToMoveAt(ply) == side) ms += platform::monotonicMs() - guiClock.startTick;
     return int32_t(std::clamp<int64_t>(ms, 0, INT32_MAX));
+}
+
+// The base time and the increments earned, but never less than one increment
+// for each move the side has made and the one it is making: a game of no base
+// time and an increment gives each move its increment, the first one too.
+double allowanceSeconds(Color side, int ply) {
+    double made = movesMadeBy(side, ply), increment = guiClock.incrementSeconds;
+    return std::max(made * increment + double(guiClock.gameMinutes) * 60, (made + 1) * increment);
 }
 
 // Whole seconds, held inside 32 bits however many increments were earned.
 int allowanceOf(Color side, int ply) {
-    double seconds = movesMadeBy(side, ply) * double(guiClock.incrementSeconds) + double(guiClock.gameMinutes) * 60;
-    return int(std::clamp(seconds, double(INT32_MIN), double(INT32_MAX)));
+    return int(std::clamp(allowanceSeconds(side, ply), double(INT32_MIN), double(INT32_MAX)));
 }
 
 ClockReading readClock(int ply) {
@@ -97,6 +104,7 @@ void formatClockText(char (&out)[ClockTextSize], int32_t seconds) {
 }
 
 void restartGameClock() {
+    clockDisplay.standing = false;
     guiClock.elapsedMs[0] = guiClock.elapsedMs[1] = 0;
     guiClock.startTick = platform::monotonicMs();
     guiClock.timeLossDeclared = 0;
@@ -108,7 +116,25 @@ void startGameClockIfStopped() {
     guiClock.running = 1;
 }
 
-void chargeClockBeforeLeavingPosition() { chargeGuiClock(sideToMoveAt(gamePly())); }
+void chargeClockBeforeLeavingPosition() {
+    if (clockDisplay.standing)
+        guiClock.startTick = platform::monotonicMs();
+    else
+        chargeGuiClock(sideToMoveAt(gamePly()));
+}
+
+bool clockRuns() { return gameResult == Running && guiClock.running && !clockDisplay.standing; }
+
+void setClocksStanding(bool stand) {
+    bool stood = clockDisplay.standing;
+    if (stand && !stood) chargeGuiClock(sideToMoveAt(gamePly()));
+    // While they stand the clocks count nothing, and a move made meanwhile is
+    // charged nothing; when they run again, they run from now.
+    if (stood) guiClock.startTick = platform::monotonicMs();
+    if (stand == stood) return;
+    clockDisplay.standing = stand;
+    invalidateClockButtons();
+}
 
 void updateClocks(bool checkLoss) {
     int ply = gamePly();
@@ -121,7 +147,7 @@ void updateClocks(bool checkLoss) {
         clockDisplay.lastPly = ply;
     }
     bool oneSidedEngine = engineSide == EngineWhite || engineSide == EngineBlack;
-    if (!checkLoss || gameResult != Running || guiClock.timeLossDeclared || !oneSidedEngine || !timeControlSet())
+    if (!checkLoss || !clockRuns() || guiClock.timeLossDeclared || !oneSidedEngine || !timeControlSet())
         return;
     // Only the side to move can lose on time: the other's clock stands.
     Color toMove = sideToMoveAt(ply);
@@ -137,9 +163,7 @@ void setEngineClock(Color side) {
         searchLimits.targetTime = float(searchLimits.maxSecondsPerMove);
         return;
     }
-    double movesMade = movesMadeBy(side, gamePly());
-    double remainingMs =
-        movesMade * guiClock.incrementSeconds * 1000 + guiClock.gameMinutes * 60000.0 - guiClock.elapsedMs[side];
+    double remainingMs = allowanceSeconds(side, gamePly()) * 1000 - guiClock.elapsedMs[side];
     allocateTime(engine, float(remainingMs * 0.001), 0, guiClock.incrementSeconds);
 }
 
@@ -152,7 +176,7 @@ void invalidateClockButtons() {
 ClockButtonFace clockButtonFace(int id) {
     bool white = id == IDC_WHITE_CLOCK;
     const char* text = white ? clockDisplay.whiteClockText : clockDisplay.blackClockText;
-    if (gameResult != Running || !guiClock.running) return {text, ClockColors::Unchanged};
+    if (!clockRuns()) return {text, ClockColors::Unchanged};
     bool whiteToMove = sideToMoveAt(gamePly()) == White;
     return {text, white == whiteToMove ? ClockColors::ToMove : ClockColors::Waiting};
 }

@@ -16,6 +16,9 @@ struct ClockDisplay {
     int32_t lastWhiteSeconds = -1;
     int32_t lastBlackSeconds = -1;
     int32_t lastPly = -1;
+    // The engine is to move and does not search (a game stepped back to its
+    // turn waits for Move): both clocks stand, and nobody loses on time.
+    bool standing = false;
 };
 
 extern ClockDisplay clockDisplay;
@@ -31,6 +34,10 @@ void startGameClockIfStopped();
 // through the moves): the side whose clock ran is charged until now, and from
 // now on the clock runs for the side to move in the position shown.
 void chargeClockBeforeLeavingPosition();
+// Whether the side to move's clock runs now.
+bool clockRuns();
+// Stands both clocks, the mover charged until now, or lets the side to move's run on from now.
+void setClocksStanding(bool stand);
 void updateClocks(bool checkLoss);
 void setEngineClock(Color side);
 void invalidateClockButtons();

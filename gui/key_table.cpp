@@ -14,6 +14,7 @@
 #include "gui/resource_ids.h"
 #include "gui/search_switch_menu.h"
 #include "gui/side_panel.h"
+#include "gui/engine_duty.h"
 #include "gui/status_hold.h"
 #include "search/transposition_table.h"
 
@@ -96,7 +97,7 @@ std::span<const KeyAction> keyTable() { return Keys; }
 void onKeyDown(int key, bool ctrlHeld) {
     // Keys typed while the engine thinks on its move are dropped, not queued.
     if (engineWorksOn(engine, SearchMode::Think)) return;
-    UserAction action;
+    GameAction action;
     // Board set-up takes only its own keys (A, D, W, S).
     if (mainWindowState.setupMode) {
         setupKeyDown(key);

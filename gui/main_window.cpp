@@ -13,6 +13,7 @@
 #include "gui/board_setup.h"
 #include "gui/board_view.h"
 #include "gui/choice_menu.h"
+#include "gui/engine_duty.h"
 #include "gui/engine_results.h"
 #include "gui/game_clock.h"
 #include "gui/analysis_window.h"
@@ -112,7 +113,7 @@ void onPaint() {
 }
 
 void onLeftButtonDown(int x, int y) {
-    UserAction action;
+    GameAction action;
     if (mainWindowState.setupMode)
         setupLeftButtonDown(x, y);
     else
@@ -122,6 +123,7 @@ void onLeftButtonDown(int x, int y) {
 void onLeftButtonUp(int x, int y) {
     if (mainWindowState.setupMode || boardView.selectedSquare >= NoSquareSelected) return;
     boardPress(x, y);
+    keepEngineToGame();
 }
 
 // Outside board set-up the mouse moves and the right button do nothing.
@@ -129,11 +131,12 @@ void onMouseMove(int x, int y, bool leftHeld, bool rightHeld) {
     if (mainWindowState.setupMode) setupMouseMove(x, y, leftHeld, rightHeld);
 }
 void onRightButtonDown(int x, int y) {
-    UserAction action;
+    GameAction action;
     if (mainWindowState.setupMode) setupRightButtonDown(x, y);
 }
 
 void onTimer() {
     pollEngineResults();
     if (gameResult == Running) updateClocks(true);
+    keepEngineToGame();
 }

@@ -30,6 +30,7 @@
 #include "gui/search_switch_menu.h"
 #include "gui/settings_dialogs.h"
 #include "gui/side_panel.h"
+#include "gui/engine_duty.h"
 #include "gui/status_hold.h"
 #include "search/search_switches.h"
 #include "search/transposition_table.h"
@@ -272,7 +273,7 @@ const MenuCommand* findMenuCommand(int id) {
 }
 
 void onMenuCommand(int id) {
-    UserAction action;
+    GameAction action;
     if (id >= IDM_SWITCH_FIRST && id <= IDM_SWITCH_LAST) {
         toggleSearchSwitch(id - IDM_SWITCH_FIRST);
         return;

@@ -14,6 +14,7 @@
 #include "engine/settings.h"
 #include "gui/board_setup.h"
 #include "gui/board_view.h"
+#include "gui/engine_duty.h"
 #include "gui/engine_results.h"
 #include "gui/game_clock.h"
 #include "gui/analysis_window.h"
@@ -146,7 +147,7 @@ void setPanelMode(int mode) {
 }
 
 void onPanelCommand(int id) {
-    UserAction action;
+    GameAction action;
     int ply = currentPosition.ply;
     switch (id) {
     case IDC_GO_END: goToPly(10000, true); break;
@@ -163,16 +164,23 @@ void onPanelCommand(int id) {
 
 // Any notification of the list box (a line picked) shows the position after the line.
 void onMoveListPicked(int selectedLine) {
+    GameAction action;
     int ply = 2 * selectedLine + 2 - (currentGame.startPosition.sideToMove == Black ? 1 : 0);
     goToPly(ply, false);
 }
 
 void goToPly(int ply, bool focus) {
-    engine.stop.store(StopAbort);
-    chargeClockBeforeLeavingPosition();
-    replayRecordToPly(currentGame, currentPosition, ply);
-    redrawBoard();
-    if (panelMode.load() == PanelAnalyze) startAnalysis();
+    Position target = currentPosition;
+    replayRecordToPly(currentGame, target, ply);
+    // A step that leaves the board where it is leaves its search alone.
+    if (target.ply != currentPosition.ply || positionKeyOf(target) != positionKeyOf(currentPosition)) {
+        engine.stop.store(StopAbort);
+        clearSearchFigures();
+        chargeClockBeforeLeavingPosition();
+        currentPosition = target;
+        redrawBoard();
+        if (panelMode.load() == PanelAnalyze) startAnalysis();
+    }
     updateMoveInfo(currentPosition, focus);
     if (focus) focusMain();
 }
@@ -231,6 +239,7 @@ std::string greetingText() {
     std::string text = std::string(GreetingText) + "\n\n";
     appendStatusLine(text, "Threads : %d\n", engine.threadCount);
     appendStatusLine(text, "Hash : %d MB\n", int(engine.tt.sizeBytes >> 20));
+    appendProblemLine(text, engine.hashSizeProblem);
     appendStatusLine(text, "Opening : %d positions\n", openingBook ? openingBook->positionCount : 0);
     if (openingBook) appendProblemLine(text, openingBook->loadProblem);
     appendStatusLine(text, "Neural Nets : %d loaded\n", engine.netsLoaded);
@@ -265,7 +274,7 @@ void setGameResult(GameResult result) {
 
 void startEngineMoveIfDue() {
     Color stm = sideToMove();
-    if (engineSide != EngineSide(stm) && engineSide != EngineBoth) return;
+    if (!engineIsToMove()) return;
     startGameClockIfStopped();
     searchLimits.searchMoveCount = 0;
     setEngineClock(stm);

@@ -29,6 +29,15 @@ bool snapshotMayShow() {
     return !statusHold.on;
 }
 
+void hideStoppedSearch(uint32_t starts) {
+    statusHold.stoppedSearchHidden = true;
+    statusHold.stoppedSearchStarts = starts;
+}
+
+bool searchMayShow(uint32_t starts) {
+    return !statusHold.stoppedSearchHidden || starts != statusHold.stoppedSearchStarts;
+}
+
 UserAction::UserAction() : postedBefore(statusMessagesPostedHere()), shownBefore(statusHold.shownCount) {
     endStatusHold();
 }

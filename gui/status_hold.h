@@ -14,6 +14,12 @@ struct StatusHold {
     uint64_t sinceMs = 0;
     // Messages shown at once so far.
     uint32_t shownCount = 0;
+    // The status control shows a search's figures.
+    bool figuresOnShow = false;
+    // The figures of a stopped search are kept out until the next search
+    // starts (searchInfoQueueStarts moves on).
+    bool stoppedSearchHidden = false;
+    uint32_t stoppedSearchStarts = 0;
 };
 
 extern StatusHold statusHold;
@@ -24,6 +30,10 @@ void endStatusHold();
 // Whether a search snapshot may take the status control now; a hold whose
 // time is up ends here.
 bool snapshotMayShow();
+// The search counted by searchInfoQueueStarts `starts` has been stopped.
+void hideStoppedSearch(uint32_t starts);
+// Whether snapshots of the search counted so may show.
+bool searchMayShow(uint32_t starts);
 
 // Brackets one input of the user (a command, a key, a click on the board or
 // the side panel): it ends the hold of the previous message. When the input

@@ -119,6 +119,8 @@ struct EngineState {
     // be read whole; empty when it read whole or was missing.
     std::string bitbasesFileProblem;
     std::string netsFileProblem;
+    // The hash size asked for at start-up when it could not be had, and what was made instead.
+    std::string hashSizeProblem;
     int32_t contemptMid;
     int32_t contemptEnd;
     int32_t threadCount;

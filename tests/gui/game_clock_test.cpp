@@ -290,7 +290,7 @@ TEST_F(GuiClockGoingBack, ATimeControlReadFromTheSettingsFileFitsTheClock) {
     const Case cases[] = {
         {"Minutes=2147483647\nSeconds=0\n", "35791:00", "35791:00"},
         {"Minutes=99999999999\nSeconds=5\n", "35791:00", "35791:05"},
-        {"Minutes=1\nSeconds=2147483647\n", "1:00", "35792:23"},
+        {"Minutes=1\nSeconds=2147483647\n", "35791:23", "71582:46"},  // each move has its increment
         {"Minutes=-5\nSeconds=-5\n", "0:00", "0:00"},  // no time control
         {"Minutes=3\nSeconds=2\n", "3:00", "3:02"},
     };

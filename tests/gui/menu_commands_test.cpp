@@ -384,10 +384,10 @@ TEST_F(GuiCommands, HashCommandsGoOnWithTheSearchThatRan) {
         EXPECT_TRUE(engine.pending.pending) << c.what << ": the engine still answers the move";
         EXPECT_EQ(engine.pending.mode, SearchMode::Think) << c.what;
 
+        engineSide = EngineNone;
         stopSearch(engine, StopAbort);
         c.command();
         EXPECT_FALSE(engine.pending.pending) << c.what << ": no search starts that did not run";
-        engineSide = EngineNone;
     }
 }
 

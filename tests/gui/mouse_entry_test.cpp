@@ -102,6 +102,7 @@ TEST_F(GuiMouseEntry, PressesAreIgnoredWhileTheEngineThinksOnItsOwnMove) {
         std::lock_guard<std::mutex> lock(engine.mutex);
         engine.current.pending = 1;
         engine.current.mode = SearchMode::Think;
+        engine.current.position = currentPosition;
     }
     engineSide = EngineWhite;
     click("e2");
@@ -109,7 +110,12 @@ TEST_F(GuiMouseEntry, PressesAreIgnoredWhileTheEngineThinksOnItsOwnMove) {
     engineSide = EngineBoth;
     click("e2");
     EXPECT_EQ(boardView.selectedSquare, NoSquareSelected);
-    // Thinking for the other side (a move it expects) does not block the user.
+    // Pondering on the user's time (a move it expects) does not block the user.
+    {
+        std::lock_guard<std::mutex> lock(engine.mutex);
+        engine.current.mode = SearchMode::Ponder;
+        engine.current.position = positionFromFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    }
     engineSide = EngineBlack;
     click("e2");
     EXPECT_EQ(boardView.selectedSquare, sq("e2"));

@@ -138,7 +138,9 @@ TEST_F(SettingsDialogs, TimeSetHoldsTheTimeControlToWhatTheClockHolds) {
     restartGameClock();
     updateClocks(true);
     EXPECT_EQ(gameResult, Running);
-    EXPECT_STREQ(clockButtonFace(IDC_WHITE_CLOCK).text, "35791:00");
+    // The largest increment is a little more than the largest base time, and
+    // the first move has at least its increment.
+    EXPECT_STREQ(clockButtonFace(IDC_WHITE_CLOCK).text, "35791:23");
 }
 
 TEST_F(SettingsDialogs, SearchSetCorrectsOutOfRangeValuesAndTheNextSearchUsesThem) {

@@ -1771,6 +1771,80 @@ void checkRetractWhileEngineThinks(const Program& p, const std::string& screensh
     command(p, 152 + 1);  // Max Depth 2, as the checks before left it
 }
 
+// The engine Black thinks on its reply to 1. e4 at 2 minutes + 1 s; `change`
+// is done while it thinks. Returns whether it was seen thinking.
+bool engineBlackThinksThen(const Program& p, const std::function<void()>& change) {
+    command(p, 42);
+    startNewGame(p);
+    command(p, 41);
+    playMove(p, boardOf(p), "e2e4");
+    bool thinking = waitFor([&] { return statusText(p).rfind("Eval: ", 0) == 0; }, 10000);
+    change();
+    return thinking;
+}
+
+// Choosing another side for the engine while it thinks: its search is for a
+// side it no longer plays and no move is made for that side. Engine Plays
+// White then answers the user's move as White.
+void checkEngineSideChangedWhileThinking(const Program& p) {
+    bool timed = setTimeControl(p, "2", "1");
+    command(p, 151);  // Max Depth 100: the search lasts until its time is up
+    for (int side : {42, 40}) {
+        bool thinking = engineBlackThinksThen(p, [&] { command(p, side); });
+        Sleep(8000);
+        std::vector<std::string> lines = moveList(p);
+        std::string lit = litClocks(p);
+        bool blackMoved = blacksFirstMoveListed(lines);
+        bool answered = false;
+        if (side == 40) {
+            Board b = boardOf(p);
+            b.flipped = true;  // AutoFlip, on by default, turns the board for the engine as White
+            playMove(p, b, "e7e5");
+            answered = waitFor([&] { return (lines = moveList(p)).size() == 2; }, 30000);
+        }
+        check(timed && thinking && !blackMoved && lit == "Black" && (side == 42 || answered),
+              side == 42 ? "2 Player while the engine thinks as Black: no move for Black, Black's clock runs"
+                         : "Engine Plays White while it thinks as Black: no move for Black, then it answers as White",
+              "list \"" + joined(lines) + "\", lit " + lit + " before the user's move" +
+                  (thinking ? "" : ", the engine was not thinking"));
+    }
+    command(p, 42);
+}
+
+// No minutes and 5 s a move, the engine White from a new game: its clock is
+// lit while it thinks on its first move, and nobody has lost before it.
+void checkIncrementOnlyClock(const Program& p) {
+    command(p, 42);
+    bool timed = setTimeControl(p, "0", "5");
+    startNewGame(p);
+    command(p, 40);
+    Sleep(500);
+    std::string lit = litClocks(p), status;
+    std::vector<std::string> lines;
+    bool moved = waitFor([&] { return !(lines = moveList(p)).empty(); }, 15000);
+    status = statusText(p);
+    command(p, 42);
+    check(timed && lit == "White" && moved && status.find("loses on time") == std::string::npos,
+          "0 minutes + 5 s: the engine's clock lit on its first move, no loss on time before it",
+          "lit " + lit + ", list \"" + joined(lines) + "\", status \"" + oneLine(status) + "\"");
+}
+
+// |> at the end of the game while the engine thinks leaves the board, and
+// the engine still moves.
+void checkGoToEndWhileThinking(const Program& p) {
+    bool timed = setTimeControl(p, "2", "1");
+    bool thinking = engineBlackThinksThen(p, [&] { pressButton(p.panel, 104); });
+    std::vector<std::string> lines;
+    std::string status;
+    bool moved = waitFor([&] { return blacksFirstMoveListed(lines = moveList(p)); }, 30000);
+    status = statusText(p);
+    check(timed && thinking && moved && status.find("loses on time") == std::string::npos,
+          "|> at the end while the engine thinks: the engine still moves",
+          "list \"" + joined(lines) + "\", status \"" + oneLine(status) + "\"");
+    command(p, 42);
+    command(p, 152 + 1);  // Max Depth 2, as the checks before left it
+}
+
 // Analyze a pasted position with four lines ("+" three times): Copy puts every
 // line that the strip shows on the clipboard, below the header and the FEN.
 // A screenshot shows the four lines and their arrows.
@@ -2411,6 +2485,9 @@ int main(int argc, char** argv) {
         checkResize(p);
         checkEngineMovesAfterPaste(p, pasteMoveScreenshot);
         checkRetractWhileEngineThinks(p, screenshot.substr(0, screenshot.rfind('.')) + "-retract.bmp");
+        checkEngineSideChangedWhileThinking(p);
+        checkIncrementOnlyClock(p);
+        checkGoToEndWhileThinking(p);
         checkTimeDialog(p);
         checkSearchDialog(p);
         checkPreferenceDialogs(p);

@@ -1,0 +1,40 @@
+// The one rule by which the window runs the engine and the clocks, kept after
+// every input of the user and every timer tick: the engine searches exactly
+// when the game is running and the side to move on the board is a side it
+// plays; only the side to move's clock runs, and only while the game runs; a
+// search whose side the engine no longer plays, or whose game has ended, is
+// stopped and its move is never played.
+#pragma once
+
+#include <cstdint>
+
+#include "chess/position.h"
+#include "gui/status_hold.h"
+
+// The key of a position computed afresh from its board, as the search
+// computes its root's.
+uint64_t positionKeyOf(const Position& position);
+
+// Whether the engine is to move on the board: the game runs, the panel plays,
+// no board is being set up, and the side to move is one the engine plays.
+bool engineIsToMove();
+// Whether an engine move found for the board may be played on it.
+bool engineMoveMayBePlayed();
+
+// Stops what the engine must not search, starts the search it owes, and makes
+// the clocks stand while the engine is to move but does not search (a game
+// stepped back to the engine's turn waits for Move, as a loaded game does).
+void keepEngineToGame();
+
+// Brackets one input of the user, as UserAction does, and keeps the rule once
+// the input has done its work.
+class GameAction {
+public:
+    GameAction() = default;
+    ~GameAction();
+    GameAction(const GameAction&) = delete;
+    GameAction& operator=(const GameAction&) = delete;
+
+private:
+    UserAction userAction;
+};
