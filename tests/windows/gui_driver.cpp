@@ -1725,14 +1725,14 @@ std::string litClocks(const Program& p) {
     return lit.empty() ? "none" : lit;
 }
 
-// Retract while the engine (Black) thinks on its move on a one-minute clock:
+// Retract while the engine (Black) thinks on its move on a 3-minute clock:
 // the board is back at the start with White to move, White's clock is lit and
 // runs, Black's stands, and nobody loses on time; the next move is answered.
 // A screenshot shows the lit clock after the retraction.
 void checkRetractWhileEngineThinks(const Program& p, const std::string& screenshot) {
     command(p, 42);
     startNewGame(p);
-    bool timed = setTimeControl(p, "1", "0");
+    bool timed = setTimeControl(p, "3", "0");  // a search of seconds, long enough to be seen on a loaded machine
     command(p, 151);  // Max Depth 100: the engine searches until its time is up
     command(p, 41);
     bool sent = playMove(p, boardOf(p), "a2a3");
@@ -1748,7 +1748,7 @@ void checkRetractWhileEngineThinks(const Program& p, const std::string& screensh
     std::string fen = clipboardText();
     check(timed && sent && thinking && unanswered && fen.rfind("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", 0) == 0 &&
               run.whiteRuns() && !run.blackRuns() && lit == "White" && status.find("loses on time") == std::string::npos,
-          "Retract while the engine thinks on a 1-minute clock: back at the start, White's clock lit and running, "
+          "Retract while the engine thinks on a 3-minute clock: back at the start, White's clock lit and running, "
           "Black's standing, no loss on time",
           std::string(thinking && unanswered ? "" : "the engine was not thinking; ") + "position " + fen + ", " +
               run.describe() + ", lit " + lit + ", status \"" + oneLine(status) + "\", screenshot " +
