@@ -21,6 +21,14 @@ namespace {
 enum class Search { None, Think, Ponder };
 enum class Lit { None, White, Black };
 
+struct ActionCase {
+    const char* what;
+    std::function<void(FakeHost&)> act;
+    Search search;  // after the action and one tick
+    Lit lit;
+    bool played;  // a move found for the board is played
+};
+
 class GuiEngineDuty : public GuiTest {
 protected:
     void SetUp() override {
@@ -71,15 +79,33 @@ protected:
         return positionKeyOf(currentPosition) != before;
     }
     static void pressSetupCancel(FakeHost& host) { ASSERT_TRUE(host.pressChild(GuiWindow::SetupPanel, IDC_SETUP_CANCEL)); }
+
+    // Each action from the same start, checked after it and one tick; a loss
+    // on time keeps its message over whatever the stopped search reports.
+    template <size_t N>
+    void runFrom(const std::function<void()>& start, const ActionCase (&cases)[N]) {
+        for (const ActionCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            startFrom(StartFen);
+            gameResult = Running;
+            panelMode = PanelPlay;
+            start();
+            c.act(host);
+            onTimer();
+            EXPECT_EQ(searchNow(), c.search);
+            EXPECT_EQ(litClock(), c.lit);
+            if (gameResult != Running) {
+                EXPECT_NE(host.panelText(IDC_STATUS_TEXT).find("loses on time"), std::string::npos)
+                    << "no figures over it";
+            }
+            EXPECT_EQ(answerForBoardIsPlayed(), c.played);
+            closeSetupPanel();
+            stopSearch(engine, StopAbort);
+            engine.stop.store(StopNone);
+        }
+    }
 };
 
-struct ActionCase {
-    const char* what;
-    std::function<void(FakeHost&)> act;
-    Search search;  // after the action and one tick
-    Lit lit;
-    bool played;  // a move found for the board is played
-};
 
 void panel(int id) { onPanelCommand(id); }
 
@@ -112,23 +138,7 @@ TEST_F(GuiEngineDuty, EveryActionWhileTheEngineThinksLeavesOneSearchForTheSideIt
         {"Book on and off", [](FakeHost&) { panel(IDC_BOOK_MODE), panel(IDC_BOOK_MODE); }, Search::Think, Lit::Black,
          true},
     };
-    for (const ActionCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        startFrom(StartFen);
-        gameResult = Running;
-        panelMode = PanelPlay;
-        engineThinks();
-        c.act(host);
-        onTimer();
-        EXPECT_EQ(searchNow(), c.search);
-        EXPECT_EQ(litClock(), c.lit);
-        if (gameResult != Running)
-            EXPECT_NE(host.panelText(IDC_STATUS_TEXT).find("loses on time"), std::string::npos) << "no figures over it";
-        EXPECT_EQ(answerForBoardIsPlayed(), c.played);
-        closeSetupPanel();
-        stopSearch(engine, StopAbort);
-        engine.stop.store(StopNone);
-    }
+    runFrom([this] { engineThinks(); }, cases);
 }
 
 TEST_F(GuiEngineDuty, EveryActionWhileTheEnginePondersLeavesOneSearchForTheSideItPlays) {
@@ -158,23 +168,7 @@ TEST_F(GuiEngineDuty, EveryActionWhileTheEnginePondersLeavesOneSearchForTheSideI
         {"Book on and off", [](FakeHost&) { panel(IDC_BOOK_MODE), panel(IDC_BOOK_MODE); }, Search::None, Lit::White,
          false},
     };
-    for (const ActionCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        startFrom(StartFen);
-        gameResult = Running;
-        panelMode = PanelPlay;
-        enginePonders();
-        c.act(host);
-        onTimer();
-        EXPECT_EQ(searchNow(), c.search);
-        EXPECT_EQ(litClock(), c.lit);
-        if (gameResult != Running)
-            EXPECT_NE(host.panelText(IDC_STATUS_TEXT).find("loses on time"), std::string::npos) << "no figures over it";
-        EXPECT_EQ(answerForBoardIsPlayed(), c.played);
-        closeSetupPanel();
-        stopSearch(engine, StopAbort);
-        engine.stop.store(StopNone);
-    }
+    runFrom([this] { enginePonders(); }, cases);
 }
 
 // Retract with nothing to take back leaves the board, and the engine White
