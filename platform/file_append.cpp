@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -143,6 +144,18 @@ bool endsInsideLine(const std::string& path) {
     return last != '\n';
 }
 
+// The copies that start a line take turns, as on Windows: another copy's line
+// that is on its way would otherwise look like the half line of a copy that
+// stopped, and be ended with a line break of its own. A copy that holds the
+// turn too long (stopped while it wrote) is not waited for.
+void takeTurn(int fd) {
+    for (int tries = 0; tries < 200; tries++) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+        struct timespec pause = {0, 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 // Cuts off the bytes this write put at the end of the file (from start on),
 // but only while they are still its end: once another process has appended
 // after them, cutting would take its text too.
@@ -158,13 +171,15 @@ void takeBack(int fd, off_t start) {
 // file is opened without waiting, so that whatever else stands at the name
 // (a device) cannot hold the program either.
 AppendResult appendToFile(const std::string& path, const std::string& text, AppendPlace place, SystemError& error) {
-    std::string piece = place == AppendPlace::LineStart && endsInsideLine(path) ? "\n" : "";
-    piece += text;
     int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
         error = {"open", (unsigned long)errno};
         return AppendResult::NotOpened;
     }
+    // The lock goes with the descriptor, so closing it lets the next copy go.
+    if (place == AppendPlace::LineStart) takeTurn(fd);
+    std::string piece = place == AppendPlace::LineStart && endsInsideLine(path) ? "\n" : "";
+    piece += text;
     size_t done = 0;
     off_t start = -1;  // where the piece began, while it is one run of bytes
     while (done < piece.size()) {

@@ -147,11 +147,7 @@ def check_log_lines(alone_dir, shared_dir, copies, failures):
     alone_lines = read_text(os.path.join(alone_dir, DEBUG_LOG)).splitlines(True)
     if not alone_lines:
         failures.append("one copy alone logged no debug lines")
-    # Each line starts a line of its own: a copy that looks at the log's end
-    # while another copy's line is on its way may take that for the half line
-    # of a stopped copy and end it first. An empty line means nothing.
-    shared_lines = [line for line in read_text(os.path.join(shared_dir, DEBUG_LOG)).splitlines(True)
-                    if line != "\n"]
+    shared_lines = read_text(os.path.join(shared_dir, DEBUG_LOG)).splitlines(True)
     expected = times(collections.Counter(alone_lines), copies)
     failures += differences("log line", expected, collections.Counter(shared_lines))
     return len(shared_lines), sum(expected.values())
