@@ -13,7 +13,9 @@ dir=build/asan
 configure_build "$dir" -DVELKIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
 cmake --build "$dir" -j "$VELKIN_JOBS" || exit 1
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
+# A request for more memory than there is gets nothing, as from the system's
+# allocator: the program answers it (a hash table that cannot be had).
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir "$dir" --output-on-failure -j "$VELKIN_JOBS" --no-tests=error --timeout 1800
 status=$?
