@@ -51,9 +51,10 @@ bool ponderMayGoOn() {
     return gameGoesOn() && panelMode.load() == PanelPlay && oneSide && !enginePlays(sideToMove());
 }
 
-bool shouldStop(const EngineWork& work) {
-    if (work.mode == SearchMode::Think) return !(searchesBoard(work) && engineIsToMove());
-    if (work.mode == SearchMode::Ponder) return searchesBoard(work) ? !engineIsToMove() : !ponderMayGoOn();
+// onBoard: the work searches the board for the engine's move (searchesBoard).
+bool shouldStop(const EngineWork& work, bool onBoard) {
+    if (work.mode == SearchMode::Think) return !(onBoard && engineIsToMove());
+    if (work.mode == SearchMode::Ponder) return onBoard ? !engineIsToMove() : !ponderMayGoOn();
     return false;
 }
 
@@ -81,7 +82,7 @@ void keepEngineToGame() {
     if (runMode != Gui) return;
     EngineWork work = engineWork();
     bool searching = searchesBoard(work);
-    if (shouldStop(work)) {
+    if (shouldStop(work, searching)) {
         stopSearch(engine, StopAbort);
         clearSearchFigures();
         searching = false;

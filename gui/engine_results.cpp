@@ -65,6 +65,12 @@ bool popEngineResult(Move& best, Move& ponder, uint64_t& rootKey) {
     return true;
 }
 
+// How many searches have started so far: a report tells its search by it.
+uint32_t searchesStarted() {
+    std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
+    return searchInfoQueueStarts;
+}
+
 // Under searchInfoQueueMutex: the oldest report, and whether to show it. A
 // multi-line report that a newer multi-line report follows is stale.
 bool popSearchReport(QueuedReport& out) {
@@ -100,12 +106,7 @@ void showStatusMessage() {
     std::string text;
     // A snapshot that waits while the user's message is held stays waiting:
     // the newest one is shown when the hold ends.
-    uint32_t starts;
-    {
-        std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
-        starts = searchInfoQueueStarts;
-    }
-    bool infoMayShow = snapshotMayShow() && searchMayShow(starts);
+    bool infoMayShow = snapshotMayShow() && searchMayShow(searchesStarted());
     {
         std::lock_guard<std::mutex> lock(statusMutex);
         // Shown once, like a message: a later tick must not draw the same
@@ -279,12 +280,7 @@ void showSearchInfoPanel(const SearchInfo& info) {
 }
 
 void clearSearchFigures() {
-    uint32_t starts;
-    {
-        std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
-        starts = searchInfoQueueStarts;
-    }
-    hideStoppedSearch(starts);
+    hideStoppedSearch(searchesStarted());
     {
         std::lock_guard<std::mutex> lock(statusMutex);
         if (statusState == StatusSearchInfo) statusState = StatusShown;

@@ -86,6 +86,18 @@ GAME_START = re.compile(r"^\[Event ", re.M)
 MOVE = re.compile(r"([a-h][1-8])[-x]([a-h][1-8])(?:=?([QRBNqrbn]))?")
 
 
+def ended_early(checks, name, error):
+    checks.check(name + ": the program keeps running", False, str(error))
+
+
+def stop(*engines):
+    """Ends the copies a check started that are still running."""
+    for engine in engines:
+        if engine.proc.poll() is None:
+            engine.proc.kill()
+            engine.proc.wait()
+
+
 def logged_games(text):
     starts = [m.start() for m in GAME_START.finditer(text)]
     return [text[b:e] for b, e in zip(starts, starts[1:] + [len(text)])]
@@ -197,12 +209,9 @@ def check_resigned_game(folder, checks):
                      tag(second, "Black") == "Second Opponent" and tag(second, "White") == banner,
                      repr((tag(second, "White"), tag(second, "Black"))))
     except EOFError as e:
-        checks.check(name + ": the program keeps running", False, str(e))
+        ended_early(checks, name, e)
     finally:
-        for p in (engine, helper):
-            if p.proc.poll() is None:
-                p.proc.kill()
-                p.proc.wait()
+        stop(engine, helper)
 
 
 # ---------------------------------------------------------------- pipe logs
@@ -281,11 +290,9 @@ def check_pipe_log(launcher, program, checks, log, reader_kind, reader_sees):
                 checks.check(name + (": the reader sees both games" if reader_sees else
                                      ": the Windows program passes the pipe over"), ok, repr(text[-300:]))
     except EOFError as e:
-        checks.check(name + ": the program keeps running", False, str(e))
+        ended_early(checks, name, e)
     finally:
-        if engine.proc.poll() is None:
-            engine.proc.kill()
-            engine.proc.wait()
+        stop(engine)
         if reader is not None:
             reader.stop()
         folder.remove()
@@ -331,11 +338,9 @@ def check_long_position_lines(launcher, program, checks):
                      not any(l.startswith("move ") for l in lines), repr(lines[-4:]))
         quit_ends(engine, checks, "WinBoard " + name)
     except EOFError as e:
-        checks.check(name + ": the program keeps running", False, str(e))
+        ended_early(checks, name, e)
     finally:
-        if engine.proc.poll() is None:
-            engine.proc.kill()
-            engine.proc.wait()
+        stop(engine)
         folder.remove()
 
 
@@ -354,11 +359,9 @@ def check_half_line(launcher, program, checks):
         checks.check(name + ": the next line starts on its own", text.startswith(half + "\nReceived : xboard\n"),
                      repr(text[:60]))
     except EOFError as e:
-        checks.check(name + ": the program keeps running", False, str(e))
+        ended_early(checks, name, e)
     finally:
-        if engine.proc.poll() is None:
-            engine.proc.kill()
-            engine.proc.wait()
+        stop(engine)
         folder.remove()
 
 
