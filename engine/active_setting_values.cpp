@@ -37,12 +37,14 @@ std::string playerNameInForce() {
 
 }  // namespace
 
-PgnGameTags pgnTagsInForce() {
+PgnGameTags pgnTagsInForce(EngineSide enginePlayed) {
     auto playerName = [](bool playedByEngine) { return playedByEngine ? std::string(engineName) : playerNameInForce(); };
     PgnGameTags tags;
-    tags.white = playerName(engineSide == EngineWhite || engineSide == EngineBoth);
-    tags.black = playerName(engineSide == EngineBlack || engineSide == EngineBoth);
+    tags.white = playerName(enginePlayed == EngineWhite || enginePlayed == EngineBoth);
+    tags.black = playerName(enginePlayed == EngineBlack || enginePlayed == EngineBoth);
     tags.minutes = floatSetting("Minutes");
     tags.incrementSeconds = floatSetting("Seconds");
     return tags;
 }
+
+PgnGameTags pgnTagsInForce() { return pgnTagsInForce(engineSide); }

@@ -11,6 +11,10 @@ std::string textSetting(const std::string& key);
 int intSetting(const std::string& key);
 double floatSetting(const std::string& key);
 
-// The players' names (the engine's banner on its side, the player's name on
-// the other) and the time control of the settings in force, for the game file.
+enum EngineSide : int;
+
+// The players' names (the engine's banner on the side or sides it played, the
+// player's name on the other) and the time control of the settings in force,
+// for the game file; without a side given, the side the engine plays now.
+PgnGameTags pgnTagsInForce(EngineSide enginePlayed);
 PgnGameTags pgnTagsInForce();

@@ -66,6 +66,23 @@ bool isIgnoredCommand(std::string_view command) {
 
 bool enginePlaysColour() { return engineSide == EngineWhite || engineSide == EngineBlack; }
 
+// The sides the engine has been asked to move for since "new" or an accepted
+// "setboard". The game log names the engine on them: interfaces end a game
+// with "force" and then "result", and by then the engine plays no side.
+EngineSide sidesPlayed = EngineNone;
+
+EngineSide withSide(EngineSide sides, EngineSide side) {
+    if (sides == EngineNone || sides == side) return side;
+    if (side == EngineNone) return sides;
+    return EngineBoth;
+}
+
+// A search for the engine's own move: the side it is made for is one it played.
+void thinkForEngineSide(const Position& position) {
+    sidesPlayed = withSide(sidesPlayed, engineSide);
+    startSearch(engine, position, SearchMode::Think);
+}
+
 void sendFeatures() {
     char line[4200];
     std::snprintf(line, sizeof line, "feature myname=\"%s\" name=1 setboard=1 ping=1 smp=1\n", engineName);
@@ -121,7 +138,7 @@ void wbGo() {
     wbAnalyzing = 0;
     allocateMoveTime();
     gameResult = Running;
-    startSearch(engine, currentPosition, SearchMode::Think);
+    thinkForEngineSide(currentPosition);
     debugLog("Start Thinking...\n");
 }
 
@@ -140,6 +157,7 @@ void wbSetboard(std::string_view line) {
     } else {
         currentGame.startPosition = currentPosition;
         currentGame.plyCount = 0;
+        sidesPlayed = EngineNone;
     }
     if (wbAnalyzing && !positionRefused) startSearch(engine, currentPosition, SearchMode::Analyze);
 }
@@ -217,7 +235,7 @@ void wbResult(std::string_view line) {
     gameResult = code == "1-0" ? WhiteWins : code == "0-1" ? BlackWins : Draw;
     if (currentPosition.ply > LoggedGameMinPly && getBoolSetting(activeSettings, "LogGames")) {
         pgnGameCounter++;
-        appendGameToPgnFile(WinBoardGamesFile, pgnGameCounter, pgnTagsInForce());
+        appendGameToPgnFile(WinBoardGamesFile, pgnGameCounter, pgnTagsInForce(withSide(sidesPlayed, engineSide)));
     }
     if (engineLost()) learnBook();
 }
@@ -339,6 +357,7 @@ void wbNewGame() {
     searchLimits.maxDepth = MaxSearchDepth;
     searchLimits.maxNodes = 0;
     engineSide = EngineBlack;
+    sidesPlayed = EngineNone;
     positionRefused = false;
 }
 
@@ -371,8 +390,7 @@ void wbOpponentMove(std::string_view line, Position& position) {
     // After a hit the engine thread may report and move at any time.
     bool engineToMove = engineSide == EngineSide(position.sideToMove);
     resolvePonder(position);
-    if (engineToMove && engine.ponderState.load() != PonderHit)
-        startSearch(engine, position, SearchMode::Think);
+    if (engineToMove && engine.ponderState.load() != PonderHit) thinkForEngineSide(position);
 }
 
 void wbCommand(std::string_view rawLine) {

@@ -3,6 +3,9 @@ an interface drives it:
 - a game the engine resigns is logged as it was played: the moves sent both
   ways, move for move, and no move after the resignation;
 - the opponent's name from "name" is the logged player's name;
+- a game that the interface ends with "force" and then "result" (as
+  cutechess-cli ends every game) names the engine on the side it played, as
+  one ended by "result" alone does;
 - a log that is a FIFO (testlog.txt, WinboardGames.pgn) with no reader, with a
   reader that reads and with one that never reads: the engine answers every
   "ping" and ends on "quit"; a reader that reads sees every line (the Windows
@@ -214,6 +217,71 @@ def check_resigned_game(folder, checks):
         stop(engine, helper)
 
 
+# The engine's side, and whether the interface ends the game with "force"
+# before "result"; a game of each, one after another in one session.
+NAMED_GAMES = (("Black", True), ("Black", False), ("White", True), ("White", False))
+
+
+def named_game_row(side, forced):
+    return "engine %s, result %s" % (side, "after force" if forced else "alone")
+
+
+def play_named_game(engine, checks, side, forced):
+    """The session of an interface that names the opponent "Third Opp": as
+    Black the engine answers e2e4 and d2d4, as White it moves after "go" and
+    answers the first legal reply; then the opponent resigns."""
+    row = named_game_row(side, forced)
+    for command in ("new", "name Third Opp", "level 0 1 0", "time 6000", "otim 6000"):
+        engine.send(command)
+    board = Board()
+    for ply in range(2):
+        if side == "White" and ply == 0:
+            engine.send("go")
+        else:
+            move = "e2e4d2d4"[4 * ply:4 * ply + 4] if side == "Black" else board.legal_moves()[0]
+            move = move if board.normalise(move) else board.legal_moves()[0]
+            board.play(move)
+            engine.send(move)
+        line = engine.wait_for(lambda l: l.startswith("move "), LONG_TIMEOUT)
+        if not checks.check(row + ": the engine's move %d is legal" % (ply + 1),
+                            line is not None and board.normalise(line.split()[1]) is not None, repr(line)):
+            return False
+        board.play(line.split()[1])
+    if forced:
+        engine.send("force")
+    engine.send("result 0-1 {White resigns}" if side == "Black" else "result 1-0 {Black resigns}")
+    return True
+
+
+def check_named_games(launcher, program, checks):
+    folder = Folder(launcher, program, {"LogGames": 1})
+    engine = folder.start()
+    name = "games against a named opponent"
+    try:
+        if not xboard(engine, checks, name):
+            return
+        for n, (side, forced) in enumerate(NAMED_GAMES):
+            if not play_named_game(engine, checks, side, forced):
+                return
+            ping(engine, checks, named_game_row(side, forced) + ": pong after the result", n + 1)
+        quit_ends(engine, checks, name)
+        text = folder.read(GAMES_FILE)
+        games = logged_games(text)
+        if not checks.check(name + ": every game logged", len(games) == len(NAMED_GAMES), repr(text[:400])):
+            return
+        for game, (side, forced) in zip(games, NAMED_GAMES):
+            white, black = tag(game, "White"), tag(game, "Black")
+            engine_name, opponent = (black, white) if side == "Black" else (white, black)
+            checks.check(named_game_row(side, forced) + ": the engine's name on its side, the opponent's on the other",
+                         (engine_name or "").startswith("VelkinChess") and opponent == "Third Opp",
+                         repr((white, black)))
+    except EOFError as e:
+        ended_early(checks, name, e)
+    finally:
+        stop(engine)
+        folder.remove()
+
+
 # ---------------------------------------------------------------- pipe logs
 
 class PipeReader:
@@ -381,6 +449,7 @@ def main():
         check_resigned_game(folder, checks)
     finally:
         folder.remove()
+    check_named_games(launcher, args.program, checks)
     for log in (DEBUG_LOG, GAMES_FILE):
         for reader_kind in (None, True, False):
             check_pipe_log(launcher, args.program, checks, log, reader_kind, reader_sees)
