@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +22,17 @@
 #endif
 
 namespace platform {
+
+namespace {
+
+// The byte that appending copies lock to take turns: far past any end a file
+// reaches, so that no reader or writer of the file ever meets the lock. Wine
+// holds a Windows copy's lock on it as a POSIX lock on the file, which the
+// Linux copies' lock on the same byte meets: copies of both kinds that share
+// a folder take turns with each other.
+constexpr uint64_t TurnByteOffset = 0x7FFFFFFFFFFFFFFEull;
+
+}  // namespace
 
 #ifdef _WIN32
 
@@ -42,12 +52,10 @@ std::string withSystemLineEnds(const std::string& text) {
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The byte that appending copies lock to take turns: far past any end a file
-// reaches, so that no reader or writer of the file ever meets the lock.
 OVERLAPPED turnByte() {
     OVERLAPPED at{};
-    at.Offset = 0xFFFFFFFE;
-    at.OffsetHigh = 0x7FFFFFFF;
+    at.Offset = DWORD(TurnByteOffset);
+    at.OffsetHigh = DWORD(TurnByteOffset >> 32);
     return at;
 }
 
@@ -144,13 +152,22 @@ bool endsInsideLine(const std::string& path) {
     return last != '\n';
 }
 
-// The copies that start a line take turns, as on Windows: another copy's line
-// that is on its way would otherwise look like the half line of a copy that
-// stopped, and be ended with a line break of its own. A copy that holds the
-// turn too long (stopped while it wrote) is not waited for.
+// The copies take turns, as on Windows: another copy's line that is on its
+// way would otherwise look like the half line of a copy that stopped, and be
+// ended with a line break of its own; and a Windows copy under Wine writes at
+// the end it found a moment before, over whatever came after. The lock is an
+// open file description's own (so that other threads of the program, each
+// with a descriptor of its own, take turns too, and closing another descriptor
+// of the file does not let it go) on the byte that the Windows program locks.
+// A copy that holds the turn too long (stopped while it wrote) is not waited for.
 void takeTurn(int fd) {
+    struct flock turn = {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = off_t(TurnByteOffset);
+    turn.l_len = 1;
     for (int tries = 0; tries < 200; tries++) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+        if (fcntl(fd, F_OFD_SETLK, &turn) == 0 || (errno != EAGAIN && errno != EACCES)) return;
         struct timespec pause = {0, 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
@@ -177,7 +194,7 @@ AppendResult appendToFile(const std::string& path, const std::string& text, Appe
         return AppendResult::NotOpened;
     }
     // The lock goes with the descriptor, so closing it lets the next copy go.
-    if (place == AppendPlace::LineStart) takeTurn(fd);
+    takeTurn(fd);
     std::string piece = place == AppendPlace::LineStart && endsInsideLine(path) ? "\n" : "";
     piece += text;
     size_t done = 0;

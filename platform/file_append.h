@@ -2,11 +2,12 @@
 // same time: several copies of the program started from one folder (as match
 // managers start them) share its game file and its debug log. The piece goes
 // onto the end of the file in one write through a handle that can only append
-// (O_APPEND; append-only access on Windows, where the copies also take turns
-// through a lock), so that no other copy's piece can split it or overwrite it,
-// wherever it stands when the file grows. The program never waits on such a
-// file: a FIFO at the name that has no reader, or cannot take the piece at
-// once, is passed over as a file that cannot be written is.
+// (O_APPEND; append-only access on Windows), while the copies take turns
+// through a lock on one byte of the file that the Linux program and the
+// Windows program under Wine both see, so that no other copy's piece can split
+// it or overwrite it, wherever it stands when the file grows. The program never
+// waits on such a file: a FIFO at the name that has no reader, or cannot take
+// the piece at once, is passed over as a file that cannot be written is.
 #pragma once
 
 #include <string>

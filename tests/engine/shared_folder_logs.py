@@ -12,10 +12,12 @@ stopped in the middle of its write would leave: it must stay as it is, and the
 games after it must start on lines of their own.
 
 Usage: shared_folder_logs.py [--copies N] [--games N] [--logged-games N]
-                             [--plies N] [--launcher PROGRAM] PROGRAM
+                             [--plies N] [--launcher PROGRAM] [--beside OTHER]
+                             PROGRAM
 --games is the games of each copy in the round without the debug log,
 --logged-games those in the round with it. With a launcher (Wine) the program
-is started as LAUNCHER PROGRAM."""
+is started as LAUNCHER PROGRAM. With --beside, every other copy is OTHER (the
+Linux program beside the Windows one), started as it is, in the same folder."""
 
 import argparse
 import collections
@@ -47,23 +49,28 @@ def commands(games, plies):
     return "".join(line + "\n" for line in lines)
 
 
-def folder_with_program(program, games, plies, debug_log):
+def folder_with_programs(kinds, games, plies, debug_log):
+    """A folder with a copy of each kind's program; answers it and each kind's
+    command line there."""
     directory = tempfile.mkdtemp(prefix="velkin-shared-folder-")
-    shutil.copy2(program, directory)
+    started = []
+    for launcher, program in kinds:
+        shutil.copy2(program, directory)
+        started.append(launcher + [os.path.join(directory, os.path.basename(program))])
     with open(os.path.join(directory, SETTINGS), "w") as f:
         f.write("DebugLog=%d\nLogGames=1\n" % debug_log)
     with open(os.path.join(directory, "commands.txt"), "w") as f:
         f.write(commands(games, plies))
-    return directory, os.path.join(directory, os.path.basename(program))
+    return directory, started
 
 
-def run_copies(launcher, program, directory, copies):
+def run_copies(command_lines, directory):
     """Starts every copy before waiting for any; answers the failures."""
     running = []
-    for n in range(copies):
+    for n, command_line in enumerate(command_lines):
         with open(os.path.join(directory, "commands.txt"), "rb") as given, \
                 open(os.path.join(directory, "output-%d.txt" % n), "wb") as output:
-            running.append(subprocess.Popen(launcher + [program], cwd=directory, stdin=given, stdout=output,
+            running.append(subprocess.Popen(command_line, cwd=directory, stdin=given, stdout=output,
                                             stderr=subprocess.STDOUT))
     problems = []
     for n, process in enumerate(running):
@@ -123,12 +130,20 @@ def times(counts, copies):
     return collections.Counter({item: n * copies for item, n in counts.items()})
 
 
-def check_games(alone_dir, shared_dir, copies, games, failures):
-    """Every game of the copy alone, as many times as there are copies, after
-    the half game; answers how many were found of how many."""
-    _, alone_games = games_of(read_text(os.path.join(alone_dir, GAMES_FILE)))
-    if len(alone_games) != games:
-        failures.append("one copy alone logged %d games of %d" % (len(alone_games), games))
+def copies_of_each(kinds, copies):
+    """How many of the copies each kind has: they take turns, the first kind first."""
+    return [len(range(k, copies, len(kinds))) for k in range(len(kinds))]
+
+
+def check_games(alone_dirs, shared_dir, counts, games, failures):
+    """Every game of each kind's copy alone, as many times as there are copies
+    of that kind, after the half game; answers how many were found of how many."""
+    expected = collections.Counter()
+    for alone_dir, count in zip(alone_dirs, counts):
+        _, alone_games = games_of(read_text(os.path.join(alone_dir, GAMES_FILE)))
+        if len(alone_games) != games:
+            failures.append("one copy alone logged %d games of %d" % (len(alone_games), games))
+        expected += times(collections.Counter(alone_games), count)
     shared_text = read_text(os.path.join(shared_dir, GAMES_FILE))
     if not shared_text.startswith(HALF_GAME + "\n"):
         failures.append("the half game is not followed by a line end: %r" %
@@ -136,42 +151,50 @@ def check_games(alone_dir, shared_dir, copies, games, failures):
     before, shared_games = games_of(shared_text[len(HALF_GAME):])
     if before.strip("\n"):
         failures.append("text outside any game: %r" % before[:300])
-    expected = times(collections.Counter(alone_games), copies)
     failures += differences("game", expected, collections.Counter(shared_games))
     return len(shared_games), sum(expected.values())
 
 
-def check_log_lines(alone_dir, shared_dir, copies, failures):
-    """Every line of the copy alone, as many times as there are copies;
-    answers how many were found of how many."""
-    alone_lines = read_text(os.path.join(alone_dir, DEBUG_LOG)).splitlines(True)
-    if not alone_lines:
-        failures.append("one copy alone logged no debug lines")
+def check_log_lines(alone_dirs, shared_dir, counts, failures):
+    """Every line of each kind's copy alone, as many times as there are copies
+    of that kind; answers how many were found of how many."""
+    expected = collections.Counter()
+    for alone_dir, count in zip(alone_dirs, counts):
+        alone_lines = read_text(os.path.join(alone_dir, DEBUG_LOG)).splitlines(True)
+        if not alone_lines:
+            failures.append("one copy alone logged no debug lines")
+        expected += times(collections.Counter(alone_lines), count)
     shared_lines = read_text(os.path.join(shared_dir, DEBUG_LOG)).splitlines(True)
-    expected = times(collections.Counter(alone_lines), copies)
     failures += differences("log line", expected, collections.Counter(shared_lines))
     return len(shared_lines), sum(expected.values())
 
 
-def run_round(launcher, program, copies, games, plies, debug_log):
-    """One copy alone, then the copies together in a folder of their own;
-    prints what differs and a summary line, and answers whether all is well."""
-    alone_dir, alone_program = folder_with_program(program, games, plies, debug_log)
-    shared_dir, shared_program = folder_with_program(program, games, plies, debug_log)
+def run_round(kinds, copies, games, plies, debug_log):
+    """A copy of each kind alone, then the copies together in a folder of
+    their own; prints what differs and a summary line, and answers whether
+    all is well."""
+    failures = []
+    alone_dirs = []
+    for kind in kinds:
+        alone_dir, started = folder_with_programs([kind], games, plies, debug_log)
+        alone_dirs.append(alone_dir)
+        failures += run_copies(started, alone_dir)
+    shared_dir, started = folder_with_programs(kinds, games, plies, debug_log)
     with open(os.path.join(shared_dir, GAMES_FILE), "w", newline="") as f:
         f.write(HALF_GAME)
-    failures = run_copies(launcher, alone_program, alone_dir, 1)
-    failures += run_copies(launcher, shared_program, shared_dir, copies)
-    summary = "%d copies, %d games of %d plies each" % (copies, games, plies)
-    summary += ": %d of %d games" % check_games(alone_dir, shared_dir, copies, games, failures)
+    failures += run_copies([started[n % len(kinds)] for n in range(copies)], shared_dir)
+    counts = copies_of_each(kinds, copies)
+    summary = "%s copies, %d games of %d plies each" % (" + ".join(str(c) for c in counts), games, plies)
+    summary += ": %d of %d games" % check_games(alone_dirs, shared_dir, counts, games, failures)
     if debug_log:
-        summary += ", %d of %d log lines" % check_log_lines(alone_dir, shared_dir, copies, failures)
+        summary += ", %d of %d log lines" % check_log_lines(alone_dirs, shared_dir, counts, failures)
 
+    folders = alone_dirs + [shared_dir]
     if failures:
-        print("the folders are kept: %s %s" % (alone_dir, shared_dir))
+        print("the folders are kept: %s" % " ".join(folders))
     else:
-        shutil.rmtree(alone_dir, ignore_errors=True)
-        shutil.rmtree(shared_dir, ignore_errors=True)
+        for folder in folders:
+            shutil.rmtree(folder, ignore_errors=True)
     for failure in failures:
         print("FAIL " + failure)
     print("%s %s" % ("FAIL" if failures else "PASS", summary))
@@ -185,17 +208,20 @@ def main():
     parser.add_argument("--logged-games", type=int, default=25)
     parser.add_argument("--plies", type=int, default=600)
     parser.add_argument("--launcher", default=None)
+    parser.add_argument("--beside", default=None)
     parser.add_argument("program")
     args = parser.parse_args()
-    launcher = [args.launcher] if args.launcher else []
+    kinds = [([args.launcher] if args.launcher else [], args.program)]
+    if args.beside:
+        kinds.append(([], args.beside))
     # Without the debug log the copies write their games close together, which
     # shows a game split by another's; with it, every line counts too.
-    games_ok = run_round(launcher, args.program, args.copies, args.games, args.plies, False)
-    lines_ok = run_round(launcher, args.program, args.copies, args.logged_games, args.plies, True)
+    games_ok = run_round(kinds, args.copies, args.games, args.plies, False)
+    lines_ok = run_round(kinds, args.copies, args.logged_games, args.plies, True)
     ok = games_ok and lines_ok
     # The last line sums up, for callers that show one line.
-    print("%s %d copies in one folder: %d of 2 rounds with every game and log line whole" % (
-        "PASS" if ok else "FAIL", args.copies, games_ok + lines_ok))
+    print("%s %d copies%s in one folder: %d of 2 rounds with every game and log line whole" % (
+        "PASS" if ok else "FAIL", args.copies, " of two kinds" if args.beside else "", games_ok + lines_ok))
     return 0 if ok else 1
 
 

@@ -2,7 +2,8 @@
 // only when the file ends inside a line, and a piece that fails part-way is
 // taken back off the file's end, with the call that failed named. A FIFO at
 // the name never holds the caller: without a reader, or full, it is passed
-// over; its reader gets the pieces one after another, as lines.
+// over; its reader gets the pieces one after another, as lines. A piece waits
+// for the turn that a copy of the Windows program under Wine holds.
 #include "platform/file_append.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -156,6 +159,43 @@ TEST_F(FileAppendTest, AFullFifoIsPassedOverAndTheNextPieceStartsItsOwnLine) {
     // Read, the pipe takes the next piece, which the half line does not swallow.
     EXPECT_EQ(platform::appendText(path, "[Event \"z\"]\n", AppendPlace::LineStart, error), AppendResult::Appended);
     EXPECT_EQ(reader.take(), "\n[Event \"z\"]\n");
+}
+
+// Wine's server holds a Windows copy's turn as its own POSIX lock on the byte
+// that the Windows program locks, through the reading descriptor of the
+// copy's handle (so a shared lock). The child stands in for the server: it
+// writes its line a moment after it took the turn, and the piece comes after it.
+TEST_F(FileAppendTest, APieceWaitsForTheTurnThatAWindowsCopyUnderWineHolds) {
+    std::string path = file("testlog.txt", "");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int fd = open(path.c_str(), O_RDONLY);
+        struct flock turn = {};
+        turn.l_type = F_RDLCK;
+        turn.l_whence = SEEK_SET;
+        turn.l_start = off_t(0x7FFFFFFFFFFFFFFEll);
+        turn.l_len = 1;
+        if (fd < 0 || fcntl(fd, F_SETLK, &turn) != 0) _exit(1);
+        if (write(ready[1], "+", 1) != 1) _exit(2);
+        struct timespec pause = {0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+        int out = open(path.c_str(), O_WRONLY | O_APPEND);
+        const char line[] = "Received : wine\n";
+        _exit(out >= 0 && write(out, line, sizeof line - 1) == ssize_t(sizeof line - 1) ? 0 : 3);
+    }
+    close(ready[1]);
+    char taken = 0;
+    ASSERT_EQ(::read(ready[0], &taken, 1), 1) << "the child did not take the turn";
+    close(ready[0]);
+    platform::SystemError error;
+    EXPECT_EQ(platform::appendText(path, "Received : linux\n", AppendPlace::LineStart, error), AppendResult::Appended);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(read(path), "Received : wine\nReceived : linux\n");
 }
 
 #endif

@@ -6,7 +6,8 @@
 # "readyok", leave on "quit", and answer "go depth 6" with a legal "bestmove";
 # copied into folders named outside the Windows code page it must still find
 # its data files, its settings and its debug log beside itself; copies started
-# at once from one folder must keep each other's logged games and lines whole;
+# at once from one folder, also beside copies of the Linux program, must keep
+# each other's logged games and lines whole;
 # a resigned game is logged as played, and no log that is a pipe holds it.
 #
 # Usage: tests/windows/smoke.sh [avx2|sse ...]   (default: both)
@@ -286,6 +287,28 @@ check_shared_folder_logs() {
     printf '%s\n' "$report" | head -n 40
 }
 
+# Copies of the Windows program under Wine and of the Linux program (build/native,
+# left out when it is not built) started at once from one folder: every game
+# and every log line of each kind reaches the shared files whole, as the two
+# kinds take turns through one lock.
+check_mixed_folder_logs() {
+    local simd=$1 exe=$2 name=velkin-$1.exe native=$VELKIN_ROOT/build/native/velkin report
+    if [ ! -x "$native" ]; then
+        echo "SKIP $name beside the Linux program: $native is not built"
+        return
+    fi
+    report=$(python3 "$VELKIN_ROOT/tests/engine/shared_folder_logs.py" --copies 4 --games 50 --logged-games 50 \
+        --plies 20 --launcher "$WINE" --beside "$native" "$exe" 2>&1)
+    local status=$? summary
+    summary=$(printf '%s\n' "$report" | tail -n 1)
+    if [ "$status" -eq 0 ]; then
+        pass "$name under Wine beside the Linux program, ${summary#PASS }"
+        return
+    fi
+    fail "$name under Wine beside the Linux program" "${summary#FAIL }"
+    printf '%s\n' "$report" | head -n 40
+}
+
 # The logs as an interface leaves them (the Linux test's script, through Wine):
 # a resigned game logged as it was played, logs that are FIFOs made on the
 # Linux side (no reader, a reader, one that never reads) never holding the
@@ -324,6 +347,7 @@ for simd in "${simds[@]}"; do
     check_uci_search "$simd" "$exe"
     check_unicode_folders "$simd" "$exe"
     check_shared_folder_logs "$simd" "$exe"
+    check_mixed_folder_logs "$simd" "$exe"
     check_engine_logs "$simd" "$exe"
 done
 stop_wineserver
