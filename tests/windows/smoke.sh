@@ -273,40 +273,35 @@ check_unicode_folders() {
 # Four copies started at once from one folder, as match managers start them,
 # with the game log and the debug log on: every game and every log line of each
 # copy reaches the shared files whole (the Linux test's script, through Wine).
+# With a third argument, every other copy is that Linux program: the two kinds
+# take turns through one lock.
 check_shared_folder_logs() {
-    local simd=$1 exe=$2 name=velkin-$1.exe report
-    report=$(python3 "$VELKIN_ROOT/tests/engine/shared_folder_logs.py" --copies 4 --games 50 --logged-games 50 \
-        --plies 20 --launcher "$WINE" "$exe" 2>&1)
+    local simd=$1 exe=$2 beside=${3:-} name="velkin-$1.exe under Wine" report
+    local options=(--copies 4 --games 50 --logged-games 50 --plies 20 --launcher "$WINE")
+    if [ -n "$beside" ]; then
+        options+=(--beside "$beside")
+        name+=" beside the Linux program"
+    fi
+    report=$(python3 "$VELKIN_ROOT/tests/engine/shared_folder_logs.py" "${options[@]}" "$exe" 2>&1)
     local status=$? summary
     summary=$(printf '%s\n' "$report" | tail -n 1)
     if [ "$status" -eq 0 ]; then
-        pass "$name under Wine, ${summary#PASS }"
+        pass "$name, ${summary#PASS }"
         return
     fi
-    fail "$name under Wine" "${summary#FAIL }"
+    fail "$name" "${summary#FAIL }"
     printf '%s\n' "$report" | head -n 40
 }
 
-# Copies of the Windows program under Wine and of the Linux program (build/native,
-# left out when it is not built) started at once from one folder: every game
-# and every log line of each kind reaches the shared files whole, as the two
-# kinds take turns through one lock.
+# The same beside copies of the Linux program (build/native), left out when it
+# is not built.
 check_mixed_folder_logs() {
-    local simd=$1 exe=$2 name=velkin-$1.exe native=$VELKIN_ROOT/build/native/velkin report
+    local simd=$1 exe=$2 native=$VELKIN_ROOT/build/native/velkin
     if [ ! -x "$native" ]; then
-        echo "SKIP $name beside the Linux program: $native is not built"
+        echo "SKIP velkin-$simd.exe beside the Linux program: $native is not built"
         return
     fi
-    report=$(python3 "$VELKIN_ROOT/tests/engine/shared_folder_logs.py" --copies 4 --games 50 --logged-games 50 \
-        --plies 20 --launcher "$WINE" --beside "$native" "$exe" 2>&1)
-    local status=$? summary
-    summary=$(printf '%s\n' "$report" | tail -n 1)
-    if [ "$status" -eq 0 ]; then
-        pass "$name under Wine beside the Linux program, ${summary#PASS }"
-        return
-    fi
-    fail "$name under Wine beside the Linux program" "${summary#FAIL }"
-    printf '%s\n' "$report" | head -n 40
+    check_shared_folder_logs "$simd" "$exe" "$native"
 }
 
 # The logs as an interface leaves them (the Linux test's script, through Wine):
