@@ -98,6 +98,13 @@ bool oneFile(const std::string& a, const std::string& b) {
 
 std::string temporaryFileName(const std::string& path) { return temporaryFileName(path, 1); }
 
+NewFile reserveOwnName(const std::string& path, const char* suffix, std::string& name, SystemError& error) {
+    std::FILE* placeholder = nullptr;
+    NewFile made = createOwnFile(path, suffix, true, name, placeholder, error);
+    if (placeholder) std::fclose(placeholder);
+    return made;
+}
+
 FileWrite::FileWrite(const std::string& path, WriteKind kind, WriteContent content) : path_(path), kind_(kind) {
     bool binary = content == WriteContent::Binary;
     if (kind == WriteKind::Replace) {
@@ -152,11 +159,9 @@ FileWrite::~FileWrite() {
     if (pending_) undo();
 }
 
-std::string FileWrite::writtenPath() const {
-    return kind_ == WriteKind::Replace && !inPlace_ ? temporaryPath_ : path_;
-}
-
-void FileWrite::noteFailure(int systemCode) { noteFailure(writtenPath(), reasonOf(systemCode)); }
+// The temporary file is removed with the failed write, so the user's own name
+// for the output is the one to name.
+void FileWrite::noteFailure(int systemCode) { noteFailure(path_, reasonOf(systemCode)); }
 
 void FileWrite::noteFailure(const std::string& path, const std::string& reason) {
     failed_ = true;
@@ -215,28 +220,33 @@ bool FileWrite::commit() {
 // directory) stays where it is and refuses the new file. A device or a pipe
 // has had its bytes already. The earlier file waits at a name made new for
 // it, as a temporary file's is ("PATH.PID.old"), so that it never takes the
-// place of a file that was there.
+// place of a file that was there. Every member's name is reserved before any
+// takes its own, so that no member can be one of them unseen.
+bool FileWrite::reserveBackupName() {
+    std::error_code ignored;
+    if (inPlace_ || !std::filesystem::is_regular_file(filePath(target_), ignored)) return true;
+    SystemError error;
+    std::string backup;
+    NewFile made = reserveOwnName(target_, ".old", backup, error);
+    if (made == NewFile::Created) {
+        backupPath_ = backup;
+        return true;
+    }
+    std::string reason =
+        made == NewFile::Failed ? systemErrorReason(error) : "every name up to " + inQuotes(backup) + " is taken";
+    error_ = "cannot move " + inQuotes(target_) + " aside: " + reason;
+    return false;
+}
+
 bool FileWrite::takeNameBesideEarlierFile() {
     if (inPlace_) return true;
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(filePath(target_), ignored)) {
+    if (!backupPath_.empty()) {
         SystemError error;
-        std::string backup;
-        std::FILE* placeholder = nullptr;
-        NewFile made = createOwnFile(target_, ".old", true, backup, placeholder, error);
-        if (placeholder) std::fclose(placeholder);
-        if (made != NewFile::Created) {
-            std::string reason = made == NewFile::Failed ? systemErrorReason(error)
-                                                         : "every name up to " + inQuotes(backup) + " is taken";
-            error_ = "cannot move " + inQuotes(target_) + " aside: " + reason;
+        if (!replaceFile(target_, backupPath_, error)) {
+            error_ = "cannot rename " + inQuotes(target_) + " to " + inQuotes(backupPath_) + ": " +
+                     systemErrorReason(error);
             return false;
         }
-        if (!replaceFile(target_, backup, error)) {
-            error_ = "cannot rename " + inQuotes(target_) + " to " + inQuotes(backup) + ": " + systemErrorReason(error);
-            std::filesystem::remove(filePath(backup), ignored);
-            return false;
-        }
-        backupPath_ = backup;
         movedAside_ = true;
     }
     if (takeName()) return true;
@@ -249,24 +259,40 @@ void FileWrite::putEarlierFileBack() {
     if (inPlace_) return;
     SystemError ignoredError;
     std::error_code ignored;
-    if (movedAside_)
+    if (movedAside_) {
         replaceFile(backupPath_, target_, ignoredError);
-    else
+        backupPath_.clear();
+    } else {
         std::filesystem::remove(filePath(target_), ignored);
+    }
+    movedAside_ = false;
+}
+
+// What stands at the reserved name goes: the earlier file once the group has
+// its names, else the empty file that kept the name.
+void FileWrite::dropBackupName() {
+    std::error_code ignored;
+    if (!backupPath_.empty()) std::filesystem::remove(filePath(backupPath_), ignored);
+    backupPath_.clear();
     movedAside_ = false;
 }
 
 namespace {
 
 // The group's turn to take its names; false, with the reason, when another
-// run keeps it longer than a commit takes or the lock cannot be made.
-bool awaitTurn(const std::string& lockPath, FileLock& lock, std::string& reason) {
+// run keeps it longer than a commit takes, the stop is raised while it waits,
+// or the lock cannot be made.
+bool awaitTurn(const std::string& lockPath, FileLock& lock, const std::atomic<bool>* stop, std::string& reason) {
     for (int waited = 0;; waited += GroupTurnPollMs) {
         SystemError error;
         LockTry tried = tryLockFile(lockPath, lock, error);
         if (tried == LockTry::Taken) return true;
         if (tried == LockTry::Failed) {
             reason = "cannot make the lock " + inQuotes(lockPath) + ": " + systemErrorReason(error);
+            return false;
+        }
+        if (stop && stop->load()) {
+            reason = "stopped while another run held " + inQuotes(lockPath);
             return false;
         }
         if (waited >= GroupTurnWaitMs) {
@@ -297,7 +323,38 @@ bool FileWrite::membersAreDistinctFiles(const std::vector<FileWrite*>& files) {
     return true;
 }
 
-bool commitTogether(const std::vector<FileWrite*>& files) {
+// A member that is one of the names the group works under would be taken by
+// that work, and lost with exit status 0: renamed over by another member's
+// temporary file, moved aside and removed as an earlier file, or removed with
+// the lock. Refused before any member takes its name; the member says why.
+bool FileWrite::membersAreNoWorkingNames(const std::vector<FileWrite*>& files, const FileWrite& lockOwner,
+                                         const std::string& lockPath) {
+    for (FileWrite* member : files) {
+        if (member->inPlace_) continue;
+        std::string workingName, owner;
+        if (oneFile(member->target_, lockPath)) {
+            workingName = lockPath;
+            owner = lockOwner.path_;
+        }
+        for (const FileWrite* other : files) {
+            if (!workingName.empty()) break;
+            if (other == member || other->inPlace_) continue;
+            for (const std::string& name : {other->temporaryPath_, other->backupPath_})
+                if (workingName.empty() && !name.empty() && oneFile(member->target_, name)) {
+                    workingName = name;
+                    owner = other->path_;
+                }
+        }
+        if (workingName.empty()) continue;
+        member->failed_ = true;
+        member->error_ = "cannot write " + inQuotes(member->path_) + ": it is the same file as " +
+                         inQuotes(workingName) + ", a working file of the output " + inQuotes(owner);
+        return false;
+    }
+    return true;
+}
+
+bool commitTogether(const std::vector<FileWrite*>& files, const std::atomic<bool>* stop) {
     if (files.empty()) return true;
     bool written = true;
     for (FileWrite* file : files) written = file->finishWriting() && written;
@@ -307,23 +364,24 @@ bool commitTogether(const std::vector<FileWrite*>& files) {
     FileWrite* first = nullptr;
     for (FileWrite* file : files)
         if (!first && !file->inPlace_) first = file;
+    const std::string lockPath = first ? lockFileName(first->target_) : std::string();
     FileLock lock;
     std::string reason;
-    if (written && first && !awaitTurn(lockFileName(first->target_), lock, reason)) {
+    if (written && first && !awaitTurn(lockPath, lock, stop, reason)) {
         written = false;
         first->failed_ = true;
         if (first->error_.empty()) first->error_ = "cannot write " + inQuotes(first->path_) + ": " + reason;
     }
+    for (size_t i = 0; written && i < files.size(); i++) written = files[i]->reserveBackupName();
+    written = written && (!first || FileWrite::membersAreNoWorkingNames(files, *first, lockPath));
     size_t named = 0;
     while (written && named < files.size() && files[named]->takeNameBesideEarlierFile()) named++;
     bool ok = written && named == files.size();
     for (size_t i = 0; i < files.size(); i++) {
         FileWrite& file = *files[i];
-        std::error_code ignored;
-        if (ok && file.movedAside_) std::filesystem::remove(filePath(file.backupPath_), ignored);
         if (!ok && i < named) file.putEarlierFileBack();
         if (!ok && i >= named && file.pending_) file.undo();
-        file.movedAside_ = false;
+        file.dropBackupName();
         file.pending_ = false;
     }
     releaseFileLock(lock);

@@ -74,7 +74,9 @@ struct FileLock {
     bool made = false;  // the holder made the file, and removes it
 };
 enum class LockTry { Taken, Busy, Failed };
-// Takes the lock when no other holder has it, without waiting.
+// Takes the lock when no other holder has it, without waiting. What stands at
+// the name and cannot be held (a directory, a link that leads to nothing)
+// answers Failed, and stays as it is.
 LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error);
 void releaseFileLock(FileLock& lock);
 

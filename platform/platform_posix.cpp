@@ -128,11 +128,21 @@ NewFile createNewFile(const std::string& path, bool binary, std::FILE*& file, Sy
     return NewFile::Failed;
 }
 
+namespace {
+
+bool isSymbolicLink(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+}  // namespace
+
 // The lock is flock's on the file. A holder removes a file it made before it
 // lets go, so a process that opened the file before that holds a lock on a
 // file without a name: it sees that the name leads elsewhere now and starts
 // again. A file that was there is only opened for reading, never changed; a
-// directory there is no lock.
+// directory there is no lock, and neither is a link that leads to nothing,
+// which stands at the name however often it is tried.
 LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error) {
     while (true) {
         bool made = true;
@@ -140,10 +150,11 @@ LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error)
         if (fd < 0 && errno == EEXIST) {
             made = false;
             fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0 && errno == ENOENT) continue;  // its holder removed it meanwhile
         }
         if (fd < 0) {
-            error = {"open", (unsigned long)errno};
+            int code = errno;
+            if (!made && code == ENOENT && !isSymbolicLink(path)) continue;  // its holder removed it meanwhile
+            error = {"open", (unsigned long)code};
             return LockTry::Failed;
         }
         struct stat held, named;

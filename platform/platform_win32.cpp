@@ -143,9 +143,19 @@ NewFile createNewFile(const std::string& path, bool binary, std::FILE*& file, Sy
     return NewFile::Failed;
 }
 
+namespace {
+
+bool isSymbolicLink(const std::wstring& name) {
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace
+
 // The lock is the file opened without sharing. A file the holder made is
 // deleted when its handle closes, also when the process ends without closing
-// it; a file that was there is only opened for reading and stays.
+// it; a file that was there is only opened for reading and stays. A link that
+// leads to nothing is no lock: it stands at the name however often it is tried.
 LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error) {
     std::wstring name = widePath(path);
     while (true) {
@@ -157,7 +167,7 @@ LockTry tryLockFile(const std::string& path, FileLock& lock, SystemError& error)
             made = false;
             handle = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             code = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-            if (code == ERROR_FILE_NOT_FOUND) continue;  // its holder closed it meanwhile
+            if (code == ERROR_FILE_NOT_FOUND && !isSymbolicLink(name)) continue;  // its holder closed it meanwhile
         }
         if (handle != INVALID_HANDLE_VALUE) {
             lock.handle = intptr_t(handle);

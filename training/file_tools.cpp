@@ -49,9 +49,28 @@ FileStamp stampOf(const std::string& path) {
 
 namespace {
 
-// Beside each part while it is appended: out of the way of whatever looks for
-// the part by its name, and a sign that the part's name can go.
-std::string joiningName(const std::string& input) { return input + ".joining"; }
+// A part while it is appended: moved to a name beside itself, out of the way
+// of whatever looks for the part by its name, and a sign that the part's name
+// can go. The name is made new for it, as a replaced file's backup name is
+// ("PART.PID.joining", another when that is taken), so that the move never
+// replaces a file that stood there.
+struct Part {
+    std::string input;
+    std::string joining;
+};
+
+// Moves the input to a joining name of its own; empty when it did, else why not.
+std::string moveAside(const std::string& input, std::string& joining) {
+    platform::SystemError error;
+    switch (platform::reserveOwnName(input, ".joining", joining, error)) {
+    case platform::NewFile::Created: break;
+    case platform::NewFile::Failed: return platform::systemErrorReason(error);
+    case platform::NewFile::Exists: return "every name up to " + joining + " is taken";
+    }
+    if (platform::replaceFile(input, joining, error)) return {};
+    platform::removeFile(joining);
+    return platform::systemErrorReason(error);
+}
 
 // Whether the output is as long as before (and there only when it was).
 struct OutputLength {
@@ -65,32 +84,32 @@ OutputLength outputLength(const std::string& output) {
     return {!error, error ? 0 : size};
 }
 
-void putPartsBack(const std::vector<std::string>& parts) {
-    for (const std::string& part : parts) {
+void putPartsBack(const std::vector<Part>& parts) {
+    for (const Part& part : parts) {
         std::error_code ignored;
-        std::filesystem::rename(platform::filePath(joiningName(part)), platform::filePath(part), ignored);
+        std::filesystem::rename(platform::filePath(part.joining), platform::filePath(part.input), ignored);
     }
 }
 
 // Copies the part onto the end of the write; empty when it did, else why not.
-std::string appendPart(const std::string& part, platform::FileWrite& out) {
+std::string appendPart(const Part& part, platform::FileWrite& out) {
     platform::DataFileCheck check;
-    platform::DataFile in(platform::openDataFile(joiningName(part), check));
+    platform::DataFile in(platform::openDataFile(part.joining, check));
     if (!in) return check.problem;
     std::vector<char> buffer(1 << 16);
     size_t read;
     errno = 0;
     while ((read = std::fread(buffer.data(), 1, buffer.size(), in.get())) > 0)
         if (!out.write(buffer.data(), read)) return out.error();
-    if (std::ferror(in.get())) return platform::unreadableFileText(part, errno ? errno : EIO);
+    if (std::ferror(in.get())) return platform::unreadableFileText(part.input, errno ? errno : EIO);
     return {};
 }
 
 // All parts in one write, kept only when all of it went out.
-std::string appendParts(const std::vector<std::string>& parts, const std::string& output) {
+std::string appendParts(const std::vector<Part>& parts, const std::string& output) {
     platform::FileWrite out(output, platform::WriteKind::Append, platform::WriteContent::Binary);
     if (!out.isOpen()) return out.error();
-    for (const std::string& part : parts) {
+    for (const Part& part : parts) {
         std::string failure = appendPart(part, out);
         if (!failure.empty()) return failure;
     }
@@ -101,20 +120,19 @@ std::string appendParts(const std::vector<std::string>& parts, const std::string
 
 JoinedFiles concatenateFiles(const std::vector<std::string>& inputs, const std::string& output) {
     JoinedFiles joined;
-    std::vector<std::string> parts;
+    std::vector<Part> parts;
     for (const std::string& input : inputs) {
         if (!fileExists(input)) continue;
         // What refuses a part's move (a file that may not change, a folder
         // that may not, a file another program holds) would refuse its removal.
-        std::error_code error;
-        std::filesystem::rename(platform::filePath(input), platform::filePath(joiningName(input)), error);
-        if (error) {
+        Part part{input, {}};
+        std::string failure = moveAside(input, part.joining);
+        if (!failure.empty()) {
             putPartsBack(parts);
-            joined.problems.push_back(input + " cannot be removed: " + error.message() + "; no file is appended to " +
-                                      output);
+            joined.problems.push_back(input + " cannot be removed: " + failure + "; no file is appended to " + output);
             return joined;
         }
-        parts.push_back(input);
+        parts.push_back(part);
     }
     if (parts.empty()) return joined;
     OutputLength before = outputLength(output);
@@ -128,13 +146,13 @@ JoinedFiles concatenateFiles(const std::vector<std::string>& inputs, const std::
         return joined;
     }
     joined.appended = int32_t(parts.size());
-    for (const std::string& part : parts) {
+    for (const Part& part : parts) {
         // Out of the way, the part is not joined again.
         std::error_code error;
-        std::filesystem::remove(platform::filePath(joiningName(part)), error);
+        std::filesystem::remove(platform::filePath(part.joining), error);
         if (error)
-            joined.problems.push_back(joiningName(part) + " cannot be removed: " + error.message() +
-                                      "; its games are in " + output);
+            joined.problems.push_back(part.joining + " cannot be removed: " + error.message() + "; its games are in " +
+                                      output);
     }
     return joined;
 }

@@ -38,7 +38,8 @@ struct JoinedFiles {
 // them or none: when one part cannot be removed, or the output cannot take
 // them all (a full disk), the output and every input stay as they were, so
 // that nothing is appended twice by a later joining and numbered inputs keep
-// their numbers.
+// their numbers. While it is appended each part waits at a name made new for
+// it beside itself ("PART.PID.joining"), never over a file that stood there.
 JoinedFiles concatenateFiles(const std::vector<std::string>& inputs, const std::string& output);
 
 // What one pass over a text file finds, for sizing a list before the file is

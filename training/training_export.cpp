@@ -141,7 +141,7 @@ int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positi
     // fails only at its close: on a full disk that is the data file, which
     // filled it, not the small struct file flushed after it.
     std::string failedWhileWriting = firstWriteError(files);
-    if (platform::commitTogether(files)) return count;
+    if (platform::commitTogether(files, stop)) return count;
     if (!error) return 0;
     *error = failedWhileWriting.empty() ? firstWriteError(files) : failedWhileWriting;
     if (error->empty()) *error = "cannot write \"" + root + net.dataPath + "\"";

@@ -32,7 +32,8 @@ int32_t acceptedPositionCount(const ChessBaseNet& net, const PositionList& posit
 // labelled positions, 0 when the files could not be written, with the failed
 // file and the system's reason in *error, or when the net accepts no record,
 // which writes nothing and says so in *error. A raised stop ends the rows between
-// positions and leaves the three files as they were.
+// positions, or the wait for another run's commit of the same files, and
+// leaves the three files as they were.
 int32_t exportNetTrainingSet(const ChessBaseNet& net, const PositionList& positions, const std::string& root,
                              std::string* error = nullptr, const std::atomic<bool>* stop = nullptr);
 

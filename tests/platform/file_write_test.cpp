@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -138,14 +140,11 @@ const BlockedWrite BlockedWrites[] = {
 };
 
 // Sets the blocker up for a write to path; answers the path that the message
-// must name.
+// must name, in its quotes: the output's own, also for a full disk, where the
+// temporary file that filled it is gone by the time the message is read.
 std::string block(const std::string& path, Blocker blocker) {
-    switch (blocker) {
-    case Blocker::MissingFolder: return path;
-    case Blocker::DirectoryAtTheName: fs::create_directories(path); return path;
-    case Blocker::FullDisk: return platform::temporaryFileName(path);
-    }
-    return path;
+    if (blocker == Blocker::DirectoryAtTheName) fs::create_directories(path);
+    return "\"" + path + "\"";
 }
 
 void fillTheDiskFor(Blocker blocker, std::optional<FileSizeLimit>& limit) {
@@ -207,7 +206,7 @@ TEST_F(FileWriteTest, FilesCommittedTogetherAllTakeTheirNamesOrNoneDoes) {
                 EXPECT_NE(failed.error().find(c.reason), std::string::npos) << failed.error();
             }
             if (c.blocker == Blocker::DirectoryAtTheName) {
-                EXPECT_TRUE(fs::is_directory(named)) << "what stood there stays: " << named;
+                EXPECT_TRUE(fs::is_directory(paths[failing])) << "what stood there stays: " << named;
             }
             for (size_t i = 0; i < earlier.size(); i++) {
                 if (i != failing) {
@@ -238,26 +237,104 @@ TEST_F(FileWriteTest, FilesCommittedTogetherAllTakeTheirNamesOrNoneDoes) {
 // Two runs that commit the same group at once take turns: while one holds the
 // group's lock the other waits, and then commits all of its files, so the
 // group is never part one run's and part the other's.
+// Two files written anew, "new struct" and "new data", whose group's lock
+// another run holds while it commits the same files.
+struct GroupAwaitingItsTurn {
+    explicit GroupAwaitingItsTurn(const std::vector<std::string>& paths)
+        : a(paths[0], WriteKind::Replace, WriteContent::Text), b(paths[1], WriteKind::Replace, WriteContent::Binary) {
+        platform::SystemError error;
+        EXPECT_EQ(platform::tryLockFile(paths[0] + ".lock", otherRun, error), platform::LockTry::Taken);
+        a.print("new struct");
+        b.print("new data");
+    }
+    platform::FileLock otherRun;
+    FileWrite a, b;
+};
+
 TEST_F(FileWriteTest, CommitsOfOneGroupTakeTurns) {
     std::vector<std::string> paths{file("Struct.txt", "old struct"), file("Data.dat", "old data")};
-    platform::FileLock otherRun;
-    platform::SystemError error;
-    ASSERT_EQ(platform::tryLockFile(paths[0] + ".lock", otherRun, error), platform::LockTry::Taken);
-    FileWrite a(paths[0], WriteKind::Replace, WriteContent::Text);
-    FileWrite b(paths[1], WriteKind::Replace, WriteContent::Binary);
-    a.print("new struct");
-    b.print("new data");
+    GroupAwaitingItsTurn group(paths);
     bool committed = false;
-    std::thread commit([&] { committed = platform::commitTogether({&a, &b}); });
+    std::thread commit([&] { committed = platform::commitTogether({&group.a, &group.b}); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(read(paths[0]), "old struct") << "no file takes its name while the other run commits";
     EXPECT_EQ(read(paths[1]), "old data");
-    platform::releaseFileLock(otherRun);
+    platform::releaseFileLock(group.otherRun);
     commit.join();
-    EXPECT_TRUE(committed) << a.error();
+    EXPECT_TRUE(committed) << group.a.error();
     EXPECT_EQ(read(paths[0]), "new struct");
     EXPECT_EQ(read(paths[1]), "new data");
     EXPECT_FALSE(fs::exists(paths[0] + ".lock"));
+}
+
+// A stop raised while another run holds the group's turn ends the wait at
+// once: nothing takes its name, nothing of the write is left, and the other
+// run's lock stays its own.
+TEST_F(FileWriteTest, AStopEndsTheWaitForAnotherRunsTurn) {
+    std::vector<std::string> paths{file("Struct.txt", "old struct"), file("Data.dat", "old data")};
+    GroupAwaitingItsTurn group(paths);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ended{false};
+    bool committed = true;
+    std::thread commit([&] {
+        committed = platform::commitTogether({&group.a, &group.b}, &stop);
+        ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(ended) << "the commit waits for its turn";
+    stop = true;
+    auto raised = std::chrono::steady_clock::now();
+    while (!ended && std::chrono::steady_clock::now() - raised < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(ended) << "the stop ends the wait long before another run's turn would";
+    platform::releaseFileLock(group.otherRun);  // a commit that still waits gets its turn, and the test goes on
+    commit.join();
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(group.a.error(), "cannot write \"" + paths[0] + "\": stopped while another run held \"" + paths[0] + ".lock\"");
+    EXPECT_EQ(read(paths[0]), "old struct");
+    EXPECT_EQ(read(paths[1]), "old data");
+    for (const std::string& path : paths) EXPECT_FALSE(fs::exists(platform::temporaryFileName(path))) << path;
+}
+
+// A file of the group that is one of the names the group works under (the
+// lock, another file's temporary name, the name another file's earlier file
+// waits at) would be renamed over or removed by that work, and lost while the
+// commit answers that all went well: refused before any file takes its name,
+// and every file stays as it was.
+TEST_F(FileWriteTest, AGroupFileAtAWorkingNameOfTheGroupIsRefused) {
+    const std::string own = std::string(".").append(std::to_string(platform::processId()));
+    const struct {
+        const char* what;
+        std::string workingName;  // beside the first file
+    } cases[] = {{"the lock", ".lock"}, {"the first file's temporary name", own + ".tmp"},
+                 {"the name the first file's earlier file waits at", own + ".old"}};
+    for (const auto& c : cases) {
+        fs::path folder = dir / c.what;
+        fs::create_directories(folder);
+        std::vector<std::string> paths{(folder / "Struct.txt").string(), (folder / "Data.dat").string(),
+                                       (folder / "Labels.dat").string()};
+        std::ofstream(paths[0]) << "old struct";
+        std::ofstream(paths[1]) << "old data";
+        const std::string working = paths[0] + c.workingName;
+        fs::create_symlink(fs::path(working).filename(), paths[2]);
+        {
+            FileWrite a(paths[0], WriteKind::Replace, WriteContent::Text);
+            FileWrite b(paths[1], WriteKind::Replace, WriteContent::Binary);
+            FileWrite d(paths[2], WriteKind::Replace, WriteContent::Binary);
+            for (FileWrite* write : {&a, &b, &d}) write->print("new");
+            EXPECT_FALSE(platform::commitTogether({&a, &b, &d})) << c.what;
+            EXPECT_EQ(d.error(), "cannot write \"" + paths[2] + "\": it is the same file as \"" + working +
+                                     "\", a working file of the output \"" + paths[0] + "\"")
+                << c.what;
+        }
+        EXPECT_EQ(read(paths[0]), "old struct") << c.what;
+        EXPECT_EQ(read(paths[1]), "old data") << c.what;
+        EXPECT_TRUE(fs::is_symlink(paths[2])) << c.what;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"Data.dat", "Labels.dat", "Struct.txt"})) << c.what;
+    }
 }
 
 // A lock that cannot be made is a commit that cannot be had: no file takes its

@@ -1,6 +1,7 @@
 """The developer tool's runs that fail or are interrupted: a run that finds
-too few openings, a command interrupted by a real signal while it writes, two
-runs writing one output at once, a damaged weights file beside the tool and a
+too few openings, a command interrupted by a real signal while it writes or
+while it waits for another run's turn, two runs writing one output at once,
+a lock name that cannot be held, a damaged weights file beside the tool and a
 tablebase folder that is not there.
 A failed or interrupted run exits non-zero, says why, removes what it was
 writing and leaves the earlier outputs as they were.
@@ -8,6 +9,7 @@ writing and leaves the earlier outputs as they were.
 Usage: tool_failure_test.py VELKIN-TOOL CASE [DATA...]
 (the bitbase case takes the Syzygy tables' folder as its DATA)"""
 
+import fcntl
 import os
 import re
 import shutil
@@ -386,6 +388,19 @@ def catches(pid, sig):
     return False
 
 
+def ended_by(process, sig, command, timeout):
+    """Sends the signal and answers the ended run; None, with the run killed,
+    when it goes on for longer than timeout seconds."""
+    process.send_signal(sig)
+    try:
+        stdout, stderr = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        return None
+    return subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
+
+
 def runs_waiting_for_a_fifo_output_end_at_the_first_interrupt(tool, work, c):
     """A FIFO output without a reader holds the run until one comes, as a
     redirection would; the first SIGINT or SIGTERM ends that wait and the run."""
@@ -402,18 +417,97 @@ def runs_waiting_for_a_fifo_output_end_at_the_first_interrupt(tool, work, c):
         deadline = time.monotonic() + 120
         while process.poll() is None and not catches(process.pid, sig) and time.monotonic() < deadline:
             time.sleep(0.01)
-        process.send_signal(sig)
-        try:
-            stdout, stderr = process.communicate(timeout=20)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.communicate()
+        result = ended_by(process, sig, command, 20)
+        if result is None:
             c.check(False, what + ": the first signal ends the run")
             continue
-        result = subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
         c.check(result.returncode == 128 + sig.value, what + ": exit %d" % (128 + sig.value), result)
         c.check("velkin-tool %s: interrupted by %s" % (args[0], sig.name) in result.stderr, what + ": said so", result)
         c.check(not [n for n in os.listdir(work) if n.endswith(".tmp")], what + ": no temporary file is left", result)
+
+
+def export_outputs(root):
+    """The three files of an export of General under root, each holding an
+    earlier run's output."""
+    nn = os.path.join(root, "Training", "NN")
+    os.makedirs(nn, exist_ok=True)
+    outputs = [os.path.join(nn, "General" + suffix) for suffix in ("Struct.txt", "Data.dat", "Labels.dat")]
+    for path in outputs:
+        with open(path, "wb") as f:
+            f.write(EARLIER)
+    return outputs
+
+
+def exports_waiting_for_their_turn_end_at_the_first_interrupt(tool, work, c):
+    """An export whose files another run is committing (the test holds their
+    lock) waits for its turn; the first SIGINT or SIGTERM ends that wait and
+    the run at once, with the earlier files and the other run's lock as they
+    were and no temporary file left."""
+    epd = many_positions(work, "in.epd", 1)
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        root = os.path.join(work, sig.name)
+        outputs = export_outputs(root)
+        lock = outputs[0] + ".lock"
+        what = "export-training waiting for another run's turn, %s" % sig.name
+        with open(lock, "w") as held:
+            held.write("another run's lock\n")
+            held.flush()
+            fcntl.flock(held, fcntl.LOCK_EX)
+            command = [tool, "export-training", root, epd, "General"]
+            process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                       preexec_fn=signals_as_in_a_terminal)
+            # Its temporary files are there from its start; the few positions
+            # are written long before this pause ends, and it waits.
+            deadline = time.monotonic() + 120
+            while process.poll() is None and time.monotonic() < deadline and not (
+                    catches(process.pid, sig) and all(os.path.exists(temporary_of(p, process)) for p in outputs)):
+                time.sleep(0.01)
+            time.sleep(0.5)
+            c.check(process.poll() is None, what + ": the run waits")
+            # Another run's turn would end only after 30 seconds.
+            result = ended_by(process, sig, command, 10)
+        if result is None:
+            c.check(False, what + ": the first signal ends the run")
+            continue
+        c.check(result.returncode == 128 + sig.value, what + ": exit %d" % (128 + sig.value), result)
+        c.check("velkin-tool export-training: interrupted by %s" % sig.name in result.stderr, what + ": said so",
+                result)
+        for path in outputs:
+            c.check(read_bytes(path) == EARLIER, what + ": " + path + " is left as it was", result)
+            c.check(not temporaries(path), what + ": no temporary file of " + path + " is left", result)
+        c.check(read_bytes(lock) == b"another run's lock\n", what + ": the other run's lock stays", result)
+        c.check(not [n for n in os.listdir(os.path.dirname(lock)) if n.endswith(".old")],
+                what + ": no backup file is left", result)
+
+
+def a_lock_that_cannot_be_made_is_refused_at_once(tool, work, c):
+    """What stands at the lock's name of an export and cannot be held (a link
+    that leads to nothing, a folder) is named with the reason at once, and
+    stays as it is, with the earlier files."""
+    epd = many_positions(work, "in.epd", 1)
+    cases = [("a link to nothing", lambda path: os.symlink(os.path.join(work, "nowhere"), path), os.path.islink,
+              "No such file or directory"),
+             ("a folder", os.makedirs, os.path.isdir, "Is a directory")]
+    for number, (what, make, stays, reason) in enumerate(cases):
+        root = os.path.join(work, "root%d" % number)
+        outputs = export_outputs(root)
+        lock = outputs[0] + ".lock"
+        make(lock)
+        try:
+            result = run(tool, ["export-training", root, epd, "General"], timeout=20)
+        except subprocess.TimeoutExpired:
+            c.check(False, what + " at the lock's name: the run ends at once")
+            continue
+        c.check(result.returncode == 1, what + " at the lock's name: exit 1", result)
+        c.check('cannot make the lock "%s": %s' % (lock, reason) in result.stderr,
+                what + ": the lock and the reason are named", result)
+        c.check(stays(lock), what + ": it stays", result)
+        if os.path.islink(lock):
+            c.check(os.readlink(lock) == os.path.join(work, "nowhere") and not os.path.exists(lock),
+                    what + ": the link is left as it was", result)
+        for path in outputs:
+            c.check(read_bytes(path) == EARLIER, what + ": " + path + " is left as it was", result)
+            c.check(not temporaries(path), what + ": no temporary file of " + path + " is left", result)
 
 
 def export_to_a_folder_that_cannot_be_made_says_why(tool, work, c):
@@ -552,6 +646,8 @@ CASES = {
     "InputsThatCannotBeReadAreNamedWithTheReason": inputs_that_cannot_be_read_are_named_with_the_reason,
     "RunsWaitingForAFifoOutputEndAtTheFirstInterrupt": runs_waiting_for_a_fifo_output_end_at_the_first_interrupt,
     "ExportToAFolderThatCannotBeMadeSaysWhy": export_to_a_folder_that_cannot_be_made_says_why,
+    "ExportsWaitingForTheirTurnEndAtTheFirstInterrupt": exports_waiting_for_their_turn_end_at_the_first_interrupt,
+    "ALockThatCannotBeMadeIsRefusedAtOnce": a_lock_that_cannot_be_made_is_refused_at_once,
     "RefusedValuesAreNamed": refused_values_are_named,
     "EmptyTablebaseFolderNamesAreMissingFolders": empty_tablebase_folder_names_are_missing_folders,
     "BookMovesOfAFileThatIsNotABookFails": book_moves_of_a_file_that_is_not_a_book_fails,

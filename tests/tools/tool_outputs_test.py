@@ -5,8 +5,10 @@ export's group, also when the run is interrupted); a character device, a FIFO
 and the tool's own standard output are written in place and stay what they
 are; a socket, a block device and a loop of links are refused by name; an
 output name of 250 bytes is written and one longer than the folder takes is
-named as given; an export whose outputs are one file (by a link, a hard link,
-or links to one file elsewhere) is refused and keeps every file; a user's own
+named as given, and so is an output on a full disk; an export whose outputs
+are one file (by a link, a hard link, or links to one file elsewhere), or
+whose output is a link to a name the export works under (its lock, a
+temporary or backup name), is refused and keeps every file; a user's own
 ".old" and ".lock" files beside an export's outputs stay. Each command's output there is the one
 it writes to a plain file. And a games file whose games give no position is
 named with why.
@@ -299,6 +301,65 @@ def long_output_names_are_written(tool, work, games, c):
                 command + ": the output as given is named", result)
 
 
+def mounted_small_file_system(folder):
+    """A file system of 256 KB at folder; False where it cannot be mounted (only
+    the superuser mounts one)."""
+    os.makedirs(folder)
+    if os.geteuid() != 0:
+        return False
+    return subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", folder],
+                          capture_output=True).returncode == 0
+
+
+def fill(folder):
+    """Fills the file system of folder to the last byte."""
+    with open(os.path.join(folder, "filler"), "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(b"x" * 4096)
+        except OSError:
+            pass
+        try:
+            while True:
+                f.write(b"x")
+        except OSError:
+            pass
+
+
+def a_full_disk_names_the_output(tool, work, games, c):
+    """On a file system with no room left every command names its output as
+    the user gave it (the temporary file it wrote is gone by then) with the
+    system's reason, and leaves the earlier output and no temporary file."""
+    commands = Commands(tool, work, games, c)
+    disk = os.path.join(work, "disk")
+    if not mounted_small_file_system(disk):
+        print("no small file system can be mounted here: skipped")
+        return
+    try:
+        root = os.path.join(disk, "root")
+        nn = nn_folder(root)
+        outputs = {command: os.path.join(disk, command + ".out") for command in commands.args}
+        exported = [os.path.join(nn, name) for name in EXPORT_NAMES]
+        for path in list(outputs.values()) + exported:
+            with open(path, "wb") as f:
+                f.write(EARLIER)
+        fill(disk)
+        runs = [(command, outputs[command], commands.run(command, outputs[command])) for command in commands.args]
+        runs.append(("export-training", exported, commands.export(root)))
+        for command, output, result in runs:
+            said = result.stderr + result.stdout
+            named = [path for path in (output if isinstance(output, list) else [output])
+                     if 'cannot write "%s": No space left on device' % path in said]
+            c.check(result.returncode == 1, command + " on a full disk: exit 1", result)
+            c.check(named, command + " on a full disk: the output and the reason are named", result)
+            c.check(".tmp" not in said, command + " on a full disk: no temporary file is named", result)
+        for path in list(outputs.values()) + exported:
+            c.check(read_bytes(path) == EARLIER, "a full disk: %s stays as it was" % path)
+        c.check(not leftovers(disk, nn), "a full disk: no temporary file is left: %s" % leftovers(disk, nn))
+    finally:
+        subprocess.run(["umount", "-l", disk], capture_output=True)
+
+
 def export_set(root, names=EXPORT_NAMES):
     """The export's files under root as they are now, by name."""
     folder = os.path.join(root, "Training", "NN")
@@ -306,19 +367,31 @@ def export_set(root, names=EXPORT_NAMES):
             for name in names}
 
 
+def the_output(name):
+    return lambda nn: 'the output "%s"' % os.path.join(nn, name)
+
+
+def working_file_of_the_struct(nn, name):
+    return '"%s", a working file of the output "%s"' % (os.path.join(nn, name), os.path.join(nn, "GeneralStruct.txt"))
+
+
 def outputs_that_are_one_file_are_refused(tool, work, games, c):
+    """Also an output that is a link to a name the export works under: the lock
+    of its files, the name the earlier struct file waits at while the files
+    take their names, the struct's temporary file. The names of the run's own
+    are made by a shell that becomes the run, where "$$" is the run's id."""
     commands = Commands(tool, work, games, c)
     outside = os.path.join(work, "outside.txt")
 
     def labels_link_to_data(nn):
         os.remove(os.path.join(nn, "GeneralLabels.dat"))
         os.symlink("GeneralData.dat", os.path.join(nn, "GeneralLabels.dat"))
-        return "GeneralLabels.dat", "GeneralData.dat"
+        return "GeneralLabels.dat", the_output("GeneralData.dat"), None
 
     def labels_hard_link_of_data(nn):
         os.remove(os.path.join(nn, "GeneralLabels.dat"))
         os.link(os.path.join(nn, "GeneralData.dat"), os.path.join(nn, "GeneralLabels.dat"))
-        return "GeneralLabels.dat", "GeneralData.dat"
+        return "GeneralLabels.dat", the_output("GeneralData.dat"), None
 
     def struct_and_data_link_outside_and_a_folder_for_labels(nn):
         write(outside, "outside\n")
@@ -327,29 +400,51 @@ def outputs_that_are_one_file_are_refused(tool, work, games, c):
         os.symlink(outside, os.path.join(nn, "GeneralStruct.txt"))
         os.symlink(outside, os.path.join(nn, "GeneralData.dat"))
         os.makedirs(os.path.join(nn, "GeneralLabels.dat"))
-        return "GeneralData.dat", "GeneralStruct.txt"
+        return "GeneralData.dat", the_output("GeneralStruct.txt"), None
+
+    def labels_link_to_the_lock(nn):
+        os.remove(os.path.join(nn, "GeneralLabels.dat"))
+        os.symlink("GeneralStruct.txt.lock", os.path.join(nn, "GeneralLabels.dat"))
+        return "GeneralLabels.dat", lambda nn: working_file_of_the_struct(nn, "GeneralStruct.txt.lock"), None
+
+    def labels_link_made_by_the_run(suffix):
+        def join(nn):
+            labels = os.path.join(nn, "GeneralLabels.dat")
+            os.remove(labels)
+            return ("GeneralLabels.dat", lambda nn: working_file_of_the_struct(nn, os.readlink(labels)),
+                    'ln -s "GeneralStruct.txt.$$%s" "%s"' % (suffix, labels))
+        return join
 
     cases = [("the labels a link to the data", labels_link_to_data),
              ("the labels a hard link of the data", labels_hard_link_of_data),
              ("the struct and the data links to one file, a folder for the labels",
-              struct_and_data_link_outside_and_a_folder_for_labels)]
+              struct_and_data_link_outside_and_a_folder_for_labels),
+             ("the labels a link to the lock", labels_link_to_the_lock),
+             ("the labels a link to the earlier struct's waiting name", labels_link_made_by_the_run(".old")),
+             ("the labels a link to the struct's temporary name", labels_link_made_by_the_run(".tmp"))]
     for number, (what, join) in enumerate(cases):
         root = os.path.join(work, "one-file-%d" % number)
         result = commands.export(root)
         c.check(result.returncode == 0, what + ": the earlier export: exit 0", result)
         nn = nn_folder(root)
-        later, earlier = join(nn)
+        later, same_as, link_by_the_run = join(nn)
         before = export_set(root)
         outside_before = read_bytes(outside) if os.path.isfile(outside) else None
-        result = commands.export(root)
+        if link_by_the_run:
+            result = subprocess.run(["sh", "-c", link_by_the_run + ' && exec "$@"', "sh", commands.tool,
+                                     "export-training", root, commands.epd, "General"],
+                                    capture_output=True, text=True, timeout=300)
+        else:
+            result = commands.export(root)
         c.check(result.returncode == 1, what + ": exit 1", result)
-        said = 'cannot write "%s": it is the same file as the output "%s"' % (
-            os.path.join(nn, later), os.path.join(nn, earlier))
-        c.check(said in result.stderr, what + ": both outputs are named", result)
+        said = 'cannot write "%s": it is the same file as %s' % (os.path.join(nn, later), same_as(nn))
+        c.check(said in result.stderr, what + ": the output and the file it is are named: " + said, result)
         c.check(export_set(root) == before, what + ": every file stays as it was", result)
         if outside_before is not None:
             c.check(read_bytes(outside) == outside_before, what + ": the linked file keeps its text", result)
             os.remove(outside)
+        if link_by_the_run:
+            c.check(os.path.islink(os.path.join(nn, later)), what + ": the link stays", result)
         c.check(not leftovers(nn, work), what + ": no temporary, backup or lock file is left: %s"
                 % leftovers(nn, work), result)
 
@@ -415,6 +510,7 @@ CASES = {
     "OutputsThatAreOneFileAreRefused": outputs_that_are_one_file_are_refused,
     "AUsersFilesBesideTheOutputsStay": a_users_files_beside_the_outputs_stay,
     "RunsWhoseGamesGiveNoPositionSayWhy": runs_whose_games_give_no_position_say_why,
+    "AFullDiskNamesTheOutput": a_full_disk_names_the_output,
 }
 
 

@@ -281,6 +281,27 @@ TEST_F(MatchTest, CombineAppendsTheMatchFilesAndImportsTheCombinedGames) {
     EXPECT_NE(shown.find("Combined 0 files."), std::string::npos) << shown;
 }
 
+// A user's own files at the names a match file could wait at while it is
+// appended (the plain ".joining" name, and the first name of this process's
+// own) stay as they were: each match file waits at a name made new for it.
+TEST_F(MatchTest, CombineLeavesAUsersFilesAtTheNamesThePartsWaitAt) {
+    writeMatch(0, realMatchGames());
+    writeMatch(1, fixedMatchGames);
+    const std::string own = std::string(".").append(std::to_string(platform::processId())).append(".joining");
+    const std::vector<std::string> mine{"Training/pgn/autoMatch0.pgn.joining", "Training/pgn/autoMatch0.pgn" + own,
+                                        "Training/pgn/autoMatch1.pgn.joining"};
+    for (const std::string& path : mine) file(path, "mine: " + path + "\n");
+    AutoMatchSettings settings;
+    combineMatchFiles(settings);
+    EXPECT_EQ(readText("Training/pgn/autoMatch_combined.pgn"), std::string(realMatchGames()) + fixedMatchGames);
+    EXPECT_EQ(countMatchFiles(settings), 0);
+    EXPECT_NE(shown.find("Combined 2 files."), std::string::npos) << shown;
+    for (const std::string& path : mine) EXPECT_EQ(readText(path), "mine: " + path + "\n") << path;
+    size_t left = 0;
+    for (const auto& entry : fs::directory_iterator("Training/pgn")) left += entry.path().extension() == ".joining";
+    EXPECT_EQ(left, mine.size()) << "no joining name of the run is left";
+}
+
 #ifndef _WIN32
 
 // The games of a real match, again and again, to about the size given.

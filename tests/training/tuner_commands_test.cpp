@@ -144,7 +144,7 @@ TEST_F(TunerCommandsTest, SaveBinaryThatCannotWriteNamesTheFileAndTheReason) {
         {"no-folder/out.nwt", "cannot write \"no-folder/out.nwt\": No such file or directory", false},
         {"a-directory.nwt",
          "cannot rename \"" + temporaryFileName("a-directory.nwt") + "\" to \"a-directory.nwt\": Is a directory", false},
-        {"full.nwt", "cannot write \"" + temporaryFileName("full.nwt") + "\": File too large", true},
+        {"full.nwt", "cannot write \"full.nwt\": File too large", true},
     };
     for (const auto& c : cases) {
         std::optional<FileSizeLimit> fullDisk;
