@@ -77,11 +77,11 @@ void forgetAnalysis() {
     refreshAnalysisText();
 }
 
-void followSearchStarts(uint32_t searchStarts) {
-    if (searchStarts == searchStartsSeen) return;
+bool followSearchStarts(uint32_t searchStarts) {
+    if (searchStarts == searchStartsSeen) return false;
     searchStartsSeen = searchStarts;
     clearAnalysisRing();
-    refreshAnalysisText();
+    return true;
 }
 
 void addAnalysisRingLine(const char* line) {
@@ -91,14 +91,9 @@ void addAnalysisRingLine(const char* line) {
     std::snprintf(slot, AnalysisLineSize, "%.*s\r\n", AnalysisLineSize - 3, line ? line : "");
     analysisRing.head = (analysisRing.head + 1) % AnalysisRingLines;
     if (analysisRing.count < AnalysisRingLines) analysisRing.count++;
-    refreshAnalysisText();
 }
 
-void showAnalysisLines(const std::string& lines) {
-    severalLines = lines;
-    if (mainWindowState.analysisOpen && interfaceVisible())
-        guiHost()->setControlText(GuiWindow::Analysis, IDC_ANALYSIS_TEXT, severalLines.c_str());
-}
+void setAnalysisLines(const std::string& lines) { severalLines = lines; }
 
 std::string collectAnalysisText(size_t size) {
     std::string text;

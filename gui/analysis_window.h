@@ -29,14 +29,19 @@ void clearAnalysisRing();
 // analysis along: the ring, the window's text and the reports that wait.
 void forgetAnalysis();
 // The ring belongs to one search: a change of the number of search starts
-// (counted where the report queue is emptied) empties it.
-void followSearchStarts(uint32_t searchStarts);
+// (counted where the report queue is emptied) empties it. Returns whether it
+// did.
+bool followSearchStarts(uint32_t searchStarts);
+// The lines below change what the window should show without showing it:
+// a search may send hundreds of reports within one timer tick, and setting
+// the edit control's text for each would keep the window from answering for
+// seconds. Whoever changes them calls refreshAnalysisText once afterwards.
 // A line of a single-line report; a new search empties the ring first.
 void addAnalysisRingLine(const char* line);
-// The lines of a report with several lines, as far as they are built: they
-// take the window's text in place of the ring until a single line comes, the
-// ring is emptied or the analysis is forgotten.
-void showAnalysisLines(const std::string& lines);
+// The lines of a report with several lines: they take the window's text in
+// place of the ring until a single line comes, the ring is emptied or the
+// analysis is forgotten.
+void setAnalysisLines(const std::string& lines);
 // What the window shows, whole lines only, at most size - 1 characters: the
 // several lines of the last such report, or else the ring newest first.
 std::string collectAnalysisText(size_t size);

@@ -38,11 +38,11 @@ namespace {
 constexpr int NodesTextSize = 64;
 constexpr int ScoreTextSize = 32;
 
-struct QueuedReport {
-    SearchReport report;
-    bool lastOne;
-    bool show;
-    uint32_t searchStarts;
+// The reports that waited for a tick, oldest first, and the count of the
+// searches started, the last of which they all belong to.
+struct PendingReports {
+    std::deque<SearchReport> reports;
+    uint32_t searchStarts = 0;
 };
 
 // Under resultQueueMutex: one best move, its ponder move and the key of the
@@ -71,18 +71,14 @@ uint32_t searchesStarted() {
     return searchInfoQueueStarts;
 }
 
-// Under searchInfoQueueMutex: the oldest report, and whether to show it. A
-// multi-line report that a newer multi-line report follows is stale.
-bool popSearchReport(QueuedReport& out) {
+// Under searchInfoQueueMutex: every report that waits, taken at once, so that
+// a search still reporting while the tick shows them cannot keep it busy.
+PendingReports takePendingReports() {
+    PendingReports out;
     std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
     out.searchStarts = searchInfoQueueStarts;
-    if (searchInfoQueue.empty()) return false;
-    out.report = searchInfoQueue.front();
-    searchInfoQueue.pop_front();
-    out.lastOne = searchInfoQueue.empty();
-    bool newestMultiLine = !out.lastOne && searchInfoQueue.back().lineCount > 1;
-    out.show = out.report.lineCount <= 1 || out.lastOne || !newestMultiLine;
-    return true;
+    out.reports.swap(searchInfoQueue);
+    return out;
 }
 
 void writeStatusControl(const std::string& text) {
@@ -170,7 +166,9 @@ std::string moveText(Move move, const Position& position) {
     return std::string(text, strnlen(text, sizeof text));
 }
 
-void showReportLines(const SearchReport& report) {
+// The window's lines become the report's lines that hold a move, as many as
+// fit; false when none does.
+bool takeReportLines(const SearchReport& report) {
     std::string text;
     int count = report.lineCount < MaxPvLines ? report.lineCount : MaxPvLines;
     for (int i = 0; i < count; i++) {
@@ -181,8 +179,10 @@ void showReportLines(const SearchReport& report) {
                       pvText(report, i).c_str());
         if (text.size() + std::strlen(line) >= AnalysisTextSize) break;
         text += line;
-        showAnalysisLines(text);
     }
+    if (text.empty()) return false;
+    setAnalysisLines(text);
+    return true;
 }
 
 void addAnalysisLine(const SearchReport& report) {
@@ -207,6 +207,40 @@ void showReportArrows(const SearchReport& report) {
     drawArrows(moves, count);
 }
 
+// What the window's text takes of a report, not yet shown; false when it
+// takes nothing.
+bool takeSearchReport(const SearchReport& report) {
+    if (!interfaceVisible() || !searchInfoShown()) return false;
+    if (report.lineCount > 1) return takeReportLines(report);
+    addAnalysisLine(report);
+    return true;
+}
+
+// The arrows of the newest report, unless the engine ponders.
+void showNewestReportArrows(const SearchReport& report) {
+    if (!interfaceVisible() || !searchInfoShown()) return;
+    if (!engineWorksOn(engine, SearchMode::Ponder) && report.info.bestMove != NullMove) showReportArrows(report);
+}
+
+// However many reports a search sent since the last tick, each goes into the
+// window's lines in turn, and the window shows the outcome once: setting the
+// edit control's text for each report kept the window from answering input
+// for seconds when a search ran through every depth at once.
+void showPendingReports() {
+    PendingReports pending = takePendingReports();
+    // A search that starts empties the ring, also when it has not reported yet.
+    bool changed = followSearchStarts(pending.searchStarts);
+    const std::deque<SearchReport>& reports = pending.reports;
+    bool newestMultiLine = !reports.empty() && reports.back().lineCount > 1;
+    for (size_t i = 0; i < reports.size(); i++) {
+        // A multi-line report that a newer multi-line report follows is stale.
+        bool stale = reports[i].lineCount > 1 && i + 1 < reports.size() && newestMultiLine;
+        if (!stale && takeSearchReport(reports[i])) changed = true;
+    }
+    if (changed) refreshAnalysisText();
+    if (!reports.empty()) showNewestReportArrows(reports.back());
+}
+
 }  // namespace
 
 void queueEngineResult(Move best, Move ponder, uint64_t rootKey) {
@@ -218,14 +252,7 @@ void queueEngineResult(Move best, Move ponder, uint64_t rootKey) {
 
 void pollEngineResults() {
     showStatusMessage();
-    QueuedReport queued;
-    // A search that starts empties the ring, also when it has not reported yet.
-    bool more = popSearchReport(queued);
-    followSearchStarts(queued.searchStarts);
-    for (; more; more = popSearchReport(queued)) {
-        followSearchStarts(queued.searchStarts);
-        if (queued.show) showSearchReport(queued.report, queued.lastOne);
-    }
+    showPendingReports();
     Move best, ponder;
     uint64_t rootKey;
     // A move found for another position is dropped: the board has changed
@@ -318,11 +345,6 @@ std::string pvText(const SearchReport& report, int line) {
 }
 
 void showSearchReport(const SearchReport& report, bool lastOne) {
-    if (!interfaceVisible() || !searchInfoShown()) return;
-    if (report.lineCount > 1)
-        showReportLines(report);
-    else
-        addAnalysisLine(report);
-    if (lastOne && !engineWorksOn(engine, SearchMode::Ponder) && report.info.bestMove != NullMove)
-        showReportArrows(report);
+    if (takeSearchReport(report)) refreshAnalysisText();
+    if (lastOne) showNewestReportArrows(report);
 }

@@ -3,9 +3,11 @@
 // score texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "chess/move_text.h"
+#include "gui/analysis_window.h"
 #include "gui/resource_ids.h"
 #include "gui/score_text.h"
 #include "gui/side_panel.h"
@@ -179,12 +181,64 @@ TEST_F(GuiEngineResults, ASingleLineReportThenAMultiLineOneAreBothShown) {
     queueReport(report(5, {"e2e4"}));
     queueReport(report(6, {"g1f3", "b1c3"}));
     onTimer();
-    // The first report's ring line, then one text per line of the second report.
-    ASSERT_EQ(host.analysisTexts.size(), 3u);
-    EXPECT_EQ(host.analysisTexts[0].rfind("[5]", 0), 0u) << host.analysisTexts[0];
+    // The first report's line is in the ring, which the second report's lines
+    // take the place of in the window until a single line comes.
+    ASSERT_EQ(analysisRing.count, 1);
+    EXPECT_EQ(std::string(analysisRing.lines[0]).rfind("[5]", 0), 0u) << analysisRing.lines[0];
+    ASSERT_EQ(host.analysisTexts.size(), 1u);
+    EXPECT_EQ(host.analysisTexts[0], "1. [6] 0.10   Nf3  \r\n2. [6] 0.20   Nc3  \r\n");
     EXPECT_EQ(arrowTargets(), (std::vector<int>{sq("f3"), sq("c3")})) << "the arrows come from the second";
     std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
     EXPECT_TRUE(searchInfoQueue.empty());
+}
+
+// A search that runs through every depth at once sends a hundred reports
+// between two ticks: the next tick shows what they leave, the newest 60 ring
+// lines newest first or the newest report's lines, with one text for the
+// window, and the newest report's arrows drawn once.
+TEST_F(GuiEngineResults, ABurstOfReportsIsShownByOneTickWithOneRepaint) {
+    guiSettings.DisplayInfo = 1;
+    mainWindowState.analysisOpen = true;
+    const char* ringTop = "[100]  0.10  00:01.5  123K  Nf3  \r\n[99]  0.10  00:01.5  123K  e4  \r\n";
+    struct Case {
+        const char* what;
+        int lines;                // of every report
+        int multiLineFrom;        // the first depth whose report has several lines
+        const char* shown;        // how the window's text starts
+        int ringLines;
+        std::vector<int> arrows;  // to the squares
+    };
+    const std::vector<Case> cases = {
+        {"single lines", 1, 101, ringTop, 60, {sq("f3")}},
+        {"three lines each", 3, 1, "1. [100] 0.10   Nf3  \r\n2. [100] 0.20   e4  \r\n3. [100] 0.30   d4  \r\n", 0,
+         {sq("f3"), sq("e4"), sq("d4")}},
+        {"single lines, the newest with three", 3, 100, "1. [100] 0.10   Nf3  \r\n", 60,
+         {sq("f3"), sq("e4"), sq("d4")}},
+    };
+    for (const Case& c : cases) {
+        clearAnalysisRing();
+        onTimer();
+        host.analysisTexts.clear();
+        host.draws.clear();
+        for (int depth = 1; depth <= 100; depth++) {
+            const char* first = depth == 100 ? "g1f3" : "e2e4";
+            queueReport(depth >= c.multiLineFrom && c.lines > 1 ? report(depth, {first, "e2e4", "d2d4"})
+                                                                 : report(depth, {first}));
+        }
+        onTimer();
+        EXPECT_EQ(host.analysisTexts.size(), 1u) << c.what << ": one text for the window";
+        const std::string shown = host.analysisTexts.empty() ? "" : host.analysisTexts.back();
+        EXPECT_EQ(shown.rfind(c.shown, 0), 0u) << c.what << ": " << shown.substr(0, 200);
+        EXPECT_EQ(analysisRing.count, c.ringLines) << c.what;
+        if (c.ringLines && c.multiLineFrom > 100) {
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 60) << c.what;
+            EXPECT_EQ(shown.substr(shown.rfind("[")).rfind("[41]", 0), 0u) << c.what << ": the oldest shown";
+        }
+        EXPECT_EQ(host.drawsOf(DrawCall::Triangle).size(), c.arrows.size()) << c.what << ": each arrow drawn once";
+        EXPECT_EQ(arrowTargets(), c.arrows) << c.what;
+        std::lock_guard<std::mutex> lock(searchInfoQueueMutex);
+        EXPECT_TRUE(searchInfoQueue.empty()) << c.what;
+    }
 }
 
 TEST_F(GuiEngineResults, PrincipalVariationMarksAFailHighOrLow) {

@@ -11,8 +11,10 @@
 # analysis as build/gui-screenshot-multipv-SIMD.png, with the clocks after
 # a Retract while the engine thought as build/gui-screenshot-retract-SIMD.png,
 # with a game pasted around a stray brace as
-# build/gui-screenshot-bracepaste-SIMD.png and with players' names in
-# Cyrillic, Chinese and Latin-1 letters as build/gui-screenshot-names-SIMD.png.
+# build/gui-screenshot-bracepaste-SIMD.png, with players' names in
+# Cyrillic, Chinese and Latin-1 letters as build/gui-screenshot-names-SIMD.png
+# and with the analysis after a search's burst of reports as
+# build/gui-screenshot-burst-SIMD.png.
 #
 # Usage: tests/windows/gui.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -99,8 +101,8 @@ run_driver() {
     done
     # The engine's move after a paste, a four-line analysis, the clocks after
     # a Retract while the engine thought, a game pasted around a stray brace,
-    # and names in any script.
-    for kind in pastemove multipv retract bracepaste names; do
+    # names in any script, and the analysis after a burst of reports.
+    for kind in pastemove multipv retract bracepaste names burst; do
         shot=${bmp%.bmp}-$kind.bmp
         png=build/gui-screenshot-$kind-$simd.png
         [ -f "$shot" ] && /usr/bin/convert "$shot" "$VELKIN_ROOT/$png" && echo "screenshot: $png"

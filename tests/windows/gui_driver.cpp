@@ -10,7 +10,8 @@
 // NAME-setup.bmp and NAME-paste.bmp, the engine's move after a paste and a
 // four-line analysis as NAME-pastemove.bmp and NAME-multipv.bmp, the lit clock
 // after a Retract while the engine thinks as NAME-retract.bmp, a game pasted
-// around a stray brace as NAME-bracepaste.bmp; SAMPLE.pgn is
+// around a stray brace as NAME-bracepaste.bmp, the analysis after a burst of
+// reports as NAME-burst.bmp; SAMPLE.pgn is
 // pasted, and walked by Load PGN and Next Game from a copy in a folder named
 // in Cyrillic and Chinese letters, where Save Game to PGN then writes)
 // The program's directory must be a fresh one: the driver checks the settings
@@ -1880,6 +1881,63 @@ void checkCopyOfSeveralLines(const Program& p, const std::string& screenshot) {
     waitFor([&] { return !IsWindow(strip); }, 5000);
 }
 
+// The milliseconds that Copy Position takes to be answered, and whether the
+// clipboard then holds the position whose FEN starts with `fen`.
+struct TimedCopy {
+    unsigned long long milliseconds = 0;
+    bool copied = false;
+};
+
+// Taking the clipboard from the program waits on the program too.
+TimedCopy timedCopyPosition(const Program& p, const std::string& fen) {
+    unsigned long long start = GetTickCount64();
+    putOnClipboard("not copied");
+    bool answered = command(p, 40058);
+    TimedCopy timed;
+    timed.copied = answered && clipboardText().rfind(fen, 0) == 0;
+    timed.milliseconds = GetTickCount64() - start;
+    return timed;
+}
+
+// Analyze on king and bishop against king: the search runs through every
+// depth within a few hundred nodes, a burst of reports for the timer. The
+// window answers Copy Position within 2 s throughout, and the strip shows the
+// search's last lines. A screenshot shows the strip after the burst.
+void checkAnalysisBurstAnswers(const Program& p, const std::string& screenshot) {
+    command(p, 42);
+    const std::string fen = "7k/8/8/8/8/8/8/KB6 w - -";
+    putOnClipboard(fen + " 0 1");
+    PostMessageA(p.main, WM_COMMAND, 40051, 0);
+    std::string box;
+    waitFor([&] { return !(box = answerMessageBox(p, " Game Over ")).empty(); }, 10000);
+    // The box is gone before the analysis starts.
+    waitFor([&] { return findProcessWindow(p.process.dwProcessId, "#32770", " Game Over ") == nullptr; }, 5000);
+    // Wine takes a while to take the box down; the window has answered since.
+    sendTo(p.main, WM_NULL, 0, 0);
+    PostMessageA(p.panel, WM_COMMAND, MAKEWPARAM(1016, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(p.panel, 1016)));
+    unsigned long long slowest = 0, start = GetTickCount64();
+    int copies = 0, wrong = 0;
+    while (GetTickCount64() - start < 8000) {
+        TimedCopy timed = timedCopyPosition(p, fen);
+        copies++;
+        wrong += timed.copied ? 0 : 1;
+        slowest = std::max(slowest, timed.milliseconds);
+        Sleep(100);
+    }
+    HWND strip = analysisWindow(p);
+    std::string shown = strip ? editText(strip, 106) : "";
+    bool saved = strip && saveScreenshot(takeScreenshot(p), screenshot);
+    // Newest first: the search's deepest line on top.
+    check(!box.empty() && slowest < 2000 && wrong == 0 && shown.rfind("[100]", 0) == 0,
+          "Analyze on king and bishop against king: the window answers Copy Position within 2 s throughout",
+          std::to_string(copies) + " copies, slowest " + std::to_string(slowest) + " ms, " + std::to_string(wrong) +
+              " not copied, box \"" + oneLine(box) + "\", strip " + lineCount(shown) + ": " +
+              oneLine(shown.substr(0, 120)) + ", screenshot " + (saved ? screenshot : "not saved"));
+    pressButton(p.panel, 1016);  // back to Play: the analysis stops
+    if (strip) pressButton(strip, 1045);
+    waitFor([&] { return !IsWindow(strip); }, 5000);
+}
+
 void checkSearchDialog(const Program& p) {
     HWND dialog = openDialog(p, 312, "Search Settings");
     if (!dialog) return check(false, "SEARCHSET opened by \"User Defined Level\"");
@@ -2499,6 +2557,7 @@ int main(int argc, char** argv) {
         checkAnalysisWindow(p, analysisScreenshot);
         checkClipboard(p);
         checkCopyOfSeveralLines(p, multiPvScreenshot);
+        checkAnalysisBurstAnswers(p, screenshot.substr(0, screenshot.rfind('.')) + "-burst.bmp");
         checkPasteWhileThinking(p);
         checkClockAfterPasteWithBlackToMove(p);
         checkPasteOfAStrayBrace(p, bracePasteScreenshot);
