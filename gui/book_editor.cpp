@@ -13,8 +13,10 @@
 #include "engine/settings.h"
 #include "engine/startup.h"
 #include "gui/dialog_fields.h"
+#include "gui/engine_duty.h"
 #include "gui/engine_results.h"
 #include "gui/gui_host.h"
+#include "gui/main_window.h"
 #include "gui/resource_ids.h"
 #include "gui/settings_dialogs.h"
 #include "platform/file_open.h"
@@ -46,6 +48,14 @@ bool chooseFile(bool save, std::string& name, const char* description, const cha
     GuiHost* host = guiHost();
     return host && host->chooseFile(save, name, description, pattern);
 }
+
+// Marks the editor open for as long as it runs.
+struct EditorOpen {
+    EditorOpen() { mainWindowState.bookEditorOpen = true; }
+    ~EditorOpen() { mainWindowState.bookEditorOpen = false; }
+    EditorOpen(const EditorOpen&) = delete;
+    EditorOpen& operator=(const EditorOpen&) = delete;
+};
 
 }  // namespace
 
@@ -145,8 +155,10 @@ void saveBookAs() {
 }
 
 void openBookEditor() {
-    // The engine reads the book when a search starts: it must not run while the
-    // table is replaced.
+    // The engine reads the book as it searches: no search runs while the table
+    // is replaced, neither the one under way nor one a timer tick would start.
+    EditorOpen open;
+    keepEngineToGame();
     stopSearch(engine, StopAbort);
     BookEditor logic;
     if (GuiHost* host = guiHost()) host->runModalDialog(RES_DIALOG_BOOK, logic);

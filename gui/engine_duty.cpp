@@ -35,8 +35,11 @@ Color sideToMove() { return Color(currentPosition.sideToMove); }
 
 bool enginePlays(Color side) { return engineSide == EngineSide(side) || engineSide == EngineBoth; }
 
-// A game being set up is not played on: nobody searches it.
-bool gameGoesOn() { return gameResult == Running && !mainWindowState.setupMode; }
+// A game being set up is not played on: nobody searches it. Nor while the
+// book editor is open: a search reads the book that the editor replaces.
+bool gameGoesOn() {
+    return gameResult == Running && !mainWindowState.setupMode && !mainWindowState.bookEditorOpen;
+}
 
 // A search for the engine's move on the board: one asked for it, or a ponder
 // search whose expected reply has been played.

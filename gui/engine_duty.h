@@ -16,7 +16,8 @@
 uint64_t positionKeyOf(const Position& position);
 
 // Whether the engine is to move on the board: the game runs, the panel plays,
-// no board is being set up, and the side to move is one the engine plays.
+// no board is being set up, the book editor is closed, and the side to move
+// is one the engine plays.
 bool engineIsToMove();
 // Whether an engine move found for the board may be played on it.
 bool engineMoveMayBePlayed();

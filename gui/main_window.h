@@ -20,6 +20,8 @@ struct MainWindowState {
     bool setupOpen = false;
     bool analysisOpen = false;
     bool setupMode = false;
+    // The book editor is open: the engine's book is not to be read.
+    bool bookEditorOpen = false;
 };
 
 extern MainWindowState mainWindowState;

@@ -5,6 +5,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "gui/win32/win32_host.h"
@@ -92,6 +93,7 @@ INT_PTR CALLBACK logicDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_INITDIALOG: {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        if (auto* made = reinterpret_cast<DialogBinding*>(lParam)) made->window = dialog;
         if (const DialogBinding* binding = bindingOf(dialog)) {
             Win32DialogControls controls(dialog, binding->modal);
             binding->logic->onInit(controls);
@@ -108,13 +110,20 @@ INT_PTR CALLBACK logicDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     return FALSE;
 }
 
+HWND Win32Host::ownerWindow() const {
+    return modalDialog_ && modalDialog_->window ? modalDialog_->window : mainWindow;
+}
+
 int Win32Host::runModalDialog(const char* templateName, DialogLogic& logic) {
     DialogBinding binding{&logic, true};
     // A wide dialog: its fields hold text in any script (an edit control made
     // by the narrow call keeps only the code page's letters).
     std::wstring name = platform::wideText(templateName);
-    INT_PTR result = DialogBoxParamW(instance_, name.c_str(), mainWindow, logicDialogProc,
+    HWND owner = ownerWindow();
+    const DialogBinding* outer = std::exchange(modalDialog_, &binding);
+    INT_PTR result = DialogBoxParamW(instance_, name.c_str(), owner, logicDialogProc,
                                      reinterpret_cast<LPARAM>(&binding));
+    modalDialog_ = outer;
     return result < 0 ? 0 : static_cast<int>(result);
 }
 
@@ -130,7 +139,7 @@ bool Win32Host::chooseFile(bool save, std::string& fileName, const char* descrip
         platform::wideText(description) + L'\0' + platform::wideText(pattern) + L'\0' + L'\0';
     OPENFILENAMEW request = {};
     request.lStructSize = sizeof request;
-    request.hwndOwner = mainWindow;
+    request.hwndOwner = ownerWindow();
     request.lpstrFilter = filter.c_str();
     request.nFilterIndex = 1;
     request.lpstrFile = buffer;

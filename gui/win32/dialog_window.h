@@ -11,6 +11,7 @@
 struct DialogBinding {
     DialogLogic* logic;
     bool modal;  // EndDialog for a modal dialog, DestroyWindow for a modeless one
+    HWND window = nullptr;  // the dialog, once it has been made
 };
 
 class Win32DialogControls final : public DialogControls {

@@ -155,7 +155,7 @@ void Win32Host::setMenuItemText(GuiMenu menu, int position, const char* text) {
 }
 
 int Win32Host::messageBox(const char* text, const char* caption, uint32_t flags) {
-    return MessageBoxA(mainWindow, text, caption, flags);
+    return MessageBoxA(ownerWindow(), text, caption, flags);
 }
 
 void Win32Host::beep(uint32_t type) { MessageBeep(type); }

@@ -71,6 +71,11 @@ public:
 
 private:
     HMENU menuHandle(GuiMenu menu) const;
+    // What a file dialog or a message box belongs to: the modal dialog in
+    // which the user works, else the main window. A window disables its owner
+    // while it is open and enables it when it closes: owned by the main window,
+    // it would free the main window under a modal dialog that is still open.
+    HWND ownerWindow() const;
     // A drawing target exists only inside beginDraw/endDraw.
     bool drawing() const { return windowDc_ != nullptr; }
 
@@ -89,4 +94,6 @@ private:
         std::unique_ptr<Win32DialogControls> controls;
     };
     std::map<int, ChildDialog> childDialogs_;
+    // The innermost modal dialog open, while runModalDialog runs.
+    const DialogBinding* modalDialog_ = nullptr;
 };

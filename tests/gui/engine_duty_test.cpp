@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "engine/engine_threads.h"
@@ -241,6 +242,46 @@ TEST_F(GuiEngineDuty, NoMinutesAndAnIncrementGivesEachMoveItsIncrement) {
     guiClock.startTick -= 6000;
     onTimer();
     EXPECT_EQ(gameResult, WhiteWins) << "Black used more than its 5 s";
+}
+
+// While the book editor is open the engine reads no book: its search or its
+// ponder stops when the editor opens, no timer tick starts one, and a move
+// found for the board is not played; after Done the engine's move is searched
+// again.
+TEST_F(GuiEngineDuty, NoSearchWhileTheBookEditorIsOpen) {
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+        Search afterDone;
+    } cases[] = {
+        {"the engine thinks", [this] { engineThinks(); }, Search::Think},
+        {"the engine ponders", [this] { enginePonders(); }, Search::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startFrom(StartFen);
+        gameResult = Running;
+        panelMode = PanelPlay;
+        c.start();
+        std::vector<Search> whileOpen;
+        bool played = false;
+        host.onDialog = [&](FakeDialog&, DialogLogic&) {
+            for (int tick = 0; tick < 3; tick++) {
+                onTimer();
+                whileOpen.push_back(searchNow());
+            }
+            played = answerForBoardIsPlayed();
+            whileOpen.push_back(searchNow());
+        };
+        onMenuCommand(IDM_BOOK_EDIT);
+        host.onDialog = nullptr;
+        EXPECT_EQ(whileOpen, std::vector<Search>(4, Search::None));
+        EXPECT_FALSE(played);
+        onTimer();
+        EXPECT_EQ(searchNow(), c.afterDone);
+        stopSearch(engine, StopAbort);
+        engine.stop.store(StopNone);
+    }
 }
 
 // The status keeps no figures of a search stopped by a step back, nor shows

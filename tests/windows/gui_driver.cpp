@@ -2165,6 +2165,155 @@ void checkKeysAfterSetupEscape(const Program& p) {
 }
 
 // ---------------------------------------------------------------------------
+// The book editor holds the game until Done, whatever dialog it opens
+
+// A click of the left button at a point of the screen, made by the mouse:
+// a disabled window refuses it.
+bool clickOnScreen(POINT at) {
+    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT inputs[3] = {};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_MOUSE;
+        input.mi.dx = at.x * 65535 / std::max(width - 1, 1);
+        input.mi.dy = at.y * 65535 / std::max(height - 1, 1);
+    }
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    return SendInput(3, inputs, sizeof(INPUT)) == 3;
+}
+
+// Ctrl+V on the keyboard: the key that pastes a game into the main window.
+bool pasteOnKeyboard() {
+    INPUT inputs[4] = {};
+    for (INPUT& input : inputs) input.type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = inputs[3].ki.wVk = VK_CONTROL;
+    inputs[1].ki.wVk = inputs[2].ki.wVk = 'V';
+    inputs[2].ki.dwFlags = inputs[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInput(4, inputs, sizeof(INPUT)) == 4;
+}
+
+// What a person sees of the game and the program: the listed moves, the
+// status line after the timer ticked, the open tuners, and which of the
+// program's windows takes the mouse and the keyboard.
+struct EditorScene {
+    std::vector<std::string> moves;
+    std::string status;
+    int tuners = 0;
+    bool mainEnabled = false;
+    std::string inFront;  // the title of the foreground window
+    std::string focus;    // the class of the program's focus
+    std::string describe() const {
+        return "list \"" + joined(moves) + "\", status \"" + oneLine(status) + "\", " + std::to_string(tuners) +
+               " tuners, main window " + (mainEnabled ? "enabled" : "disabled") + ", \"" + inFront +
+               "\" in front, the focus on " + (focus.empty() ? "no window" : focus);
+    }
+};
+
+EditorScene editorScene(const Program& p, HWND editor) {
+    EditorScene scene;
+    scene.status = statusAfterTicks(p.panel);
+    scene.moves = moveList(p);
+    scene.tuners = countTuners(p);
+    scene.mainEnabled = IsWindowEnabled(p.main) != FALSE;
+    scene.inFront = windowText(GetForegroundWindow());
+    HWND focus = programFocus(p);
+    scene.focus = focus == p.main ? "the main window" : focus ? className(focus) + " " + windowText(focus) : "";
+    (void)editor;
+    return scene;
+}
+
+// The editor's Save As pressed on the keyboard (Tab from Save, Space); the
+// file dialog that opens is left with Escape, or given a name in the
+// program's directory and its button pressed.
+bool saveAsFromEditor(const Program& p, HWND editor, const std::string& savedName) {
+    SetForegroundWindow(editor);
+    PostMessageA(editor, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(editor, 1018)), TRUE);
+    Sleep(200);
+    pressOnKeyboard(VK_TAB);
+    pressOnKeyboard(VK_SPACE);
+    HWND dialog = nullptr;
+    waitFor([&] { return (dialog = findProcessWindow(p.process.dwProcessId, "#32770", "Save As")) != nullptr; }, 10000);
+    if (!dialog) return false;
+    Sleep(300);
+    if (savedName.empty()) {
+        SetForegroundWindow(dialog);
+        pressOnKeyboard(VK_ESCAPE);
+    } else {
+        std::wstring path = widened(p.directory + "\\" + savedName);
+        for (int id : {1148, 1152}) SetDlgItemTextW(dialog, id, path.c_str());
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    }
+    return waitFor([&] { return !IsWindow(dialog); }, 10000);
+}
+
+struct EditorCase {
+    const char* fileDialogEnd;
+    std::string savedName;  // empty: the file dialog is left with Escape
+    bool engineToMove;      // the engine, Black, has 1. e4 to answer
+};
+
+// Book Edit with the engine Black, to move or not; a file dialog of the
+// editor comes and goes; then a person turns to the main window: a click on
+// the board, Ctrl+V with a game on the clipboard, N for the tuner. Until
+// Done nothing of the game changes, no engine searches, and the editor stays
+// in front of a disabled main window; after Done the engine to move thinks.
+void checkBookEditorHoldsTheGame(const Program& p, const EditorCase& c) {
+    std::string what = std::string("Book Edit") + (c.engineToMove ? " with the engine to move" : "") +
+                       ", Save As and " + c.fileDialogEnd;
+    command(p, 42);
+    startNewGame(p);
+    command(p, 151);  // Max Depth 100: the engine's search lasts until its time is up
+    command(p, 41);
+    if (c.engineToMove) playMove(p, boardOf(p), "e2e4");
+    std::vector<std::string> played = moveList(p);
+    HWND editor = openDialog(p, 40054, "Opening Book Editor");
+    if (!editor) return check(false, what + ": the editor opens");
+    bool fileDialogClosed = saveAsFromEditor(p, editor, c.savedName);
+    Sleep(300);
+    EditorScene before = editorScene(p, editor);
+    bool put = putOnClipboard("1. d4 *");
+    POINT at = squareCentre(boardOf(p), "d2");
+    ClientToScreen(p.main, &at);
+    clickOnScreen(at);
+    Sleep(200);
+    pasteOnKeyboard();
+    pressOnKeyboard('N');
+    Sleep(1500);
+    EditorScene after = editorScene(p, editor);
+    bool searched = before.status.rfind("Eval: ", 0) == 0 || after.status.rfind("Eval: ", 0) == 0;
+    bool held = IsWindow(editor) && !after.mainEnabled && after.inFront == "Opening Book Editor" && after.tuners == 0 &&
+                !searched && after.moves == played && after.status == before.status;
+    bool saved = c.savedName.empty() ||
+                 GetFileAttributesA((p.directory + "\\" + c.savedName).c_str()) != INVALID_FILE_ATTRIBUTES;
+    check(fileDialogClosed && put && held && saved,
+          what + ": the editor stays in front of a disabled main window; a click, Ctrl+V and N change nothing and "
+                 "the engine does not search",
+          std::string(fileDialogClosed ? "" : "the file dialog did not close; ") + (saved ? "" : "nothing saved; ") +
+              "list \"" + joined(played) + "\" at the start; before the keys " + before.describe() +
+              "; after them " + after.describe());
+    for (HWND tuner; (tuner = findTuner(p)) != nullptr && pressAndWaitClosed(tuner, IDCANCEL);) {}
+    bool closed = IsWindow(editor) && pressAndWaitClosed(editor, 1015);
+    std::string status;
+    bool thinks = !c.engineToMove || waitFor([&] { return (status = statusText(p)).rfind("Eval: ", 0) == 0; }, 10000);
+    bool enabled = waitFor([&] { return IsWindowEnabled(p.main) != FALSE; }, 5000);
+    check(closed && thinks && enabled,
+          what + " and Done: the main window takes input again" + (c.engineToMove ? ", the engine thinks" : ""),
+          std::string(closed ? "" : "the editor did not close; ") + "status \"" + oneLine(status) +
+              "\", main window " + (enabled ? "enabled" : "disabled"));
+    command(p, 42);
+}
+
+void checkBookEditorHoldsTheGame(const Program& p) {
+    const EditorCase cases[] = {
+        {"Escape in the file dialog", "", false},
+        {"a name in the program's directory", "EditorSaved.obk", false},
+        {"Escape in the file dialog", "", true},
+    };
+    for (const EditorCase& c : cases) checkBookEditorHoldsTheGame(p, c);
+}
+
+// ---------------------------------------------------------------------------
 // Exit while the tuner imports games
 
 bool writeWholeFile(const std::string& path, const std::string& bytes) {
@@ -2559,6 +2708,7 @@ int main(int argc, char** argv) {
         checkCopyOfSeveralLines(p, multiPvScreenshot);
         checkAnalysisBurstAnswers(p, screenshot.substr(0, screenshot.rfind('.')) + "-burst.bmp");
         checkPasteWhileThinking(p);
+        checkBookEditorHoldsTheGame(p);
         checkClockAfterPasteWithBlackToMove(p);
         checkPasteOfAStrayBrace(p, bracePasteScreenshot);
         if (!samplePgn.empty()) {
