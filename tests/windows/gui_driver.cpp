@@ -2313,6 +2313,28 @@ void checkBookEditorHoldsTheGame(const Program& p) {
     for (const EditorCase& c : cases) checkBookEditorHoldsTheGame(p, c);
 }
 
+// The book file chosen in Default Settings: once the file dialog is left, the
+// preferences dialog, still open, keeps the main window disabled.
+void checkPreferencesHoldTheMainWindow(const Program& p) {
+    HWND dialog = openDialog(p, 40066, "GUI Game Preferences");
+    if (!dialog) return check(false, "GUIGAME opened by \"Default Settings\" before its book button");
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(1043, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1043)));
+    HWND files = nullptr;
+    waitFor([&] { return (files = findProcessWindow(p.process.dwProcessId, "#32770", "Open")) != nullptr; }, 10000);
+    if (files) PostMessageA(files, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    bool filesClosed = files && waitFor([&] { return !IsWindow(files); }, 10000);
+    Sleep(300);
+    bool mainEnabled = IsWindowEnabled(p.main) != FALSE;
+    std::string inFront = windowText(GetForegroundWindow());
+    bool closed = IsWindow(dialog) && pressAndWaitClosed(dialog, IDCANCEL);
+    bool enabledAfter = waitFor([&] { return IsWindowEnabled(p.main) != FALSE; }, 5000);
+    check(filesClosed && !mainEnabled && inFront == "GUI Game Preferences" && closed && enabledAfter,
+          "GUIGAME: after its book file dialog is cancelled the main window stays disabled until Cancel",
+          std::string(filesClosed ? "" : "no file dialog came and went; ") + "main window " +
+              (mainEnabled ? "enabled" : "disabled") + " with \"" + inFront + "\" in front, then " +
+              (enabledAfter ? "enabled" : "disabled") + " after Cancel");
+}
+
 // ---------------------------------------------------------------------------
 // Exit while the tuner imports games
 
@@ -2709,6 +2731,7 @@ int main(int argc, char** argv) {
         checkAnalysisBurstAnswers(p, screenshot.substr(0, screenshot.rfind('.')) + "-burst.bmp");
         checkPasteWhileThinking(p);
         checkBookEditorHoldsTheGame(p);
+        checkPreferencesHoldTheMainWindow(p);
         checkClockAfterPasteWithBlackToMove(p);
         checkPasteOfAStrayBrace(p, bracePasteScreenshot);
         if (!samplePgn.empty()) {
