@@ -291,11 +291,34 @@ bool opponentChosen(const AutoMatchSettings& settings) {
     return false;
 }
 
-int32_t runMatches(AutoMatchSettings& settings, const MatchTools& tools) {
+namespace {
+
+struct FailedMatch {
+    std::string opponent;
+    MatchOutcome outcome;
+};
+
+// What one run over the opponents did: the matches that wrote their games,
+// and those that failed, in their order.
+struct MatchRun {
+    int32_t played = 0;
+    std::vector<FailedMatch> failed;
+};
+
+// The results table empties the log: every failure of the run is told again
+// after it, so that no table hides one.
+void showResultsAndFailures(AutoMatchSettings& settings, const std::vector<FailedMatch>& failed) {
+    showMatchResults(settings);
+    for (const FailedMatch& match : failed)
+        logFailedRun("The match against \"" + match.opponent + "\" failed: " + match.outcome.failure + ".",
+                     match.outcome.errorTail);
+}
+
+MatchRun playMatches(AutoMatchSettings& settings, const MatchTools& tools) {
     // Changes made in the open dialog since the press reach every match run,
     // so that they can be made between the runs of Auto Learn.
     readTrainingDialog(settings, false);
-    int32_t played = 0;
+    MatchRun run;
     std::vector<std::string> opponents;
     std::vector<ChessBaseNet*> nets;
     {
@@ -307,17 +330,28 @@ int32_t runMatches(AutoMatchSettings& settings, const MatchTools& tools) {
     for (const std::string& opponent : opponents) {
         if (opponent.empty() || settings.programEnds) continue;
         MatchOutcome outcome = playMatch(settings, opponent, tools);
-        showMatchResults(settings);
-        if (outcome.failure.empty()) {
-            played++;
-            continue;
-        }
-        // The table has cleared the log, so the failure is told after it.
-        logAppend("The match against \"" + opponent + "\" failed: " + outcome.failure + ".\r\n");
-        logAppendIndented(outcome.errorTail);
+        if (outcome.failure.empty())
+            run.played++;
+        else
+            run.failed.push_back({opponent, std::move(outcome)});
+        showResultsAndFailures(settings, run.failed);
+    }
+    return run;
+}
+
+}  // namespace
+
+int32_t runMatches(AutoMatchSettings& settings, const MatchTools& tools) { return playMatches(settings, tools).played; }
+
+void runMatchCommand(AutoMatchSettings& settings, const MatchTools& tools) {
+    countMatchFiles(settings);
+    MatchRun run = playMatches(settings, tools);
+    showResultsAndFailures(settings, run.failed);
+    // The table alone would not tell why no match was played.
+    if (!opponentChosen(settings)) {
+        logAppend("Run Match: no opponent is chosen; no match is played.\r\n");
         logShow();
     }
-    return played;
 }
 
 bool runAutoMatches(AutoMatchSettings& settings, const MatchTools& tools, const TrainingRunPaths& paths) {

@@ -71,6 +71,9 @@ bool opponentChosen(const AutoMatchSettings& settings);
 // with the last lines of the tool's error output and counts no file; answers
 // the number of matches that wrote their games.
 int32_t runMatches(AutoMatchSettings& settings, const MatchTools& tools);
+// The tuner's Run Match: the matches of runMatches, then the results table
+// followed by every match of the run that failed.
+void runMatchCommand(AutoMatchSettings& settings, const MatchTools& tools);
 
 // Repeats match, import and tuning until a stop is requested; answers true.
 bool runAutoMatches(AutoMatchSettings& settings, const MatchTools& tools, const TrainingRunPaths& paths);

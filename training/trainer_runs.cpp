@@ -29,9 +29,7 @@ std::vector<std::string> trainerOutputs(const ChessBaseNet& net, const std::stri
 }
 
 void logTrainerFailure(const ChessBaseNet& net, const std::string& why, const std::vector<std::string>& errorTail) {
-    logAppend("Training of \"" + net.name + "\" failed: " + why + "; the net keeps its weights.\r\n");
-    logAppendIndented(errorTail);
-    logShow();
+    logFailedRun("Training of \"" + net.name + "\" failed: " + why + "; the net keeps its weights.", errorTail);
 }
 
 bool isListed(const std::vector<const ChessBaseNet*>& nets, const ChessBaseNet* net) {

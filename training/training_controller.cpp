@@ -31,17 +31,6 @@ CommandInputs copyCommandInputs(const AutoMatchSettings& settings) {
     return {settings.nets, settings.epdFiles};
 }
 
-void runMatchCommand(AutoMatchSettings& settings) {
-    countMatchFiles(settings);
-    runMatches(settings, defaultMatchTools());
-    showMatchResults(settings);
-    // The table alone would not tell why no match was played.
-    if (!opponentChosen(settings)) {
-        logAppend("Run Match: no opponent is chosen; no match is played.\r\n");
-        logShow();
-    }
-}
-
 void dispatchTrainingCommand(TrainingController& controller, TrainingCommand command) {
     AutoMatchSettings& settings = controller.settings;
     switch (command) {
@@ -57,7 +46,7 @@ void dispatchTrainingCommand(TrainingController& controller, TrainingCommand com
                     command == TrainingCommand::TuneContinue, &settings.programEnds);
         break;
     }
-    case TrainingCommand::RunMatch: runMatchCommand(settings); break;
+    case TrainingCommand::RunMatch: runMatchCommand(settings, defaultMatchTools()); break;
     case TrainingCommand::ExportStartEpd: exportStartEpd(copyCommandInputs(settings).nets, &settings.programEnds); break;
     case TrainingCommand::FilterSharpEpd: filterSharpEpd(copyCommandInputs(settings).nets, &settings.programEnds); break;
     case TrainingCommand::SaveBinary: saveBinaryWeights(); break;

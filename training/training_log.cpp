@@ -22,6 +22,12 @@ void logAppendIndented(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) trainingLog += "    " + line + "\r\n";
 }
 
+void logFailedRun(const std::string& line, const std::vector<std::string>& errorTail) {
+    trainingLog += line + "\r\n";
+    logAppendIndented(errorTail);
+    logShow();
+}
+
 void logEndLine(int mode) {
     if (mode == 0 || mode == 2) trainingLog += "\r\n";
     if (mode == 1 || mode == 2) logShow();

@@ -18,6 +18,9 @@ void logAppend(int64_t number);
 // Appends each line indented, so that another program's output stands apart
 // from the log's own lines.
 void logAppendIndented(const std::vector<std::string>& lines);
+// A run of another program that failed: the line saying what failed and why,
+// then the last lines of its error output indented; the log is shown.
+void logFailedRun(const std::string& line, const std::vector<std::string>& errorTail);
 // 0 ends the line, 1 shows the log, 2 ends the line and shows the log.
 void logEndLine(int mode);
 // Empties the log and shows it.

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "chess/program_directory.h"
 #include "platform/platform.h"
 #include "tests/eval/net_test_support.h"
 #include "tests/gui/fake_dialog.h"
@@ -203,6 +208,41 @@ TEST_F(TunerMatchTest, ChangesInTheOpenDialogReachEachMatchRun) {
     EXPECT_TRUE(has(calls[1], "-rounds 5 ")) << calls[1];
     EXPECT_TRUE(settings.tuneContinue);
     EXPECT_EQ(settings.openingsFile, "noob_4moves.pgn");
+}
+
+// Run Match pressed with an opponent chosen and Rounds 2, with a match tool
+// on the PATH that complains twice on its error output and ends with status
+// 1: the log shown at the end has the results table, then what failed and
+// the tool's last error lines.
+TEST_F(TunerMatchTest, RunMatchWithAFailingToolShowsTheFailureAfterTheTable) {
+    const std::string program = std::string("cutechess-cli") + platform::ProgramFileSuffix;
+    if (platform::pathExists(programDirectory() + "/" + program))
+        GTEST_SKIP() << "a match tool beside the tests is found before the PATH";
+    std::string tool = file("bin/" + program, "#!/bin/sh\necho 'Warning: Unknown engine configuration: \"Berserk8\"' >&2\n"
+                                              "echo 'Finished match' >&2\nexit 1\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", ((dir / "bin").string() + platform::PathListSeparator + savedPath).c_str(), 1);
+    HeldLogDisplay display;
+    display.release();
+    choose(IDC_TUNER_FIRST_OPPONENT, "Berserk8");
+    typeRounds("2");
+    EXPECT_TRUE(dialog.press(logic, 1065 /* Run Match */));
+    // Waits for the command's end: a stop would end the match tool's run.
+    for (bool running = true; running; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+        std::lock_guard<std::mutex> lock(controller.queueMutex);
+        running = controller.workerTakesQueue;
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    const std::string log =
+        "No match results: there is no match file Training/pgn/autoMatch0.pgn.\r\n"
+        "The match against \"Berserk8\" failed: the match tool ended with status 1.\r\n"
+        "    Warning: Unknown engine configuration: \"Berserk8\"\r\n    Finished match\r\n";
+    std::vector<std::string> shown = display.shownTexts();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), log);
+    EXPECT_EQ(controller.settings.rounds, 2);
 }
 
 TEST_F(GuiTest, NKeyOpensOneTunerDialogAndAgainAfterItsClose) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #ifndef _WIN32
@@ -494,6 +495,66 @@ TEST_F(MatchTest, AFailedOrRefusedMatchIsLoggedAndNeverCounted) {
         EXPECT_TRUE(runAutoMatches(settings, tools, {root, root, root + "Training/NN"}));
         EXPECT_FALSE(settings.running);
         EXPECT_NE(trainingLogText().find("Auto Learn ended"), std::string::npos);
+    }
+}
+
+// The batch file's place taken by a folder for the life of the object, so
+// that no batch file can be written.
+class BatchFileIsAFolder {
+public:
+    BatchFileIsAFolder() {
+        fs::remove(batchFilePath());
+        made_ = fs::create_directory(batchFilePath());
+    }
+    ~BatchFileIsAFolder() { fs::remove_all(batchFilePath()); }
+    bool made() const { return made_; }
+
+private:
+    bool made_ = false;
+};
+
+// Run Match as the tuner's button runs it, with a match tool that fails
+// against "Broken" (two lines on its error output, status 1) and plays any
+// other opponent, or with no batch file to run it: the log ends with the last
+// results table followed by every match of the run that failed, its reason
+// and the last lines of the tool's error output.
+TEST_F(MatchTest, RunMatchTellsEveryFailedMatchAfterTheResultsTable) {
+    const std::string fixture = file("fixture.pgn", fixedMatchGames);
+    const std::string tool = file(
+        "tool.sh", "#!/bin/sh\ncase \"$*\" in *conf=Broken*)\n"
+                   "  echo 'Warning: Unknown engine configuration: \"Broken\"' >&2\n"
+                   "  echo 'Finished match' >&2\n  exit 1;;\nesac\n"
+                   "while [ $# -gt 0 ]; do [ \"$1\" = -pgnout ] && cp " +
+                       platform::quotedArgument(fixture) + " \"$2\"; shift; done\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    const std::string noResults = "No match results: there is no match file Training/pgn/autoMatch0.pgn.\r\n";
+    const std::string broken =
+        "The match against \"Broken\" failed: the match tool ended with status 1.\r\n"
+        "    Warning: Unknown engine configuration: \"Broken\"\r\n    Finished match\r\n";
+    const struct {
+        std::vector<std::string> opponents;
+        bool batchFileIsAFolder;
+        std::string log;
+    } cases[] = {
+        {{"Broken", ""}, false, noResults + broken},
+        {{"Broken", "Fairy-Max"}, false, std::string("0. ") + fixedResultLine + broken},
+        {{"Fairy-Max", ""}, true,
+         noResults + "The match against \"Fairy-Max\" failed: the batch file \"" + batchFilePath() +
+             "\" cannot be written.\r\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir / "Training/pgn");
+        fs::create_directories(dir / "Training/pgn");
+        AutoMatchSettings settings;
+        settings.opponents = c.opponents;
+        std::optional<BatchFileIsAFolder> folder;
+        if (c.batchFileIsAFolder) {
+            folder.emplace();
+            ASSERT_TRUE(folder->made());
+        }
+        runMatchCommand(settings, {tool, root, "/tb"});
+        EXPECT_EQ(trainingLogText(), c.log);
+        EXPECT_EQ(shown, c.log) << "the log is shown as it ends";
     }
 }
 
