@@ -2469,6 +2469,58 @@ void checkSharpFilterShowsItsLines(const Program& p) {
     waitFor([&] { return !IsWindow(tuner); }, 10000);
 }
 
+// Run Match with an opponent and Rounds 2 whose match tool fails: the log
+// shows the results table, then what failed and the last lines of the tool's
+// error output; with the batch file's place taken by a folder, why nothing
+// ran. The failing tool is failing-match-tool.exe from beside the driver,
+// put beside the program as cutechess-cli.exe.
+void checkFailedMatchIsReported(const Program& p) {
+    char driver[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, driver, MAX_PATH);
+    std::string failingTool = driver;
+    failingTool = failingTool.substr(0, failingTool.find_last_of("\\/") + 1) + "failing-match-tool.exe";
+    const std::string tool = p.directory + "\\cutechess-cli.exe", training = p.directory + "\\Training";
+    const std::string batch = training + "\\autoCommand.bat";
+    CreateDirectoryA(training.c_str(), nullptr);
+    CreateDirectoryA((training + "\\pgn").c_str(), nullptr);
+    bool prepared = CopyFileA(failingTool.c_str(), tool.c_str(), FALSE) != 0;
+    HWND tuner = openTuner(p);
+    if (!prepared || !tuner) {
+        DeleteFileA(tool.c_str());
+        return check(false, "Run Match with a failing match tool reports the failure", "not prepared");
+    }
+    sendTo(GetDlgItem(tuner, 1069), CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Berserk8"));
+    setField(tuner, 1052, "2");
+    const std::string table = "No match results: there is no match file Training/pgn/autoMatch0.pgn.\r\n";
+    const std::string failed = table +
+                               "The match against \"Berserk8\" failed: the match tool ended with status 1.\r\n"
+                               "    Warning: Unknown engine configuration: \"Berserk8\"\r\n    Finished match\r\n";
+    bool shown = pressTunerButton(tuner, 1065) && waitFor([&] { return tunerLog(tuner) == failed; }, 20000);
+    std::string command = readFile(batch);
+    bool asked = command.find("conf=\"Berserk8\"") != std::string::npos && command.find(" -rounds 2 ") != std::string::npos;
+    check(shown && asked,
+          "Run Match against Berserk8, Rounds 2, with a failing match tool: the results table, then the failure and "
+          "the tool's error lines in the log",
+          "log \"" + oneLine(tunerLog(tuner)) + "\", command \"" + oneLine(command) + "\"");
+    DeleteFileA(tool.c_str());
+
+    DeleteFileA(batch.c_str());
+    bool folder = CreateDirectoryA(batch.c_str(), nullptr) != 0;
+    std::string where;
+    for (char c : batch) where += c == '\\' ? '/' : c;
+    shown = folder && pressTunerButton(tuner, 1065) && waitFor([&] {
+                std::string log = tunerLog(tuner);
+                return log.rfind(table, 0) == 0 && log.find("The match against \"Berserk8\" failed: the batch file \"") !=
+                                                       std::string::npos &&
+                       log.size() > 20 && log.compare(log.size() - 20, 20, "cannot be written.\r\n") == 0;
+            }, 20000);
+    check(shown, "Run Match with Training\\autoCommand.bat a folder: the results table, then why the match failed",
+          "log \"" + oneLine(tunerLog(tuner)) + "\"");
+    RemoveDirectoryA(batch.c_str());
+    PostMessageA(tuner, WM_CLOSE, 0, 0);
+    waitFor([&] { return !IsWindow(tuner); }, 10000);
+}
+
 // What the dialogs changed reaches the settings files written at the exit.
 // ---------------------------------------------------------------------------
 // Names in any script: typed into Preferences, shown, saved and loaded again
@@ -2725,6 +2777,7 @@ int main(int argc, char** argv) {
         checkKeysAfterSetupEscape(p);
         checkTunerDialog(p);
         checkSharpFilterShowsItsLines(p);
+        checkFailedMatchIsReported(p);
         checkAnalysisWindow(p, analysisScreenshot);
         checkClipboard(p);
         checkCopyOfSeveralLines(p, multiPvScreenshot);
