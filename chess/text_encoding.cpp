@@ -104,3 +104,12 @@ size_t utf8CutLength(std::string_view text, size_t limit) {
     while (length > 0 && isContinuation(static_cast<unsigned char>(text[length]))) length--;
     return length;
 }
+
+size_t utf8CharactersLength(std::string_view text, size_t characters) {
+    size_t length = 0;
+    for (size_t counted = 0; counted < characters && length < text.size(); counted++) {
+        size_t sequence = sequenceLength(text, length);
+        length += sequence == 0 ? 1 : sequence;
+    }
+    return length;
+}

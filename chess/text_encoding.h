@@ -27,3 +27,8 @@ std::string gameFileText(std::string_view text);
 // The length of the longest start of the text within limit bytes that does
 // not end inside a UTF-8 sequence.
 size_t utf8CutLength(std::string_view text, size_t limit);
+
+// The length in bytes of the text's first characters, at most the given
+// number of them: a cut there falls between two characters. A byte that
+// starts no well-formed sequence counts as a character of its own.
+size_t utf8CharactersLength(std::string_view text, size_t characters);

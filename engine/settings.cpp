@@ -58,7 +58,7 @@ std::string& entryOf(Settings& settings, const std::string& key) { return settin
 
 // A name too long is cut between two characters of its UTF-8.
 void copyName(char (&to)[PlayerNameSize], const char* from, size_t length) {
-    length = utf8CutLength(std::string_view(from, length), PlayerNameSize - 1);
+    length = utf8CharactersLength(std::string_view(from, length), PlayerNameChars);
     std::memcpy(to, from, length);
     to[length] = 0;
 }

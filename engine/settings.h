@@ -16,7 +16,10 @@
 
 using SettingsMap = std::map<std::string, std::string>;
 
-constexpr int PlayerNameSize = 64;
+// The player name keeps 63 characters; in UTF-8 each takes up to four bytes,
+// and the zero follows them.
+constexpr int PlayerNameChars = 63;
+constexpr int PlayerNameSize = PlayerNameChars * 4 + 1;
 
 struct Settings {
     SettingsMap values;  // guarded by mutex; iteration is in byte order of the keys

@@ -39,8 +39,11 @@ int32_t parseSignedField(const std::string& text) {
     return negative ? int32_t(-int64_t(value)) : int32_t(value);
 }
 
-// Names and paths are UTF-8: a cut never splits a character's bytes.
-std::string cutText(const std::string& text, size_t maxChars) { return text.substr(0, utf8CutLength(text, maxChars)); }
+// Names and paths are UTF-8, and the fields hold characters, not bytes: a
+// name in Cyrillic keeps as many letters as one in Latin.
+std::string cutText(const std::string& text, size_t maxChars) {
+    return text.substr(0, utf8CharactersLength(text, maxChars));
+}
 
 std::string keptOrEdited(const std::string& stored, const std::string& shown, const std::string& edited,
                          size_t maxChars) {

@@ -16,7 +16,7 @@ inline uint32_t readUnsignedField(DialogControls& dialog, int id) { return parse
 inline int32_t readSignedField(DialogControls& dialog, int id) { return parseSignedField(dialog.text(id)); }
 inline void showNumber(DialogControls& dialog, int id, int64_t value) { dialog.setText(id, std::to_string(value)); }
 
-// The text within maxChars bytes, cut between two characters.
+// The text's first maxChars characters, however many bytes they take.
 std::string cutText(const std::string& text, size_t maxChars);
 // What a text field gives back on OK: the stored value when the field still
 // shows what the dialog put there (cut or not), otherwise the edited text cut

@@ -74,6 +74,14 @@ bool isPlainWord(const std::string& text) {
     });
 }
 
+// A score just under 50 % (exactly 50 % too, as -173.7 x ln 1 is -0.0)
+// would print as "-0.0": the table shows 0.0.
+std::string eloText(float elo) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", double(elo));
+    return std::strcmp(text, "-0.0") == 0 ? "0.0" : text;
+}
+
 std::string matchFailure(const BatchRun& run, const FileStamp& before, const FileStamp& after) {
     if (run.status < 0) return run.problem;
     if (run.status != 0) return "the match tool ended with status " + std::to_string(run.status);
@@ -202,9 +210,9 @@ void printMatchResults(AutoMatchSettings& settings, int32_t count) {
         MatchScore score = matchScoreOf(stats.wins, stats.draws, stats.losses);
         char line[256];
         std::snprintf(line, sizeof line,
-                      "%s - %s @ %s \t( %.1f elo ) \t+%d \t-%d \t=%d \t%.1f%% \t=%.1f%%\t +%d, %d, %d, %d\t -%d, %d, %d, %d",
+                      "%s - %s @ %s \t( %s elo ) \t+%d \t-%d \t=%d \t%.1f%% \t=%.1f%%\t +%d, %d, %d, %d\t -%d, %d, %d, %d",
                       stats.playerName.c_str(), stats.opponentName.c_str(), stats.timeControl.c_str(),
-                      double(score.elo), stats.wins, stats.losses, stats.draws, double(score.scorePercent),
+                      eloText(score.elo).c_str(), stats.wins, stats.losses, stats.draws, double(score.scorePercent),
                       double(score.drawPercent), stats.winsByLength[0], stats.winsByLength[1], stats.winsByLength[2],
                       stats.winsByLength[3], stats.lossesByLength[0], stats.lossesByLength[1],
                       stats.lossesByLength[2], stats.lossesByLength[3]);

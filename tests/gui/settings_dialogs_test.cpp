@@ -250,9 +250,10 @@ TEST_F(SettingsDialogs, GuiPreferencesWriteBackClampedAndCutValues) {
     EXPECT_EQ(getPlayerName(guiSettings), name50);
 }
 
-// A name typed in any script is kept whole; one longer than the field, or
-// than the name the settings hold, is cut between two characters, never
-// inside the bytes of one.
+// A name typed in any script is kept whole; one longer than the field keeps
+// its first 38 characters, as many bytes as they take, and one longer than
+// the name the settings hold its first 63; a cut never falls inside the bytes
+// of a character.
 TEST_F(SettingsDialogs, NamesInAnyScriptAreCutBetweenCharacters) {
     auto repeated = [](const std::string& letter, int times) {
         std::string s;
@@ -260,22 +261,32 @@ TEST_F(SettingsDialogs, NamesInAnyScriptAreCutBetweenCharacters) {
         return s;
     };
     const std::string ivanLi = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xE6\x9D\x8E";  // Иван 李
+    // "Иван Петров-Водкин Ёжикович": 27 characters, 51 bytes.
+    const std::string ivanLong = "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD \xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2-"
+                                 "\xD0\x92\xD0\xBE\xD0\xB4\xD0\xBA\xD0\xB8\xD0\xBD \xD0\x81\xD0\xB6\xD0\xB8\xD0\xBA"
+                                 "\xD0\xBE\xD0\xB2\xD0\xB8\xD1\x87";
+    const std::string clef = "\xF0\x9D\x84\x9E";  // 𝄞, four bytes
     struct Case {
         std::string typed, kept;
     };
     const Case cases[] = {
         {ivanLi, ivanLi},
-        {repeated("\xD0\x96", 30), repeated("\xD0\x96", 19)},       // 60 bytes: 19 letters in 38 bytes
-        {"n" + repeated("\xE6\x9D\x8E", 20), "n" + repeated("\xE6\x9D\x8E", 12)},  // 37 bytes, not 38
+        {ivanLong, ivanLong},
+        {repeated("\xD0\x96", 300), repeated("\xD0\x96", 38)},                     // 76 bytes kept
+        {"n" + repeated("\xE6\x9D\x8E", 40), "n" + repeated("\xE6\x9D\x8E", 37)},  // 112 bytes kept
+        {repeated(clef, 50), repeated(clef, 38)},                                   // 152 bytes kept
+        {repeated("n", 50), repeated("n", 38)},
     };
     for (const Case& c : cases) {
         run(IDM_DEFAULT_SETTINGS, fillAndPress({{IDC_PREF_PLAYER_NAME, c.typed}}, DialogIdOk));
         EXPECT_EQ(getSetting(guiSettings, "Name"), c.kept);
         EXPECT_EQ(getPlayerName(guiSettings), c.kept);
     }
-    // The name the settings hold has 63 bytes: 31 two-byte letters.
-    setPlayerName(guiSettings, repeated("\xD0\x96", 40));
-    EXPECT_EQ(getPlayerName(guiSettings), repeated("\xD0\x96", 31));
+    // The name the settings hold keeps 63 characters of any size.
+    for (const std::string& letter : {std::string("\xD0\x96"), clef}) {
+        setPlayerName(guiSettings, repeated(letter, 70));
+        EXPECT_EQ(getPlayerName(guiSettings), repeated(letter, 63));
+    }
 }
 
 TEST_F(SettingsDialogs, TheDefaultButtonChoosesTheBookAndACancelledChoiceRestoresIt) {

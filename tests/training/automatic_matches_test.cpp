@@ -238,14 +238,21 @@ TEST(MatchScore, EloEstimateOfTheScore) {
     }
 }
 
+// A file without games, and an even score, whose Elo of -173.7 x ln 1 is
+// negative zero, both show 0.0.
 TEST_F(MatchTest, ResultsTableOfAFixedGameFileMatchesTheHandComputation) {
+    const std::string games = fixedMatchGames;
     writeMatch(0, fixedMatchGames);
     writeMatch(1, "");
+    writeMatch(2, games.substr(0, games.find("[White", 1)) + games.substr(games.rfind("[White")));
     AutoMatchSettings settings;
     showMatchResults(settings);
-    EXPECT_EQ(settings.matchCount, 2);
-    EXPECT_EQ(trainingLogText(), std::string("0. ") + fixedResultLine +
-                                     "1.  -  @  \t( 0.0 elo ) \t+0 \t-0 \t=0 \t0.0% \t=0.0%\t +0, 0, 0, 0\t -0, 0, 0, 0\r\n");
+    EXPECT_EQ(settings.matchCount, 3);
+    EXPECT_EQ(trainingLogText(),
+              std::string("0. ") + fixedResultLine +
+                  "1.  -  @  \t( 0.0 elo ) \t+0 \t-0 \t=0 \t0.0% \t=0.0%\t +0, 0, 0, 0\t -0, 0, 0, 0\r\n"
+                  "2. VelkinDev - Fairy-Max @ 3+0.02 \t( 0.0 elo ) \t+1 \t-1 \t=0 \t50.0% \t=0.0%\t +1, 1, 1, 1\t "
+                  "-0, 0, 0, 1\r\n");
 }
 
 TEST_F(MatchTest, AGapInTheMatchFilesEndsEveryScan) {
