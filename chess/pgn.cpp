@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "chess/fen.h"
@@ -207,6 +208,7 @@ bool isLineEndChar(char c) { return c == '\n' || c == '\r'; }
 struct TagPair {
     std::string name;
     std::string value;
+    bool cut = false;  // the value runs past the piece of the line that was read
 };
 
 // The tags of a line in order, each a '[', a name and a quoted value, with
@@ -227,6 +229,7 @@ std::vector<TagPair> tagPairsOf(const char* line) {
             if (*p == '\\' && (p[1] == '"' || p[1] == '\\')) p++;
             pair.value += *p;
         }
+        pair.cut = *p == 0;
         if (*p == '"') p++;
         if (!pair.name.empty()) pairs.push_back(std::move(pair));
     }
@@ -284,10 +287,11 @@ bool speaksOfTime(const std::string& value) {
     return lower.find("time") != std::string::npos;
 }
 
-// Values are held as UTF-8, whichever encoding the file has.
+// Values are held as UTF-8, whichever encoding the file has; a value that
+// runs past the piece read is judged without the character the piece cuts.
 void readTag(PgnHeader& header, const TagPair& tag) {
     const std::string& name = tag.name;
-    const std::string value = utf8FromFileText(tag.value);
+    const std::string value = tag.cut ? utf8FromCutFileText(tag.value) : utf8FromFileText(tag.value);
     if (name == "White") copyTagValue(header.white, sizeof header.white, value);
     if (name == "Black") copyTagValue(header.black, sizeof header.black, value);
     if (name == "Result") copyTagValue(header.result, sizeof header.result, value);
@@ -301,11 +305,15 @@ void readTag(PgnHeader& header, const TagPair& tag) {
     if (name == "PlyCount") readTagNumber(header.plyCount, value);
 }
 
+// The names of a game's tags so far: a section of many tags is looked up
+// once a line, whatever its length.
+using TagNames = std::unordered_set<std::string>;
+
 // Reads the tags of one line into the header; their names go where a place is given.
-void readTagLine(PgnHeader& header, const char* line, std::vector<std::string>* names = nullptr) {
+void readTagLine(PgnHeader& header, const char* line, TagNames* names = nullptr) {
     for (const TagPair& tag : tagPairsOf(line)) {
         readTag(header, tag);
-        if (names) names->push_back(tag.name);
+        if (names) names->insert(tag.name);
     }
 }
 
@@ -502,11 +510,11 @@ bool passBlankLines(PgnGameReader& reader, char* line, int lineSize) {
 
 // A line of tags none of which the game has yet: after blank lines, it goes
 // on with the game's tags. One that repeats a tag begins the next game.
-bool continuesTags(const char* line, const std::vector<std::string>& names) {
+bool continuesTags(const char* line, const TagNames& names) {
     if (!startsBracketLine(line)) return false;
     std::vector<TagPair> pairs = tagPairsOf(line);
     for (const TagPair& pair : pairs)
-        if (std::find(names.begin(), names.end(), pair.name) != names.end()) return false;
+        if (names.count(pair.name)) return false;
     return !pairs.empty();
 }
 
@@ -518,7 +526,7 @@ bool continuesTags(const char* line, const std::vector<std::string>& names) {
 bool readBracketRun(PgnGameReader& reader, char* line, int lineSize, MovetextSink& sink, MovetextWords& words,
                     PgnHeader& tags) {
     bool begins = true, opensGame = false;
-    std::vector<std::string> names;
+    TagNames names;
     for (;;) {
         sink.append(line);
         words.read(line, begins, false);

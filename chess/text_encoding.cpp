@@ -14,11 +14,17 @@ constexpr char16_t Windows1252High[32] = {
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// The bytes a UTF-8 sequence with this first byte takes; 0 for a byte that
+// starts none.
+size_t leadLength(unsigned char c) {
+    return c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+}
+
 // The length of the well-formed sequence at i, or 0 when none starts there.
 size_t sequenceLength(std::string_view text, size_t i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) return 1;
-    size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    size_t length = leadLength(c);
     if (length == 0 || i + length > text.size()) return 0;
     for (size_t k = 1; k < length; k++)
         if (!isContinuation(static_cast<unsigned char>(text[i + k]))) return 0;
@@ -61,6 +67,16 @@ bool latin1Of(std::string_view utf8, std::string& out) {
     return true;
 }
 
+// The text without a sequence that its end leaves short.
+std::string_view withoutCutCharacter(std::string_view text) {
+    size_t start = text.size();
+    while (start > 0 && text.size() - start < 3 && isContinuation(static_cast<unsigned char>(text[start - 1]))) start--;
+    if (start == 0) return text;
+    size_t lead = start - 1;
+    size_t length = leadLength(static_cast<unsigned char>(text[lead]));
+    return length > text.size() - lead ? text.substr(0, lead) : text;
+}
+
 bool isAscii(std::string_view text) {
     for (char c : text)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -87,6 +103,11 @@ std::string utf8FromFileText(std::string_view text) {
         appendUtf8(out, byte >= 0x80 && byte < 0xA0 ? char32_t(Windows1252High[byte - 0x80]) : char32_t(byte));
     }
     return out;
+}
+
+std::string utf8FromCutFileText(std::string_view text) {
+    std::string_view whole = withoutCutCharacter(text);
+    return isUtf8(whole) ? std::string(whole) : utf8FromFileText(text);
 }
 
 std::string gameFileText(std::string_view text) {

@@ -19,6 +19,12 @@ bool isUtf8(std::string_view text);
 // wrote its names in that code page, and Latin-1 has only control codes there.
 std::string utf8FromFileText(std::string_view text);
 
+// Text that a reader cut after a number of bytes (a piece of a long line):
+// the character that the cut splits is left out before the encoding is
+// judged, so that UTF-8 text cut inside a character is still read as UTF-8.
+// Text that is not UTF-8 before the cut is read whole as utf8FromFileText.
+std::string utf8FromCutFileText(std::string_view text);
+
 // A name for a game file: one byte a character when every character is in
 // Latin-1 and those bytes do not read as UTF-8 (which a reader would take them
 // for), UTF-8 otherwise. Text that is not UTF-8 is first read as a file's.

@@ -736,6 +736,44 @@ TEST(PgnFile, TagValuesAreReadAsUtf8OrOneByteACharacter) {
     }
 }
 
+// A value longer than the reader's piece of a line is cut where the piece
+// ends, which may be inside a character: the encoding is judged on the
+// characters before it, and the value is kept to its field.
+TEST(PgnFile, ValuesPastTheLinePieceAreJudgedOnWholeCharacters) {
+    const std::string euro = "\xE2\x82\xAC";  // three bytes a character
+    auto repeated = [](const std::string& unit, size_t count) {
+        std::string s;
+        for (size_t i = 0; i < count; i++) s += unit;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string value;
+        std::string want;  // the White field
+    };
+    std::vector<Case> cases;
+    // Every place of the piece's end within a character, and between two.
+    for (size_t pad = 0; pad < 3; pad++)
+        cases.push_back({"UTF-8", std::string(pad, 'a') + repeated(euro, 2000),
+                         std::string(pad, 'a') + repeated(euro, (127 - pad) / 3)});
+    cases.push_back({"UTF-8 of two bytes", repeated("\xC3\xA9", 3000), repeated("\xC3\xA9", 63)});
+    cases.push_back({"Latin-1", repeated("Ren\xE9 ", 1000), repeated("Ren\xC3\xA9 ", 21) + "R"});
+    cases.push_back({"Latin-1 ending its piece on a byte that starts UTF-8", repeated("\xE9", 5000),
+                     repeated("\xC3\xA9", 63)});
+    std::string path = tempPath("long_values.pgn");
+    std::vector<char> movetext(PgnMovetextSize);
+    for (const Case& c : cases) {
+        writeFile(path, "[Event \"E\"]\n[White \"" + c.value + "\"]\n[Black \"b\"]\n\n1. e4 *\n");
+        PgnHeader header;
+        ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 1), 1) << c.what;
+        EXPECT_EQ(std::string(header.white), c.want) << c.what << ", " << c.value.size() << " bytes";
+        EXPECT_STREQ(header.black, "b") << c.what;
+        LocalGame game;
+        EXPECT_TRUE(game.play(movetext.data())) << c.what;
+        EXPECT_EQ(game.moves().size(), 1u) << c.what;
+    }
+}
+
 TEST(PgnFile, MovetextRightAfterTheTagsIsKept) {
     std::string path = tempPath("noblank.pgn");
     writeFile(path, "[Event \"x\"]\n[White \"a\"]\n1. e4 e5\n2. Nf3 *\n");
