@@ -390,8 +390,20 @@ bool isPassedOverLine(const char* line) { return line[0] == '%' || line[0] == ';
 // The next piece of the reader's file, or of its text when it has no file,
 // and whether it begins a line; false at the end, with the line left empty.
 bool readNextPiece(PgnGameReader& reader, char* line, int lineSize, bool& begins) {
-    size_t read = reader.file ? readLinePiece(reader.file, reader.place, line, size_t(lineSize))
-                              : readLinePiece(reader.text, reader.place, line, size_t(lineSize));
+    size_t read = 0;
+    if (reader.aheadNext < reader.ahead.size()) {
+        const std::string& piece = reader.ahead[reader.aheadNext++];
+        read = std::min(piece.size(), size_t(lineSize) - 1);
+        std::memcpy(line, piece.data(), read);
+        line[read] = 0;
+        if (reader.aheadNext == reader.ahead.size()) {
+            reader.ahead.clear();
+            reader.aheadNext = 0;
+        }
+    } else {
+        read = reader.file ? readLinePiece(reader.file, reader.place, line, size_t(lineSize))
+                           : readLinePiece(reader.text, reader.place, line, size_t(lineSize));
+    }
     if (read == 0) {
         line[0] = 0;
         return false;
@@ -468,6 +480,8 @@ class MovetextWords {
 
     // The end of the file ends the last word.
     void finish() { endToken(); }
+    // How deep the comments are nested where the reading stands; 0 outside one.
+    int commentDepth() const { return braces_; }
     // The marker that ended the game; empty before one.
     const std::string& result() const { return result_; }
 
@@ -540,6 +554,50 @@ bool readBracketRun(PgnGameReader& reader, char* line, int lineSize, MovetextSin
     }
 }
 
+// Whether a comment at the given depth closes in the piece; the depth goes
+// down as it would for the movetext's words.
+bool closesComment(const char* piece, int& depth) {
+    for (; *piece; piece++) {
+        depth += *piece == '{' ? 1 : *piece == '}' ? -1 : 0;
+        if (depth == 0) return true;
+    }
+    return false;
+}
+
+bool opensGameAt(const char* piece, bool begins) { return begins && startsBracketLine(piece) && isPgnTagLine(piece); }
+
+// A tag line in a comment that is still open: the comment takes it when it
+// closes before the next tag line, and within a movetext buffer's length;
+// otherwise the comment is not closed and the tag line begins the next game.
+// The look stops at the next tag line, so each piece of a file is looked at
+// ahead at most once more, and what it holds stays within the buffer's
+// length. The pieces read ahead are given back to the reader. The reading
+// stands after the tags, at the line given (it begins a line).
+bool commentClosesAhead(PgnGameReader& reader, const char* after, int depth) {
+    if (depth == 0) return true;
+    if (opensGameAt(after, true)) return false;
+    if (closesComment(after, depth)) return true;
+    bool atLineStart = reader.atLineStart;
+    std::vector<std::string> read;
+    size_t held = 0;
+    bool closes = false, begins = true;
+    char piece[PgnLineSize];
+    while (held < PgnMovetextSize && readNextPiece(reader, piece, int(sizeof piece), begins)) {
+        read.emplace_back(piece);
+        held += read.back().size();
+        if (opensGameAt(piece, begins)) break;
+        if (closesComment(piece, depth)) {
+            closes = true;
+            break;
+        }
+    }
+    read.insert(read.end(), reader.ahead.begin() + std::ptrdiff_t(reader.aheadNext), reader.ahead.end());
+    reader.ahead = std::move(read);
+    reader.aheadNext = 0;
+    reader.atLineStart = atLineStart;
+    return closes;
+}
+
 // Reads lines into the sink up to the next game, which the reader keeps: its
 // tag section, or the word that begins a game without tags. False at the end
 // of the file. The reading starts with the first line when one is given (a
@@ -573,7 +631,10 @@ bool readToNextGame(PgnGameReader& reader, MovetextSink& sink, MovetextWords& wo
         MovetextSink::Mark before = sink.mark();
         PgnHeader tags;
         setHeaderDefaults(tags);
-        if (readBracketRun(reader, line, sizeof line, sink, words, tags)) {
+        bool inComment = words.commentDepth() > 0;
+        bool opensGame = readBracketRun(reader, line, sizeof line, sink, words, tags);
+        if (opensGame && inComment && commentClosesAhead(reader, line, words.commentDepth())) opensGame = false;
+        if (opensGame) {
             sink.cutBackTo(before);
             reader.next = tags;
             reader.nextFirstLine = line;
@@ -581,8 +642,8 @@ bool readToNextGame(PgnGameReader& reader, MovetextSink& sink, MovetextWords& wo
             reader.nextTagless = false;
             return true;
         }
-        // Bracket lines that open no game stay in the movetext, and the line
-        // after them is read as any other.
+        // Bracket lines that open no game, or that a comment takes, stay in
+        // the movetext, and the line after them is read as any other.
         pending = line[0] != 0;
     }
     return false;

@@ -56,8 +56,9 @@ bool isPgnTagLine(const char* line);
 
 // One PGN file read game after game. A game's tag section is a run of lines
 // that start with '[' (blanks before it allowed) holding a tag line
-// (isPgnTagLine). A tag line after a game's movetext begins the next game, and
-// so does a word after a game's termination marker: a game without tags,
+// (isPgnTagLine). A tag line after a game's movetext begins the next game
+// (unless it stands in a comment that closes before the next tag line: the
+// comment takes it), and so does a word after a game's termination marker: a game without tags,
 // whose Result is that of its marker. Escape lines ('%') and comment lines
 // (';') among the tags are passed over, and so are blank lines before a tag
 // line that repeats none of the game's tags (one that repeats one begins the
@@ -73,6 +74,10 @@ struct PgnGameReader {
     std::string nextFirstLine;   // the line that ended those tags; it begins a line
     bool nextTagless = false;    // the next game has no tags: nextFirstLine begins with its first word
     size_t movetextLost = 0;     // bytes of the last game's movetext past the buffer
+    // Pieces read ahead to see whether a comment closes; they are read again
+    // before the file, from aheadNext on.
+    std::vector<std::string> ahead;
+    size_t aheadNext = 0;
 };
 // Reads the next game with all its tags into the header and its movetext into
 // the buffer (capacity bytes; no buffer keeps none). A movetext longer than the

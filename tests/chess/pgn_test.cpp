@@ -736,6 +736,75 @@ TEST(PgnFile, TagValuesAreReadAsUtf8OrOneByteACharacter) {
     }
 }
 
+// A tag line in a comment that spans lines belongs to the comment when the
+// comment closes before the next tag line; a comment still open there is cut
+// by it, as a comment never closed is. Whatever is looked at to find the
+// close is read again as the file goes on.
+TEST(PgnFile, TagLinesInACommentThatClosesStayInIt) {
+    const std::string game2 = "\n[Event \"2\"]\n[Result \"*\"]\n\n1. d4 {fine} d5 *\n";
+    const std::string longPiece = std::string(PgnLineSize - 1, 'x');  // a later piece of the line begins no line
+    struct Game {
+        std::string event;
+        size_t moves;
+        bool whole;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Game> games;
+    };
+    const size_t game1 = 6, cut1 = 3;  // the moves of the first game, whole or cut at the comment
+    const std::string start = "[Event \"1\"]\n[Result \"*\"]\n\n1. e4 e5 2. Nf3 {A comment that spans\n";
+    const std::string end1 = " 2... Nc6 3. Bb5 a6 *\n";
+    const Case cases[] = {
+        {"a tag line", start + "[Annotator \"Someone\"]\nlines}" + end1 + game2,
+         {{"1", game1, true}, {"2", 2, true}}},
+        {"tag lines with a blank line among them", start + "[Annotator \"A\"]\n\n[Source \"B\"]\n}" + end1 + game2,
+         {{"1", game1, true}, {"2", 2, true}}},
+        {"the comment closing on the tag line", start + "[Annotator \"A\"]}\n" + end1 + game2,
+         {{"1", game1, true}, {"2", 2, true}}},
+        {"a comment nested in it and lines longer than a piece",
+         start + "[Annotator \"A\"]\n{inner} " + longPiece + "[Event \"no\"]\n" + longPiece + "}" + end1 + game2,
+         {{"1", game1, true}, {"2", 2, true}}},
+        {"a tag line at the file's start in a comment before the first game",
+         "{\n[Event \"no\"]\n}\n" + game2, {{"2", 2, true}}},
+        {"a comment not closed before the next game's tags", start + "no close" + game2,
+         {{"1", cut1, false}, {"2", 2, true}}},
+        {"a comment not closed before the file's end", start + "[Annotator \"A\"]\nno close\n",
+         {{"1", cut1, false}, {"", 0, false}}},
+        {"a comment that closes only after the next tag line",
+         start + "[Annotator \"A\"]\ntext\n[Event \"2\"]\n\n1. d4 } d5 *\n",
+         {{"1", cut1, false}, {"", 0, true}, {"2", 2, true}}},
+        {"a comment that closes further on than a movetext buffer",
+         start + "[Annotator \"A\"]\n" + std::string(2 * PgnMovetextSize, 'y') + "\n}" + game2,
+         {{"1", cut1, false}, {"", 0, true}, {"2", 2, true}}},
+    };
+    std::string path = tempPath("tags_in_comments.pgn");
+    std::vector<char> movetext(PgnMovetextSize);
+    for (const Case& c : cases) {
+        writeFile(path, c.text);
+        auto check = [&](const PgnHeader& header, const Game& game, const std::string& where) {
+            EXPECT_STREQ(header.event, game.event.c_str()) << where;
+            LocalGame played;
+            EXPECT_EQ(played.play(movetext.data()), game.whole) << where;
+            EXPECT_EQ(played.moves().size(), game.moves) << where;
+        };
+        FilePtr file = openFile(path);
+        PgnGameReader reader;
+        reader.file = file.get();
+        PgnHeader header;
+        for (size_t i = 0; i < c.games.size(); i++) {
+            std::string where = std::string(c.what) + ", game " + std::to_string(i + 1);
+            ASSERT_TRUE(readNextPgnGame(reader, header, movetext.data(), movetext.size())) << where;
+            check(header, c.games[i], where);
+        }
+        EXPECT_FALSE(readNextPgnGame(reader, header, movetext.data(), movetext.size())) << c.what;
+        int last = int(c.games.size());
+        ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, last), last) << c.what;
+        check(header, c.games.back(), std::string(c.what) + ", the last game by number");
+    }
+}
+
 // A value longer than the reader's piece of a line is cut where the piece
 // ends, which may be inside a character: the encoding is judged on the
 // characters before it, and the value is kept to its field.

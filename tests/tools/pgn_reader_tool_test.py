@@ -3,8 +3,9 @@ may have: escape lines and rest-of-line comments, moves written without move
 numbers, blank lines among a game's tags, and games that cannot be read
 whole (a FEN tag that does not read, a game of another variant than chess, a
 variation, comment or bracket left open, a movetext longer than the reader's
-buffer), each of which is named with what of it was lost; games whose tags
-are none of the usual ones, games without tags, null moves written as zeros
+buffer), each of which is named with what of it was lost; a tag line in a
+comment that closes, which stays in its game; games whose tags are none of
+the usual ones, games without tags, null moves written as zeros
 and losses on time written with a capital.
 
 Usage: pgn_reader_tool_test.py VELKIN-TOOL CASE"""
@@ -157,6 +158,18 @@ def blank_lines_among_tags_keep_one_game(tool, work, c):
     ], "the note names the game by its number in the file", result)
 
 
+def tag_lines_in_a_comment_stay_in_it(tool, work, c):
+    pgn = os.path.join(work, "games.pgn")
+    book = os.path.join(work, "out.obk")
+    write(pgn, game('1. e4 e5 2. Nf3 {A comment that spans\n[Annotator "Someone"]\nlines} 2... Nc6 3. Bb5 a6 *')
+          + game("1. d4 d5 *"))
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "book-build: exit 0", result)
+    c.check(result.stdout.startswith("2 games 8 positions"), "two games of six and two plies", result)
+    c.check(result.stderr == "", "both games are read whole", result)
+    c.check(book_moves(tool, book, AFTER_NC6) == ["f1b5"], "3. Bb5 after the comment is in the book", result)
+
+
 def an_unclosed_bracket_is_named(tool, work, c):
     pgn = os.path.join(work, "games.pgn")
     book = os.path.join(work, "out.obk")
@@ -276,6 +289,7 @@ CASES = {
     "GamesOfOtherVariantsArePassedOver": games_of_other_variants_are_passed_over,
     "BlankLinesAmongTagsKeepOneGame": blank_lines_among_tags_keep_one_game,
     "AnUnclosedBracketIsNamed": an_unclosed_bracket_is_named,
+    "TagLinesInACommentStayInIt": tag_lines_in_a_comment_stay_in_it,
     "TagsOutsideTheUsualTenOpenGames": tags_outside_the_usual_ten_open_games,
     "GamesWithoutTagsAreGames": games_without_tags_are_games,
     "ZerosAreTheNullMove": zeros_are_the_null_move,
