@@ -23,6 +23,7 @@
 #include "gui/side_panel.h"
 #include "platform/data_file_check.h"
 #include "platform/file_open.h"
+#include "training/epd_labels.h"
 #include "common/run_mode.h"
 
 GameFileState gameFile;
@@ -174,10 +175,12 @@ int loadEpdPosition(const std::string& path, int n) {
         showStatus("Line " + std::to_string(n) + ": " + reason);
         return n;
     }
-    float value = 0.5f;
-    bool found = parseGameResult(line, &value, nullptr);
+    // The target as the tool reads it from the same line: a line whose label
+    // is missing or is no score shows none.
+    EpdLabel label = readEpdLabel(line, LabelNeed::Required);
     startLoadedGame(start, castling, false);
-    showGameHeader(n, currentGame, header, found ? std::optional<float>(value) : std::nullopt);
+    showGameHeader(n, currentGame, header,
+                   label.fault == LabelFault::None ? std::optional<float>(label.value) : std::nullopt);
     checkEnteredGameEnd(currentPosition);
     return n;
 }

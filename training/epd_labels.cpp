@@ -61,30 +61,58 @@ std::string operandText(std::string_view line, size_t start) {
 // starts with its opcode, a letter.
 bool startsBareLabel(char c) { return (c >= '0' && c <= '9') || c == '[' || c == '-' || c == '+' || c == '.'; }
 
-// The label as written (quotes and brackets included); none when the line has
-// no label.
-std::optional<std::string> labelText(std::string_view line) {
-    size_t operations = operationsStart(line);
-    if (operations < line.size() && line[operations] == '"') {
-        size_t close = line.find('"', operations + 1);
-        return std::string(line.substr(operations, close == std::string_view::npos ? close : close - operations + 1));
-    }
-    if (operations < line.size() && startsBareLabel(line[operations])) return operandText(line, operations);
-    for (size_t at = line.find("c9", operations); at != std::string_view::npos; at = line.find("c9", at + 1)) {
-        if (!opensC9(line, at, operations)) continue;
-        return operandText(line, skipBlanks(line, at + 2));
-    }
-    return std::nullopt;
-}
-
-bool isExpectedScore(double value) { return value >= 0.0 && value <= 1.0; }
-
 std::optional<float> resultTextValue(std::string_view text) {
     if (text == "1-0") return 1.0f;
     if (text == "0-1") return 0.0f;
     if (text == "1/2-1/2") return 0.5f;
     return std::nullopt;
 }
+
+// The operand of the line's c9 operation; a "c9" inside another operation's
+// quoted text ("id \"c9 1-0\"") is none.
+std::optional<std::string> c9Operand(std::string_view line, size_t operations) {
+    bool quoted = false;
+    for (size_t at = operations; at + 1 < line.size(); at++) {
+        if (line[at] == '"') quoted = !quoted;
+        if (quoted || line.compare(at, 2, "c9") != 0 || !opensC9(line, at, operations)) continue;
+        return operandText(line, skipBlanks(line, at + 2));
+    }
+    return std::nullopt;
+}
+
+// The label as written (quotes and brackets included); none when the line has
+// no label. A c9 operation gives it; else what stands in the result's place,
+// after the four fields and the clocks or in the clock's place. A result
+// word there is read as a word, whatever follows it (a comment, the clocks:
+// "... 0-1 0 1"); a number is read with all up to the operation's end.
+std::optional<std::string> labelText(std::string_view line) {
+    size_t operations = operationsStart(line);
+    if (std::optional<std::string> c9 = c9Operand(line, operations)) return c9;
+    if (operations < line.size() && line[operations] == '"') {
+        size_t close = line.find('"', operations + 1);
+        return std::string(line.substr(operations, close == std::string_view::npos ? close : close - operations + 1));
+    }
+    if (operations < line.size() && startsBareLabel(line[operations])) {
+        std::string_view word = line.substr(operations, skipField(line, operations) - operations);
+        if (resultTextValue(word)) return std::string(word);
+        return operandText(line, operations);
+    }
+    return std::nullopt;
+}
+
+// The line without the quoted text of its operations, which may hold any
+// words ("id \"after 1-0\"").
+std::string withoutQuotedText(std::string_view line) {
+    std::string out;
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"') quoted = !quoted;
+        else if (!quoted) out += c;
+    }
+    return out;
+}
+
+bool isExpectedScore(double value) { return value >= 0.0 && value <= 1.0; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -120,9 +148,10 @@ EpdLabel readLabelText(const std::string& label) {
 EpdLabel readEpdLabel(const char* line, LabelNeed need) {
     std::string_view text = line ? line : "";
     if (std::optional<std::string> label = labelText(text)) return readLabelText(*label);
-    // Result texts written elsewhere in the line ("... 1-0") are labels too.
+    // Result texts written elsewhere in the line ("...; 1-0") are labels too,
+    // but not those in another operation's quoted text.
     EpdLabel read;
-    if (parseGameResult(line, &read.value, &read.code)) {
+    if (parseGameResult(withoutQuotedText(text).c_str(), &read.value, &read.code)) {
         if (!isExpectedScore(read.value)) return {LabelFault::OutOfRange};
         return read;
     }

@@ -1,7 +1,9 @@
 // The label of a scored position line: White's expected score from 0 to 1,
-// written as a number or a result text ("1-0", "0-1", "1/2-1/2"), either
-// right after the position's fields, quoted (the form the scoring writes),
-// bare or in brackets, or as the operand of a c9 operation. Readers of scored
+// written as a number or a result text ("1-0", "0-1", "1/2-1/2"), either as
+// the operand of a c9 operation, or else right after the position's fields,
+// quoted (the form the scoring writes), bare or in brackets; a result text
+// there may also stand in the clock's place. The window's Load EPD and the
+// tool's readers of position lines take a line's target from here alike. Readers of scored
 // positions leave out a line whose label would otherwise be taken as a
 // made-up value.
 #pragma once

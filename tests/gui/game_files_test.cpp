@@ -1,17 +1,22 @@
 // Games and positions from files: Load PGN through the file dialog, Next and
 // Previous walking the file and stopping at its ends, EPD lines with their
 // targets, Play PV, and saving the game.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "chess/fen.h"
 #include "chess/make_move.h"
+#include "chess/position_list.h"
 #include "chess/text_encoding.h"
 #include "gui/game_files.h"
 #include "gui/play_pv.h"
 #include "gui/resource_ids.h"
 #include "tests/gui/gui_fixture.h"
+#include "training/training_positions.h"
 
 namespace {
 
@@ -313,6 +318,60 @@ TEST_F(GuiGameFiles, AResultWordAfterThePositionIsTheLinesTarget) {
         onMenuCommand(IDM_NEXT_GAME);
     }
     EXPECT_EQ(gameFile.index, 3);
+}
+
+// The window and the tool read one line's target alike: from c9 when the
+// line has one, else from the result's place, never from another operation's
+// quoted text. A line whose label is no score shows no target and is left
+// out by the tool.
+TEST_F(GuiGameFiles, LoadEpdShowsTheTargetsThatTheToolReads) {
+    const std::string white = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -";
+    const std::string black = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R b KQkq -";
+    struct Line {
+        std::string text;
+        std::optional<float> target;
+        bool refused = false;  // a label that is no score
+    };
+    const std::vector<Line> lines = {
+        {white + " bm Bb5; id \"result 1-0\"; c9 \"0-1\";", 0.0f},
+        {white + " id \"after 1-0\"; c9 \"1/2-1/2\";", 0.5f},
+        {black + " bm a6; id \"result 1-0\"; c9 \"0-1\";", 0.0f},
+        {white + " id \"x c9 1-0\"; c9 \"1/2-1/2\";", 0.5f},
+        {white + " bm Bb5; id \"result 1-0\";", std::nullopt},
+        {white + " 1-0 {comment}", 1.0f},
+        {white + " 0-1 0 1", 0.0f},
+        {black + " 2 3 1/2-1/2", 0.5f},
+        {white + " 0 1 \"0.750\";", 0.75f},
+        {white + "; 1-0", 1.0f},
+        {white + " 0 1 0.55x", std::nullopt, true},
+    };
+    std::string text;
+    for (const Line& line : lines) text += line.text + "\n";
+    std::string path = tempFile("window_and_tool.epd", text);
+
+    host.chosenFiles = {path};
+    onMenuCommand(IDM_LOAD_EPD);
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (i > 0) onMenuCommand(IDM_NEXT_GAME);
+        ASSERT_EQ(gameFile.index, int(i + 1));
+        char shown[32] = "";
+        if (lines[i].target) std::snprintf(shown, sizeof shown, "Target: %.3f\n", double(*lines[i].target));
+        std::string header = "Game " + std::to_string(i + 1) + "\n" + shown + "Event: ";
+        EXPECT_EQ(statusNow().rfind(header, 0), 0u) << lines[i].text << "\n" << statusNow().substr(0, 80);
+    }
+
+    PositionList list{};
+    allocatePositionList(list, 100);
+    SkippedLines skipped = loadEpdPositions(list, path, LabelNeed::Optional);
+    EXPECT_TRUE(skipped.lines.empty());
+    int record = 0;
+    for (const Line& line : lines) {
+        if (line.refused) continue;
+        ASSERT_LT(record, list.count) << line.text;
+        EXPECT_FLOAT_EQ(list.records[record].result, line.target.value_or(0.5f)) << line.text;
+        record++;
+    }
+    EXPECT_EQ(list.count, record) << "the line whose label is no score is left out";
 }
 
 TEST_F(GuiGameFiles, SaveAppendsTheGameAndAFailedSaveSaysNothingSaved) {

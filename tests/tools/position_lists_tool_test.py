@@ -1,7 +1,8 @@
 """The tool's commands that read a list of positions and write it back
 (score-epd, make-set --qsearch-only): each position is written as its own
 line gave it, castling rights of inner rooks included, whatever the other
-lines of the list hold.
+lines of the list hold; and each line's target is the one the window's Load
+EPD shows for it.
 
 Usage: position_lists_tool_test.py VELKIN-TOOL CASE"""
 
@@ -56,8 +57,41 @@ def lists_keep_each_positions_castling(tool, work, c):
                     command[0] + ": %s is written as the same position, not %s" % (line, fen))
 
 
+# After 1. e4 e5 2. Nf3 Nc6, with the target that the window's Load EPD shows
+# for each line (its test holds the same table); None: no target, the line
+# is scored as a draw; "skipped": a label that is no score.
+FIELDS = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -"
+TARGETS = [
+    (FIELDS + ' bm Bb5; id "result 1-0"; c9 "0-1";', "0.000"),
+    (FIELDS + ' id "after 1-0"; c9 "1/2-1/2";', "0.500"),
+    (FIELDS + ' id "x c9 1-0"; c9 "1/2-1/2";', "0.500"),
+    (FIELDS + ' bm Bb5; id "result 1-0";', None),
+    (FIELDS + " 1-0 {comment}", "1.000"),
+    (FIELDS + " 0-1 0 1", "0.000"),
+    (FIELDS + ' 0 1 "0.750";', "0.750"),
+    (FIELDS + "; 1-0", "1.000"),
+    (FIELDS + " 0 1 0.55x", "skipped"),
+]
+
+
+def targets_are_the_windows(tool, work, c):
+    epd = os.path.join(work, "targets.epd")
+    out = os.path.join(work, "scored.epd")
+    with open(epd, "w") as f:
+        f.write("".join(line + "\n" for line, _ in TARGETS))
+    result = run(tool, ["score-epd", epd, out, "1", "1", "--qsearch-only"])
+    c.check(result.returncode == 0, "score-epd: exit 0", result)
+    with open(out) if os.path.exists(out) else open(os.devnull) as f:
+        written = [line.split('"')[1] for line in f.read().splitlines()]
+    expected = [target or "0.500" for _, target in TARGETS if target != "skipped"]
+    c.check(written == expected, "each line keeps the window's target: %r" % written, result)
+    c.check("Lines whose label is not a number skipped: 1 (%s: line 9)" % epd in result.stderr,
+            "the line whose label is no score is named", result)
+
+
 CASES = {
     "ListsKeepEachPositionsCastling": lists_keep_each_positions_castling,
+    "TargetsAreTheWindows": targets_are_the_windows,
 }
 
 

@@ -11,6 +11,7 @@
 namespace {
 
 const std::string Fen = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1";
+const std::string Pawns = "4k3/8/8/8/8/8/4P3/4K3 w - -";  // the four fields alone
 
 TEST(EpdLabels, FaultsOfEachForm) {
     const struct {
@@ -88,6 +89,17 @@ TEST(EpdLabels, ValueIsTheWholeLabel) {
         {Fen + " id \"1. e4\"; c9 \"0.3\";", 0.3f, Running},
         {Fen + " 1-0", 1.0f, WhiteWins},
         {Fen + ";", 0.5f, Running},
+        // c9 gives the target, never a result word in another operation's
+        // quoted text; with no c9 the result's place gives it, where a result
+        // word is read as a word.
+        {Fen + " bm e4; id \"result 1-0\"; c9 \"0-1\";", 0.0f, BlackWins},
+        {Fen + " id \"x c9 1-0\"; c9 \"1/2-1/2\";", 0.5f, Draw},
+        {Fen + " \"0.3\"; c9 \"1-0\";", 1.0f, WhiteWins},
+        {Fen + " bm e4; id \"result 1-0\";", 0.5f, Running},
+        {Pawns + " 1-0 {won}", 1.0f, WhiteWins},
+        {Pawns + " 0-1 0 1", 0.0f, BlackWins},
+        {Fen + " 1/2-1/2 {agreed}", 0.5f, Draw},
+        {Pawns + "; 1-0", 1.0f, WhiteWins},
     };
     for (const auto& c : cases) {
         EpdLabel label = readEpdLabel(c.line.c_str(), LabelNeed::Optional);
