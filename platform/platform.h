@@ -44,7 +44,8 @@ std::string systemErrorReason(const SystemError& error);
 
 enum class FileCheck { Missing, SizeUnknown, Found };
 // Opens an existing regular file for reading (others may read it too), reads
-// its size and closes it again.
+// its size and closes it again. Something there that is not a file on a disk
+// (a FIFO, a device) has no size to read: SizeUnknown.
 FileCheck checkFile(const std::string& path, uint64_t& size);
 
 // Moves a file onto another name in the same directory, replacing the file of

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
@@ -18,7 +18,7 @@
 #include "chess/make_move.h"
 #include "chess/movegen.h"
 #include "platform/data_file_check.h"
-#include "platform/file_open.h"
+#include "platform/file_write.h"
 
 namespace {
 
@@ -271,21 +271,46 @@ std::string cachePath(const SolvedTable& table) {
     return std::string(dir) + "/" + name + ".values";
 }
 
-bool loadCached(SolvedTable& table) {
-    std::string path = cachePath(table);
-    if (path.empty()) return false;
-    platform::DataFileCheck check;
-    platform::DataFile file(platform::openDataFile(path, check));
-    if (!file) return false;
-    table.values.assign(tableSize(table), 0);
-    return std::fread(table.values.data(), 1, table.values.size(), file.get()) == table.values.size();
+// A cache file that cannot be used is named and passed over: the table is
+// solved as if it were not there.
+void passOverCacheFile(const std::string& problem) {
+    std::fprintf(stderr, "the solver's cache file is passed over: %s\n", problem.c_str());
 }
 
-void saveCached(const SolvedTable& table) {
-    std::string path = cachePath(table);
-    if (path.empty()) return;
-    std::ofstream file(platform::filePath(path), std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(table.values.data()), std::streamsize(table.values.size()));
+// Only a regular file of a solved table's length is taken. Something else at
+// the name (a FIFO, a folder) is never opened in a way that waits; it is named,
+// and the solved table is then not written there either (usable false).
+bool loadCached(SolvedTable& table, const std::string& path, bool& usable) {
+    platform::DataFileCheck check;
+    platform::DataFile file(platform::openDataFile(path, check));
+    usable = check.state != platform::DataFileState::NotRegular;
+    if (!file) {
+        if (check.state != platform::DataFileState::Missing) passOverCacheFile(check.problem);
+        return false;
+    }
+    table.values.assign(tableSize(table), 0);
+    if (check.size != table.values.size()) {
+        passOverCacheFile(platform::damagedFileText(path, std::to_string(check.size) + " bytes, not the " +
+                                                              std::to_string(table.values.size()) + " of its table"));
+        return false;
+    }
+    if (std::fread(table.values.data(), 1, table.values.size(), file.get()) == table.values.size()) return true;
+    passOverCacheFile(platform::unreadableFileText(path, errno ? errno : EIO));
+    return false;
+}
+
+// Through the program's one writer, whole or not at all. What stands at the
+// name is looked at again first: a FIFO made there meanwhile would hold the
+// run until a reader came.
+void saveCached(const SolvedTable& table, const std::string& path) {
+    platform::DataFileCheck check = platform::checkDataFile(path);
+    if (check.state == platform::DataFileState::NotRegular) {
+        passOverCacheFile(check.problem);
+        return;
+    }
+    platform::FileWrite file(path, platform::WriteKind::Replace, platform::WriteContent::Binary);
+    if (file.isOpen() && file.write(table.values.data(), table.values.size()) && file.commit()) return;
+    passOverCacheFile(file.error());
 }
 
 }  // namespace
@@ -345,13 +370,15 @@ void EndgameSolver::prepare(const Material& wanted) {
     SolvedTable* table = tables_[m].get();
     if (!table) return;
     auto start = std::chrono::steady_clock::now();
-    if (!stopped() && loadCached(*table)) return;
+    std::string cache = cachePath(*table);
+    bool cacheUsable = !cache.empty();
+    if (!stopped() && cacheUsable && loadCached(*table, cache, cacheUsable)) return;
     if (!stopped()) solve(*table);
     if (stopped()) {
         tables_.erase(m);  // a half-solved table answers nothing
         return;
     }
-    saveCached(*table);
+    if (cacheUsable) saveCached(*table, cache);
     table->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -2,13 +2,10 @@
 #include "tools/tool_data_files.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "eval/nets/net_registry.h"
-#include "platform/data_file_check.h"
 #include "platform/file_open.h"
 #include "platform/platform.h"
 #include "tablebase/tablebase_registry.h"
@@ -30,11 +27,8 @@ bool holdsTablebases(const std::string& folder) {
 }  // namespace
 
 bool inputIsReadable(const std::string& path) {
-    if (isReadableFile(path)) return true;
-    platform::DataFileCheck check = platform::checkDataFile(path);
-    std::string reason = check.directory                                    ? "it is a directory"
-                         : check.state == platform::DataFileState::NotRegular ? "it is not a regular file"
-                                                                              : std::strerror(check.errorCode ? check.errorCode : ENOENT);
+    std::string reason = unreadableInputReason(path);
+    if (reason.empty()) return true;
     std::fprintf(stderr, "cannot read %s: %s\n", path.c_str(), reason.c_str());
     return false;
 }

@@ -97,6 +97,20 @@ struct MatchOutcome {
     std::vector<std::string> errorTail;
 };
 
+// A games file that cannot be read (a FIFO or a folder at its name) is named
+// with the reason and not imported: it keeps its number, so that no match
+// writes into it, but counts as no match imported.
+bool importReadableMatch(const std::string& games, const std::string& setName, bool force,
+                         const std::atomic<bool>* stop) {
+    std::string unreadable = unreadableInputReason(games);
+    if (!unreadable.empty()) {
+        logAppend("Cannot read " + games + ": " + unreadable + "; it is not imported\r\n");
+        return false;
+    }
+    importMatchPgn(games, setName, force, stop);
+    return true;
+}
+
 MatchOutcome playMatch(AutoMatchSettings& settings, const std::string& opponent, const MatchTools& tools) {
     std::string command, games;
     {
@@ -205,8 +219,14 @@ void printMatchResults(AutoMatchSettings& settings, int32_t count) {
     allocatePositionList(list, ResultTableCapacity);
     list.count = list.cursor = 0;
     for (int32_t i = 0; i < count; i++) {
+        std::string games = matchPgnFileName(settings, i);
+        std::string unreadable = unreadableInputReason(games);
+        if (!unreadable.empty()) {
+            logAppend(std::to_string(i) + ". Cannot read " + games + ": " + unreadable + "\r\n");
+            continue;
+        }
         MatchStats stats;
-        scanMatchPgn(&list, matchPgnFileName(settings, i), &stats, settings.engineName);
+        scanMatchPgn(&list, games, &stats, settings.engineName);
         MatchScore score = matchScoreOf(stats.wins, stats.draws, stats.losses);
         char line[256];
         std::snprintf(line, sizeof line,
@@ -261,11 +281,13 @@ void importMatchPgn(const std::string& gamesPath, const std::string& setName, bo
 void importMatches(AutoMatchSettings& settings, bool force) {
     logClear();
     std::vector<std::string> files = existingMatchFiles(settings);
+    int32_t imported = 0;
     for (size_t i = 0; i < files.size(); i++)
-        importMatchPgn(files[i], matchEpdFileName(settings, int32_t(i)), force, &settings.programEnds);
+        if (importReadableMatch(files[i], matchEpdFileName(settings, int32_t(i)), force, &settings.programEnds))
+            imported++;
     if (fileExists(combinedPgnFileName(settings)))
-        importMatchPgn(combinedPgnFileName(settings), combinedEpdName(settings), force, &settings.programEnds);
-    logShow("Imported " + std::to_string(files.size()) + " matches.");
+        importReadableMatch(combinedPgnFileName(settings), combinedEpdName(settings), force, &settings.programEnds);
+    logShow("Imported " + std::to_string(imported) + " matches.");
 }
 
 void combineMatchFiles(AutoMatchSettings& settings) {

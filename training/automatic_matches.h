@@ -49,7 +49,8 @@ struct MatchScore {
 };
 MatchScore matchScoreOf(int32_t wins, int32_t draws, int32_t losses);
 
-// One line a match file; without any, a line that says there is none.
+// One line a match file (one that cannot be read names it with the reason);
+// without any, a line that says there is none.
 void printMatchResults(AutoMatchSettings& settings, int32_t count);
 void showMatchResults(AutoMatchSettings& settings);
 int32_t countMatchFiles(AutoMatchSettings& settings);
@@ -58,6 +59,8 @@ std::vector<std::string> listMatchEpdFiles(AutoMatchSettings& settings);
 // A raised stop leaves the set unwritten (see generatePositionSets).
 void importMatchPgn(const std::string& gamesPath, const std::string& setName, bool force,
                     const std::atomic<bool>* stop = nullptr);
+// Imports every match file and the combined games; a file that cannot be read
+// is named with the reason and not counted among the matches imported.
 void importMatches(AutoMatchSettings& settings, bool force);
 // Without match files it says so and writes nothing. The match files are
 // combined all or none (concatenateFiles); when none are, the log says why

@@ -24,10 +24,17 @@ bool fileExists(const std::string& path) { return platform::pathExists(path); }
 // FIFO in an input's place would hold the workbench until something writes to
 // it, and inputs are read more than once (counted, then read). An empty file
 // is readable; it holds nothing.
-bool isReadableFile(const std::string& path) {
+bool isReadableFile(const std::string& path) { return unreadableInputReason(path).empty(); }
+
+std::string unreadableInputReason(const std::string& path) {
     platform::DataFileCheck check = platform::checkDataFile(path);
-    return check.state == platform::DataFileState::Readable ||
-           (check.state == platform::DataFileState::Unreadable && check.errorCode == 0);
+    switch (check.state) {
+    case platform::DataFileState::Readable: return {};
+    case platform::DataFileState::Missing: return std::strerror(ENOENT);
+    case platform::DataFileState::NotRegular: return check.directory ? "it is a directory" : "it is not a regular file";
+    case platform::DataFileState::Unreadable: break;
+    }
+    return check.errorCode == 0 ? std::string() : std::strerror(check.errorCode);
 }
 
 bool isFileNewer(const std::string& path, const std::string& other) {
@@ -228,15 +235,17 @@ TextFileCounts countTextFile(const std::string& path, const std::atomic<bool>* s
     return counts;
 }
 
+// Opened as every input is, without waiting: a FIFO at the name would hold
+// the count, and the workbench with it, until something wrote to it.
 int64_t countPgnGames(const std::string& path, const std::atomic<bool>* stop) {
-    std::FILE* file = platform::openFile(path, "r");
+    platform::DataFileCheck check;
+    platform::DataFile file(platform::openDataFile(path, check, true));
     if (!file) return 0;
     PgnGameReader reader;
-    reader.file = file;
+    reader.file = file.get();
     PgnHeader header;
     int64_t games = 0;
     while (!stopRaised(stop) && readNextPgnGame(reader, header, nullptr, 0)) games++;
-    std::fclose(file);
     return games;
 }
 

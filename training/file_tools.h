@@ -15,6 +15,12 @@
 bool fileExists(const std::string& path);
 // Whether path is a file that opens for reading (not a directory).
 bool isReadableFile(const std::string& path);
+// Why an input cannot be read, as a message gives it after the path ("it is
+// a directory", "it is not a regular file", or the system's reason such as
+// "No such file or directory"); empty when it is a file that can be read, an
+// empty one included. Every input of the workbench and the tool is looked at
+// through it, so that both name a file that cannot be read alike.
+std::string unreadableInputReason(const std::string& path);
 // Whether path was written later than other (true when other is missing,
 // false when path is missing or both have the same time).
 bool isFileNewer(const std::string& path, const std::string& other);

@@ -87,8 +87,11 @@ std::vector<std::string> positionSetInputPaths(const PositionSetSettings& set) {
 
 std::string missingInputsText(const PositionSetSettings& set) {
     std::vector<std::string> paths = positionSetInputPaths(set);
+    // Something else at an input's name (a FIFO, a folder) is there: it is
+    // named with its own reason where the inputs are read, not taken for a
+    // game file that is missing.
     for (const std::string& path : paths)
-        if (isReadableFile(path)) return {};
+        if (fileExists(path)) return {};
     std::string text = "no input of " + set.outputName + " is there:";
     for (const std::string& path : paths) text += " " + path;
     return text;

@@ -34,8 +34,8 @@ std::vector<PositionSetSettings> standardPositionSets();
 bool positionSetNeedsGenerating(const PositionSetSettings& set);
 // The inputs' paths: inputDir followed by each name.
 std::vector<std::string> positionSetInputPaths(const PositionSetSettings& set);
-// "no input of NAME is there: PATH PATH ..." when none of the set's inputs is
-// a file that can be read; empty when one is.
+// "no input of NAME is there: PATH PATH ..." when nothing stands at any of
+// the set's input names; empty when something does.
 std::string missingInputsText(const PositionSetSettings& set);
 // Scores every set that needs it, one after another; a raised stop ends the
 // work between positions and leaves the set being scored unwritten. Answers

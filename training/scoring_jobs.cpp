@@ -33,10 +33,10 @@ bool namesPositions(const std::string& path) {
     return path.find(".epd") != std::string::npos || path.find(".EPD") != std::string::npos;
 }
 
-// Each input that is there is read; lines of a position file that are not
-// positions, or whose label is there but no score from 0 to 1, are dropped
-// before any job searches them or the writer prints them, and the log says
-// where they are. A position without a label is still to be scored. The tally
+// Each input that is there is read, and one that cannot be is named with the
+// reason; lines of a position file that are not positions, or whose label is
+// there but no score from 0 to 1, are dropped before any job searches them or
+// the writer prints them, and the log says where they are. A position without a label is still to be scored. The tally
 // counts the games read and why games gave no position.
 void loadInputs(PositionList& list, const PositionSetSettings& settings, const std::atomic<bool>* stop,
                 TrainingGamesTally& games) {
@@ -45,8 +45,9 @@ void loadInputs(PositionList& list, const PositionSetSettings& settings, const s
         if (stopRaised(stop)) return;
         std::string path = settings.inputDir + name;
         logShow("Loading " + path);
-        if ((namesGames(path) || namesPositions(path)) && !isReadableFile(path)) {
-            logAppend("Cannot read " + path + "\r\n");
+        std::string unreadable = unreadableInputReason(path);
+        if ((namesGames(path) || namesPositions(path)) && !unreadable.empty()) {
+            logAppend("Cannot read " + path + ": " + unreadable + "\r\n");
             continue;
         }
         if (namesGames(path))

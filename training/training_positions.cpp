@@ -153,6 +153,12 @@ void loadTrainingPositions(const std::vector<std::string>& names, const std::ato
             logAppend("Missing position set " + quoted(name) + " (" + TrainingEpdDir + name + ")\r\n");
             continue;
         }
+        std::string unreadable = unreadableInputReason(TrainingEpdDir + name);
+        if (!unreadable.empty()) {
+            logAppend("Cannot read position set " + quoted(name) + " (" + TrainingEpdDir + name + "): " + unreadable +
+                      "\r\n");
+            continue;
+        }
         logShow("Loading Positions from " + name + "...");
         int before = trainingPositions.count;
         skipped.push_back(loadEpdPositions(trainingPositions, TrainingEpdDir + name, LabelNeed::Required));
@@ -181,6 +187,11 @@ void filterPositionsToEpd(ChessBaseNet* net, const std::vector<std::string>& pgn
         if (stopRaised(stop)) break;
         if (!fileExists(path)) {
             logAppend("Missing games file " + quoted(path) + "\r\n");
+            continue;
+        }
+        std::string unreadable = unreadableInputReason(path);
+        if (!unreadable.empty()) {
+            logAppend("Cannot read games file " + quoted(path) + ": " + unreadable + "\r\n");
             continue;
         }
         logAppend("Filtering positions from " + quoted(path) + " (");

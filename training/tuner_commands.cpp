@@ -50,6 +50,12 @@ void filterSharpEpdOfNet(const ChessBaseNet& net, const std::atomic<bool>* stop)
         logSharpLine("Missing games file " + input + "; " + output + " is not written and its earlier file is kept");
         return;
     }
+    std::string unreadable = unreadableInputReason(input);
+    if (!unreadable.empty()) {
+        logSharpLine("Cannot read " + input + ": " + unreadable + "; " + output +
+                     " is not written and its earlier file is kept");
+        return;
+    }
     int32_t needed = sharpPositionsNeeded(input, stop);
     PositionList list{};
     allocatePositionList(list, needed);

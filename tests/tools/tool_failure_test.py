@@ -1,19 +1,22 @@
 """The developer tool's runs that fail or are interrupted: a run that finds
 too few openings, a command interrupted by a real signal while it writes or
 while it waits for another run's turn, two runs writing one output at once,
-a lock name that cannot be held, a damaged weights file beside the tool and a
-tablebase folder that is not there.
+a lock name that cannot be held, a damaged weights file beside the tool, a
+tablebase folder that is not there, and FIFOs and folders at the names of
+inputs, tables and the solver's cache files.
 A failed or interrupted run exits non-zero, says why, removes what it was
 writing and leaves the earlier outputs as they were.
 
 Usage: tool_failure_test.py VELKIN-TOOL CASE [DATA...]
-(the bitbase case takes the Syzygy tables' folder as its DATA)"""
+(the bitbase and tablebase cases take the Syzygy tables' folder as their DATA)"""
 
 import fcntl
 import os
 import re
 import shutil
+import glob
 import signal
+import stat
 import subprocess
 import sys
 import time
@@ -362,21 +365,35 @@ def inputs_that_cannot_be_read_are_named_with_the_reason(tool, work, c):
                     "%s of %s: the path and the reason are named" % (args[0], reason), result)
     c.check(not any(os.path.exists(out + suffix) for suffix in (".epd", ".obk")), "nothing is written")
 
-    # A built-in set may miss some of its inputs, but one that is there and
-    # is a FIFO is refused before the set's output is made.
-    pgn = os.path.join(work, "Training", "pgn")
-    write(os.path.join(pgn, "posGen.pgn"), "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n")
-    os.mkfifo(os.path.join(pgn, "posGen2.pgn"))
-    try:
-        result = run(tool, ["position-set", "velkin-standard5", "--force", "--threads", "1"], cwd=work, timeout=20)
-    except subprocess.TimeoutExpired:
-        c.check(False, "position-set with a FIFO among its games answers at once")
-        return
-    c.check(result.returncode == 1, "position-set with a FIFO among its games: exit 1", result)
-    c.check("cannot read Training/pgn/posGen2.pgn: it is not a regular file\n" in result.stderr,
-            "position-set: the FIFO and the reason are named", result)
-    epd = os.path.join(work, "Training", "epd")
-    c.check(not os.path.exists(epd) or not os.listdir(epd), "position-set: no temporary file is made", result)
+
+def position_set_names_a_games_file_that_cannot_be_read(tool, work, c):
+    """A built-in set may miss some of its inputs, but a FIFO or a folder at
+    an input's name is named with the reason and refused before the set's
+    output is made, whether a games file stands beside it or none does."""
+    games = "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n"
+    cases = [("a FIFO alone", os.mkfifo, False, "it is not a regular file"),
+             ("a folder alone", os.makedirs, False, "it is a directory"),
+             ("a FIFO beside a games file", os.mkfifo, True, "it is not a regular file")]
+    for what, make, beside, reason in cases:
+        folder = os.path.join(work, what.replace(" ", "-"))
+        pgn = os.path.join(folder, "Training", "pgn")
+        os.makedirs(pgn)
+        if beside:
+            write(os.path.join(pgn, "posGen.pgn"), games)
+        make(os.path.join(pgn, "posGen2.pgn"))
+        try:
+            result = run(tool, ["position-set", "velkin-standard5", "--force", "--threads", "1"], cwd=folder,
+                         timeout=20)
+        except subprocess.TimeoutExpired:
+            c.check(False, "position-set with %s among its games answers at once" % what)
+            continue
+        c.check(result.returncode == 1, "position-set with %s: exit 1" % what, result)
+        c.check("cannot read Training/pgn/posGen2.pgn: %s\n" % reason in result.stderr,
+                "position-set with %s: it is named with the reason" % what, result)
+        c.check("no input of" not in result.stderr, "position-set with %s: not called missing" % what, result)
+        epd = os.path.join(folder, "Training", "epd")
+        c.check(not os.path.exists(epd) or not os.listdir(epd), "position-set with %s: nothing is made" % what,
+                result)
 
 
 def catches(pid, sig):
@@ -634,6 +651,79 @@ def bitbase_verify_checks_its_numbers_and_folders(tool, work, c, tables):
         c.check(said in result.stderr, what + ": " + said, result)
 
 
+def solver_cache_files_that_cannot_be_used_are_passed_over(tool, work, c):
+    """A cache file of the solver that cannot be used (a FIFO, a link to one,
+    a folder, a file cut short) is named and passed over: the ending is solved
+    as without it and no run waits on a FIFO. What the user put there stays,
+    but for a file cut short, which the solved table replaces; a table is
+    written to the cache whole, with no temporary file left."""
+    cache = os.path.join(work, "cache")
+    values = os.path.join(cache, "KPvK.values")
+    elsewhere = os.path.join(work, "elsewhere.fifo")
+    os.mkfifo(elsewhere)
+    whole = 2 * 64 ** 3  # KPvK: three men and the side to move
+    kinds = [("a FIFO", os.mkfifo, "is not a regular file", lambda: stat.S_ISFIFO(os.lstat(values).st_mode)),
+             ("a link to a FIFO", lambda path: os.symlink(elsewhere, path), "is not a regular file",
+              lambda: os.path.islink(values) and stat.S_ISFIFO(os.stat(values).st_mode)),
+             ("a folder", os.makedirs, "is a directory", lambda: os.path.isdir(values)),
+             ("a file cut short", lambda path: write(path, "x" * 100),
+              "is damaged: 100 bytes, not the %d of its table" % whole, lambda: os.path.getsize(values) == whole)]
+    environment = dict(os.environ, VELKIN_SOLVER_CACHE=cache)
+    out = os.path.join(work, "out.egb")
+    for what, make, reason, stays in kinds:
+        for args in (["bitbase-generate", out, "KPK"], ["bitbase-consistency", "KPK"]):
+            shutil.rmtree(cache, ignore_errors=True)
+            os.makedirs(cache)
+            make(values)
+            label = "%s with %s in the cache" % (args[0], what)
+            try:
+                result = subprocess.run([tool, *args], capture_output=True, text=True, timeout=60, env=environment)
+            except subprocess.TimeoutExpired:
+                c.check(False, label + ": ends at once")
+                continue
+            c.check(result.returncode == 0, label + ": exit 0", result)
+            c.check("the solver's cache file is passed over: %s %s\n" % (values, reason) in result.stderr,
+                    label + ": named with the reason", result)
+            c.check(stays(), label + ": what stands there afterwards", result)
+            c.check(not glob.glob(os.path.join(work, "**", "*.tmp"), recursive=True),
+                    label + ": no temporary file is left", result)
+    shutil.rmtree(cache)
+    os.makedirs(cache)
+    result = subprocess.run([tool, "bitbase-consistency", "KPK"], capture_output=True, text=True, timeout=60,
+                            env=environment)
+    c.check(result.returncode == 0 and result.stderr == "", "a cache without the table: solved in silence", result)
+    c.check(os.listdir(cache) == ["KPvK.values"] and os.path.getsize(values) == whole,
+            "a cache without the table: the table is written whole, alone", result)
+
+
+def tablebase_files_that_are_not_files_are_named(tool, work, c, tables):
+    """A FIFO at a table's name is named as an incomplete table is, at once,
+    by every command that takes tables; the other tables are still used."""
+    folder = os.path.join(work, "tables")
+    os.makedirs(folder)
+    for name in ("KPvK.rtbw", "KPvK.rtbz", "KRvK.rtbw"):
+        os.symlink(os.path.join(tables, name), os.path.join(folder, name))
+    for name in ("KQvK.rtbw", "KRvK.rtbz"):
+        os.mkfifo(os.path.join(folder, name))
+    epd = os.path.join(work, "in.epd")
+    write(epd, "\n".join(EPD_LINES) + "\n")
+    commands = [["probe", folder, "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1"],
+                ["score-epd", epd, os.path.join(work, "out.epd"), "1", "1", "--syzygy", folder],
+                ["bitbase-verify", os.path.dirname(tool), folder, "50"]]
+    for args in commands:
+        try:
+            result = run(tool, args, timeout=120)
+        except subprocess.TimeoutExpired:
+            c.check(False, args[0] + ": answers at once")
+            continue
+        c.check(result.returncode == 0, args[0] + ": exit 0", result)
+        for name in ("KQvK.rtbw", "KRvK.rtbz"):
+            c.check("Incomplete tablebase file %s\n" % name in result.stderr, "%s: %s is named" % (args[0], name),
+                    result)
+    result = run(tool, ["probe", folder, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"])
+    c.check(result.stdout.endswith("move e1d2\nwdl 2 dtz 9\n"), "probe: the tables beside the FIFOs answer", result)
+
+
 CASES = {
     "OpeningsThatFindsTooFewKeepsTheEarlierFile": openings_that_finds_too_few_keeps_the_earlier_file,
     "InterruptedRunsRemoveWhatTheyWereWriting": interrupted_runs_remove_what_they_were_writing,
@@ -652,6 +742,9 @@ CASES = {
     "EmptyTablebaseFolderNamesAreMissingFolders": empty_tablebase_folder_names_are_missing_folders,
     "BookMovesOfAFileThatIsNotABookFails": book_moves_of_a_file_that_is_not_a_book_fails,
     "BitbaseVerifyChecksItsNumbersAndFolders": bitbase_verify_checks_its_numbers_and_folders,
+    "PositionSetNamesAGamesFileThatCannotBeRead": position_set_names_a_games_file_that_cannot_be_read,
+    "SolverCacheFilesThatCannotBeUsedArePassedOver": solver_cache_files_that_cannot_be_used_are_passed_over,
+    "TablebaseFilesThatAreNotFilesAreNamed": tablebase_files_that_are_not_files_are_named,
 }
 
 

@@ -270,6 +270,43 @@ TEST_F(MatchTest, AGapInTheMatchFilesEndsEveryScan) {
     EXPECT_NE(shown.find("Imported 2 matches."), std::string::npos) << shown;
 }
 
+#ifndef _WIN32
+
+// A FIFO or a folder at a match file's name is named with the reason, in the
+// import and in the results table, and neither imported nor counted as an
+// imported match; it keeps its number, so that the next match writes past it.
+TEST_F(MatchTest, AMatchFileThatCannotBeReadIsNamedAndNotImported) {
+    writeMatch(0, realMatchGames());
+    ASSERT_EQ(mkfifo("Training/pgn/autoMatch1.pgn", 0600), 0);
+    fs::create_directories("Training/pgn/autoMatch2.pgn");
+    writeMatch(3, realMatchGames());
+    ASSERT_EQ(mkfifo("Training/pgn/autoMatch_combined.pgn", 0600), 0);
+    AutoMatchSettings settings;
+    importMatches(settings, false);
+    for (const char* line : {"Cannot read Training/pgn/autoMatch1.pgn: it is not a regular file; it is not imported\r\n",
+                             "Cannot read Training/pgn/autoMatch2.pgn: it is a directory; it is not imported\r\n",
+                             "Cannot read Training/pgn/autoMatch_combined.pgn: it is not a regular file; it is not "
+                             "imported\r\n"})
+        EXPECT_NE(trainingLogText().find(line), std::string::npos) << line << trainingLogText();
+    EXPECT_NE(shown.find("Imported 2 matches."), std::string::npos) << shown;
+    EXPECT_TRUE(fs::exists("Training/epd/autoMatch0.epd"));
+    EXPECT_TRUE(fs::exists("Training/epd/autoMatch3.epd"));
+    for (const char* set : {"autoMatch1.epd", "autoMatch2.epd", "autoMatch_combined.epd"})
+        EXPECT_FALSE(fs::exists(std::string("Training/epd/") + set)) << set;
+
+    showMatchResults(settings);
+    EXPECT_EQ(settings.matchCount, 4);
+    std::string table = trainingLogText();
+    EXPECT_NE(table.find("\r\n1. Cannot read Training/pgn/autoMatch1.pgn: it is not a regular file\r\n"
+                         "2. Cannot read Training/pgn/autoMatch2.pgn: it is a directory\r\n"
+                         "3. VelkinDev - Fairy-Max @ 1+0.01 "),
+              std::string::npos)
+        << table;
+    EXPECT_EQ(table.find(" -  @ "), std::string::npos) << table;
+}
+
+#endif
+
 TEST_F(MatchTest, CombineAppendsTheMatchFilesAndImportsTheCombinedGames) {
     writeMatch(0, realMatchGames());
     writeMatch(1, fixedMatchGames);

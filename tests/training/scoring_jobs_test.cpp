@@ -11,6 +11,10 @@
 #include <random>
 #include <stdexcept>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "chess/fen.h"
 #include "chess/make_move.h"
 #include "chess/movegen.h"
@@ -360,16 +364,28 @@ TEST_F(ScoringJobs, UnwritableOutputIsReportedBeforeAnyScoring) {
     EXPECT_FALSE(fs::exists(dir / "file" / "missing"));
 }
 
-// Each input that is not there is named with its path, and the last line
-// names the kind of file the set wanted.
+// Each input that cannot be read is named with its path and the reason, at
+// once (a FIFO is never opened in a way that waits for a writer), and the last
+// line names the kind of file the set wanted.
 TEST_F(ScoringJobs, NothingLoadedWritesNothingAndNamesTheMissingInputs) {
-    const struct {
+    struct Case {
         std::vector<std::string> inputs;
         std::vector<std::string> lines;
-    } cases[] = {
-        {{"gone.pgn", "gone.epd"}, {"Cannot read %gone.pgn", "Cannot read %gone.epd", "Failed to load pgn - gone.pgn"}},
-        {{"gone.epd"}, {"Cannot read %gone.epd", "Failed to load epd - gone.epd"}},
     };
+    std::vector<Case> cases = {
+        {{"gone.pgn", "gone.epd"},
+         {"Cannot read %gone.pgn: No such file or directory", "Cannot read %gone.epd: No such file or directory",
+          "Failed to load pgn - gone.pgn"}},
+        {{"gone.epd"}, {"Cannot read %gone.epd: No such file or directory", "Failed to load epd - gone.epd"}},
+    };
+    fs::create_directories(dir / "folder.pgn");
+    cases.push_back({{"folder.pgn"}, {"Cannot read %folder.pgn: it is a directory", "Failed to load pgn - folder.pgn"}});
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((dir / "fifo.pgn").c_str(), 0600), 0);
+    cases.push_back({{"fifo.pgn", "fifo.epd"},
+                     {"Cannot read %fifo.pgn: it is not a regular file", "Cannot read %fifo.epd: No such file or directory",
+                      "Failed to load pgn - fifo.pgn"}});
+#endif
     for (const auto& c : cases) {
         logClear();
         set.inputFiles = c.inputs;

@@ -286,25 +286,29 @@ TEST_F(TrainingControllerTest, SharpFilterSizesItsListByTheGamesAndReportsWhatIt
     EXPECT_EQ(display.shownTexts(), (std::vector<std::string>{header, trainingLogText()}));
 }
 
-// Games that are not there, or give no sharp position, leave the earlier
-// file whole, and the log says why.
+// Games that are not there, cannot be read or give no sharp position leave
+// the earlier file whole, and the log says why.
 TEST_F(TrainingControllerTest, SharpFilterThatFindsNothingKeepsTheEarlierFile) {
     fs::create_directories("Training/pgn");
     fs::create_directories("openingBook");
     const std::string earlier = "8/8/8/8/8/8/8/K6k w - - 0 1;\n8/8/8/8/8/8/8/K5k1 w - - 0 1;\n";
+    const char* const aFolder = "";
     const struct {
-        const char* games;  // null: no games file
+        const char* games;  // null: no games file; aFolder: a folder at its name
         const char* line;
     } cases[] = {
         {nullptr, "Missing games file Training/pgn/GeneralAuto_combined.pgn; openingBook/sharpGeneral.epd is not "
                   "written and its earlier file is kept\r\n"},
+        {aFolder, "Cannot read Training/pgn/GeneralAuto_combined.pgn: it is a directory; openingBook/sharpGeneral.epd "
+                  "is not written and its earlier file is kept\r\n"},
         {"[Round \"1\"]\n[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n\n1/2-1/2\n\n",
          "No sharp position in Training/pgn/GeneralAuto_combined.pgn; openingBook/sharpGeneral.epd is not written "
          "and its earlier file is kept\r\n"},
     };
     for (const auto& c : cases) {
         fs::remove("Training/pgn/GeneralAuto_combined.pgn");
-        if (c.games) std::ofstream("Training/pgn/GeneralAuto_combined.pgn") << c.games;
+        if (c.games == aFolder) fs::create_directory("Training/pgn/GeneralAuto_combined.pgn");
+        else if (c.games) std::ofstream("Training/pgn/GeneralAuto_combined.pgn") << c.games;
         std::ofstream("openingBook/sharpGeneral.epd") << earlier;
         HeldLogDisplay display;
         display.release();

@@ -38,13 +38,17 @@ TEST_F(TrainingPositionsTest, LoadReplacesEarlierPositionsAndLogsEachFile) {
                               "Loaded 30 positions.\r\n"))
         << log;
 
-    // A missing set is named as missing, not as a set without positions.
+    // A missing set is named as missing, and one that cannot be read with the
+    // reason, not as a set without positions.
     logClear();
     epd("five.epd", 5);
     epd("empty.epd", 0);
-    loadTrainingPositions({"five.epd", "missing.epd", "empty.epd"});
+    fs::create_directories("Training/epd/folder.epd");
+    loadTrainingPositions({"five.epd", "missing.epd", "folder.epd", "empty.epd"});
     EXPECT_EQ(trainingPositions.count, 5);
     EXPECT_TRUE(contains(trainingLogText(), "Missing position set \"missing.epd\" (Training/epd/missing.epd)\r\n"
+                                            "Cannot read position set \"folder.epd\" (Training/epd/folder.epd): it "
+                                            "is a directory\r\n"
                                             "Loaded Positions 0 from \"empty.epd\"\r\nLoaded 5 positions.\r\n"))
         << trainingLogText();
 }
@@ -171,6 +175,10 @@ TEST_F(TrainingPositionsTest, FilterThatFindsNothingKeepsTheEarlierFileAndSaysWh
     } cases[] = {
         {"missing games", "General", {missing, (dir / "missing2.pgn").string()},
          {"Missing games file \"" + missing + "\"\r\n", "Missing games file \"" + (dir / "missing2.pgn").string(),
+          "No position of the games is for the net \"General\"; \"" + out +
+              "\" is not written and its earlier file is kept\r\n"}},
+        {"a folder at a games file's name", "General", {dir.string()},
+         {"Cannot read games file \"" + dir.string() + "\": it is a directory\r\n",
           "No position of the games is for the net \"General\"; \"" + out +
               "\" is not written and its earlier file is kept\r\n"}},
         {"no position for the net", "QueenRookEndgame", {openings},
