@@ -2678,8 +2678,13 @@ std::string pasteAnswered(const Program& p, const std::string& text, int id, con
 void checkListAfterUndoOfAPaste(const Program& p) {
     command(p, 42);
     startNewGame(p);
-    pasteAnswered(p, "1. d4 Nf6 2. c4 e6 *", 40004, "Transcript Pasted");
-    pasteAnswered(p, "1. e4 e5 2. Nf3 Nc6 *", 40004, "Transcript Pasted");
+    // Sent, not posted: both pastes say "Transcript Pasted", so the status
+    // cannot tell that the second has been made, and the Undo sent after a
+    // posted paste would be handled before it.
+    for (const char* game : {"1. d4 Nf6 2. c4 e6 *", "1. e4 e5 2. Nf3 Nc6 *"}) {
+        putOnClipboard(game);
+        command(p, 40004);
+    }
     sendTo(p.main, WM_COMMAND, 103, 0);
     std::vector<std::string> listed = listedMoves(p), copied = copiedGameMoves(p);
     check(listed == copied && copied.size() == 4 && copied[0].find("d4") != std::string::npos,
