@@ -331,27 +331,25 @@ bool FileWrite::membersAreNoWorkingNames(const std::vector<FileWrite*>& files, c
                                          const std::string& lockPath) {
     for (FileWrite* member : files) {
         if (member->inPlace_) continue;
-        std::string workingName, owner;
-        if (oneFile(member->target_, lockPath)) {
-            workingName = lockPath;
-            owner = lockOwner.path_;
-        }
-        for (const FileWrite* other : files) {
-            if (!workingName.empty()) break;
-            if (other == member || other->inPlace_) continue;
-            for (const std::string& name : {other->temporaryPath_, other->backupPath_})
-                if (workingName.empty() && !name.empty() && oneFile(member->target_, name)) {
-                    workingName = name;
-                    owner = other->path_;
-                }
-        }
-        if (workingName.empty()) continue;
+        WorkingName met = member->workingNameMet(files, lockOwner, lockPath);
+        if (met.name.empty()) continue;
         member->failed_ = true;
-        member->error_ = "cannot write " + inQuotes(member->path_) + ": it is the same file as " +
-                         inQuotes(workingName) + ", a working file of the output " + inQuotes(owner);
+        member->error_ = "cannot write " + inQuotes(member->path_) + ": it is the same file as " + inQuotes(met.name) +
+                         ", a working file of the output " + inQuotes(met.owner);
         return false;
     }
     return true;
+}
+
+FileWrite::WorkingName FileWrite::workingNameMet(const std::vector<FileWrite*>& files, const FileWrite& lockOwner,
+                                                 const std::string& lockPath) const {
+    if (oneFile(target_, lockPath)) return {lockPath, lockOwner.path_};
+    for (const FileWrite* other : files) {
+        if (other == this || other->inPlace_) continue;
+        for (const std::string& name : {other->temporaryPath_, other->backupPath_})
+            if (!name.empty() && oneFile(target_, name)) return {name, other->path_};
+    }
+    return {};
 }
 
 bool commitTogether(const std::vector<FileWrite*>& files, const std::atomic<bool>* stop) {

@@ -104,6 +104,14 @@ private:
     static bool membersAreDistinctFiles(const std::vector<FileWrite*>& files);
     static bool membersAreNoWorkingNames(const std::vector<FileWrite*>& files, const FileWrite& lockOwner,
                                          const std::string& lockPath);
+    // A name the group works under that this file is, and the output it works
+    // for; empty when it is none of them.
+    struct WorkingName {
+        std::string name;
+        std::string owner;
+    };
+    WorkingName workingNameMet(const std::vector<FileWrite*>& files, const FileWrite& lockOwner,
+                               const std::string& lockPath) const;
     void putEarlierFileBack();
     void dropBackupName();
     void undo();
