@@ -12,9 +12,12 @@
 # a Retract while the engine thought as build/gui-screenshot-retract-SIMD.png,
 # with a game pasted around a stray brace as
 # build/gui-screenshot-bracepaste-SIMD.png, with players' names in
-# Cyrillic, Chinese and Latin-1 letters as build/gui-screenshot-names-SIMD.png
-# and with the analysis after a search's burst of reports as
-# build/gui-screenshot-burst-SIMD.png.
+# Cyrillic, Chinese and Latin-1 letters as build/gui-screenshot-names-SIMD.png,
+# with the analysis after a search's burst of reports as
+# build/gui-screenshot-burst-SIMD.png, with the book editor over the main
+# window after one of its file dialogs as build/gui-screenshot-bookedit-SIMD.png
+# and with the tuner's log after a failed match as
+# build/gui-screenshot-failedmatch-SIMD.png.
 #
 # Usage: tests/windows/gui.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -101,8 +104,9 @@ run_driver() {
     done
     # The engine's move after a paste, a four-line analysis, the clocks after
     # a Retract while the engine thought, a game pasted around a stray brace,
-    # names in any script, and the analysis after a burst of reports.
-    for kind in pastemove multipv retract bracepaste names burst; do
+    # names in any script, the analysis after a burst of reports, the book
+    # editor after its file dialog and the tuner's log after a failed match.
+    for kind in pastemove multipv retract bracepaste names burst bookedit failedmatch; do
         shot=${bmp%.bmp}-$kind.bmp
         png=build/gui-screenshot-$kind-$simd.png
         [ -f "$shot" ] && /usr/bin/convert "$shot" "$VELKIN_ROOT/$png" && echo "screenshot: $png"

@@ -11,7 +11,9 @@
 // four-line analysis as NAME-pastemove.bmp and NAME-multipv.bmp, the lit clock
 // after a Retract while the engine thinks as NAME-retract.bmp, a game pasted
 // around a stray brace as NAME-bracepaste.bmp, the analysis after a burst of
-// reports as NAME-burst.bmp; SAMPLE.pgn is
+// reports as NAME-burst.bmp, the book editor over the main window after a
+// file dialog of its own as NAME-bookedit.bmp and the tuner's log after a
+// failed match as NAME-failedmatch.bmp; SAMPLE.pgn is
 // pasted, and walked by Load PGN and Next Game from a copy in a folder named
 // in Cyrillic and Chinese letters, where Save Game to PGN then writes)
 // The program's directory must be a fresh one: the driver checks the settings
@@ -273,15 +275,16 @@ std::vector<uint8_t> screenPixels(int left, int top, int width, int height) {
     return pixels;
 }
 
-// Taken once the program has painted what its last messages changed.
-Screenshot takeScreenshot(const Program& p) {
-    sendTo(p.main, WM_NULL, 0, 0);
+// A window as the screen shows it, taken once the program has painted what
+// its last messages changed: with whatever stands over it.
+Screenshot takeScreenshotOf(HWND window) {
+    sendTo(window, WM_NULL, 0, 0);
     Sleep(400);
     Screenshot shot;
     RECT r{};
-    GetWindowRect(p.main, &r);
+    GetWindowRect(window, &r);
     POINT origin{0, 0};
-    ClientToScreen(p.main, &origin);
+    ClientToScreen(window, &origin);
     shot.client = POINT{origin.x - r.left, origin.y - r.top};
     if (r.right > r.left && r.bottom > r.top) {
         shot.bits = screenPixels(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -292,6 +295,8 @@ Screenshot takeScreenshot(const Program& p) {
     }
     return shot;
 }
+
+Screenshot takeScreenshot(const Program& p) { return takeScreenshotOf(p.main); }
 
 bool saveScreenshot(const Screenshot& shot, const std::string& path) {
     if (shot.bits.empty()) return false;
@@ -2258,7 +2263,7 @@ struct EditorCase {
 // the board, Ctrl+V with a game on the clipboard, N for the tuner. Until
 // Done nothing of the game changes, no engine searches, and the editor stays
 // in front of a disabled main window; after Done the engine to move thinks.
-void checkBookEditorHoldsTheGame(const Program& p, const EditorCase& c) {
+void checkBookEditorHoldsTheGame(const Program& p, const EditorCase& c, const std::string& screenshot) {
     std::string what = std::string("Book Edit") + (c.engineToMove ? " with the engine to move" : "") +
                        ", Save As and " + c.fileDialogEnd;
     command(p, 42);
@@ -2281,6 +2286,7 @@ void checkBookEditorHoldsTheGame(const Program& p, const EditorCase& c) {
     pressOnKeyboard('N');
     Sleep(1500);
     EditorScene after = editorScene(p, editor);
+    if (!screenshot.empty()) saveScreenshot(takeScreenshot(p), screenshot);
     bool searched = before.status.rfind("Eval: ", 0) == 0 || after.status.rfind("Eval: ", 0) == 0;
     bool held = IsWindow(editor) && !after.mainEnabled && after.inFront == "Opening Book Editor" && after.tuners == 0 &&
                 !searched && after.moves == played && after.status == before.status;
@@ -2304,13 +2310,15 @@ void checkBookEditorHoldsTheGame(const Program& p, const EditorCase& c) {
     command(p, 42);
 }
 
-void checkBookEditorHoldsTheGame(const Program& p) {
+// The first case's screenshot shows the editor over the main window after
+// the keys.
+void checkBookEditorHoldsTheGame(const Program& p, const std::string& screenshot) {
     const EditorCase cases[] = {
         {"Escape in the file dialog", "", false},
         {"a name in the program's directory", "EditorSaved.obk", false},
         {"Escape in the file dialog", "", true},
     };
-    for (const EditorCase& c : cases) checkBookEditorHoldsTheGame(p, c);
+    for (const EditorCase& c : cases) checkBookEditorHoldsTheGame(p, c, &c == cases ? screenshot : std::string());
 }
 
 // The book file chosen in Default Settings: once the file dialog is left, the
@@ -2474,7 +2482,7 @@ void checkSharpFilterShowsItsLines(const Program& p) {
 // error output; with the batch file's place taken by a folder, why nothing
 // ran. The failing tool is failing-match-tool.exe from beside the driver,
 // put beside the program as cutechess-cli.exe.
-void checkFailedMatchIsReported(const Program& p) {
+void checkFailedMatchIsReported(const Program& p, const std::string& screenshot) {
     char driver[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, driver, MAX_PATH);
     std::string failingTool = driver;
@@ -2502,6 +2510,7 @@ void checkFailedMatchIsReported(const Program& p) {
           "Run Match against Berserk8, Rounds 2, with a failing match tool: the results table, then the failure and "
           "the tool's error lines in the log",
           "log \"" + oneLine(tunerLog(tuner)) + "\", command \"" + oneLine(command) + "\"");
+    saveScreenshot(takeScreenshotOf(tuner), screenshot);
     DeleteFileA(tool.c_str());
 
     DeleteFileA(batch.c_str());
@@ -2782,13 +2791,13 @@ int main(int argc, char** argv) {
         checkKeysAfterSetupEscape(p);
         checkTunerDialog(p);
         checkSharpFilterShowsItsLines(p);
-        checkFailedMatchIsReported(p);
+        checkFailedMatchIsReported(p, screenshot.substr(0, screenshot.rfind('.')) + "-failedmatch.bmp");
         checkAnalysisWindow(p, analysisScreenshot);
         checkClipboard(p);
         checkCopyOfSeveralLines(p, multiPvScreenshot);
         checkAnalysisBurstAnswers(p, screenshot.substr(0, screenshot.rfind('.')) + "-burst.bmp");
         checkPasteWhileThinking(p);
-        checkBookEditorHoldsTheGame(p);
+        checkBookEditorHoldsTheGame(p, screenshot.substr(0, screenshot.rfind('.')) + "-bookedit.bmp");
         checkPreferencesHoldTheMainWindow(p);
         checkClockAfterPasteWithBlackToMove(p);
         checkPasteOfAStrayBrace(p, bracePasteScreenshot);
