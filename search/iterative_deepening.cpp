@@ -134,6 +134,24 @@ bool capturesMoreThanPawn(const Position& pos, Move move) {
 
 bool analysing() { return engine.current.mode == SearchMode::Analyze; }
 
+// A tablebase move played without a search would leave the interface with no
+// score at all: one report gives its result (won or lost, by the tables'
+// distance), a one-ply line of that move and the probe as the tablebase hit.
+void reportTablebaseMove(SearchThread& t) {
+    if (!t.isMainThread) return;
+    Move move = t.pvLines[0].bestMove;
+    t.rootMoves.moves[0] = t.currMove = move;
+    t.rootMoves.count = 1;
+    t.currMoveNumber = t.replyMoveNumber = 1;
+    setIterationDepth(t, 1);
+    t.selDepth = 1;
+    t.pvIndex = 0;
+    t.pvLines[0].depth = 1;
+    countTbHit(t);
+    publishFirstLine(t);
+    queueSearchReport(t, 0, true);
+}
+
 // Whether "searchmoves" leaves the move to the search (every move when it names none).
 bool searchMovesAllow(Move move) {
     int n = std::min(int(searchLimits.searchMoveCount), MaxSearchMoves);
@@ -292,6 +310,7 @@ Move iterativeDeepening(Move& best, int maxDepth, SearchThread& t) {
         buildRootMoves(t);
         if (fromTablebase) moveToFront(t.rootMoves, t.pvLines[0].bestMove, 0);
     } else if (trivialTablebaseMaterial(root)) {
+        reportTablebaseMove(t);
         best = t.pvLines[0].bestMove;
         return best;
     } else {

@@ -17,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session_support import (Board, Checks, EngineProcess, lines_until, private_copy, start_uci,  # noqa: E402
-                             start_xboard, write_wb_settings)
+                             start_xboard, thinking_line, write_wb_settings)
 
 LOADED = re.compile(r"^info string (\d+)-man syzygy tablebases loaded\.$")
 TBHITS = re.compile(r" tbhits (\d+) ")
@@ -39,6 +39,17 @@ DEFENDING_GAMES = [
     ("KBBvKN defended against random moves", "8/1B1n3k/8/8/8/8/8/K5B1 w - - 0 1", "b", "random", 40, False),
     ("KQvKR defended against random moves", "8/8/3k4/8/5r2/8/8/1K2Q3 w - - 0 1", "b", "random", 120, False),
 ]
+
+
+# Endings whose tablebase move is played without a search: (name, FEN, the
+# side to move wins). One report still gives the tables' result and the move.
+ROOT_TABLEBASE_MOVES = [
+    ("KQvK, the winner to move", "8/8/8/4k3/8/8/3QK3/8 w - - 0 1", True),
+    ("KQvK, the loser to move", "8/8/8/4k3/8/8/3QK3/8 b - - 0 1", False),
+    ("KBNvK", "8/8/8/4k3/8/8/3BK1N1/8 w - - 0 1", True),
+]
+UCI_SCORE = re.compile(r" score (cp|mate) (-?\d+) ")
+UCI_PV = re.compile(r" pv (\S+)")
 
 
 def largest_table(tables):
@@ -167,6 +178,31 @@ def play(checks, prober, player, name, start, engine_colour, opponent, max_plies
         checks.check("%s: the result held for %d plies" % (name, len(moves)), not lost, repr(outcome))
 
 
+def uci_root_reports(checks, prober, engine):
+    """Each root tablebase move comes with one info line: mate in the tables'
+    distance for the winner (negative for the loser), a tablebase hit and the
+    move played as the line."""
+    for name, fen, wins in ROOT_TABLEBASE_MOVES:
+        name = "uci: root tablebase move, " + name
+        _, _, dtz = prober.probe(Board(fen))
+        engine.send("ucinewgame")
+        engine.send("position fen " + fen)
+        engine.send("go depth 6")
+        lines, ok = lines_until(engine, lambda l: l.startswith("bestmove"), 60)
+        if not checks.check(name + ": bestmove", ok, repr(lines[-3:])):
+            continue
+        infos = [l for l in lines if l.startswith("info ") and " score " in l]
+        if not checks.check(name + ": one info line", len(infos) == 1, repr(lines)):
+            continue
+        score, pv, hits = UCI_SCORE.search(infos[0]), UCI_PV.search(infos[0]), TBHITS.search(infos[0])
+        mate = (abs(dtz) + 1) // 2 * (1 if wins else -1)
+        checks.check(name + ": the score says won or lost", score is not None and score.groups() == ("mate", str(mate)),
+                     "%s, tables' DTZ %d" % (infos[0], dtz))
+        checks.check(name + ": the tablebase hit", hits is not None and int(hits.group(1)) >= 1, infos[0])
+        checks.check(name + ": the line is the move played", pv is not None and pv.group(1) == lines[-1].split()[1],
+                     repr(lines))
+
+
 def uci_part(checks, prober, program, tables, rng):
     engine = EngineProcess([program], cwd=os.path.dirname(program), name="velkin uci")
     try:
@@ -179,6 +215,7 @@ def uci_part(checks, prober, program, tables, rng):
         engine.send("isready")
         _, ok = lines_until(engine, lambda l: l == "readyok", 30)
         checks.check("uci: SyzygyPath option taken", ok)
+        uci_root_reports(checks, prober, engine)
         player = UciEngine(engine)
         for game in STRONG_SIDE_GAMES + DEFENDING_GAMES:
             name = "uci: " + game[0]
@@ -196,6 +233,27 @@ def uci_part(checks, prober, program, tables, rng):
     return engine
 
 
+def winboard_root_reports(checks, engine):
+    """With "post", each root tablebase move comes with a thinking line whose
+    score is a win for the winner and a loss for the loser, before the move."""
+    engine.send("post")
+    for name, fen, wins in ROOT_TABLEBASE_MOVES:
+        name = "winboard: root tablebase move, " + name
+        for command in ("new", "easy", "level 0 1 0", "force", "setboard " + fen, "time 6000", "otim 6000", "go"):
+            engine.send(command)
+        lines, ok = lines_until(engine, lambda l: l.startswith("move "), 60)
+        if not checks.check(name + ": move", ok, repr(lines[-3:])):
+            continue
+        # The book's line (no book move: all zeros) comes first.
+        thinking = [t for t in (thinking_line(l) for l in lines) if t and t[4]]
+        if not checks.check(name + ": one thinking line with a move", len(thinking) == 1, repr(lines)):
+            continue
+        score = thinking[0][1]
+        checks.check(name + ": the score says won or lost", score > 9500 if wins else score < -9500, repr(thinking))
+    engine.send("force")
+    engine.send("nopost")
+
+
 def winboard_part(checks, prober, program, tables, rng):
     engine = EngineProcess([program], cwd=os.path.dirname(program), name="velkin xboard")
     try:
@@ -204,6 +262,7 @@ def winboard_part(checks, prober, program, tables, rng):
         loaded = [int(m.group(1)) for m in (LOADED.match(l) for l in lines) if m]
         checks.check("winboard: the settings file's tables are announced at start-up",
                      loaded == [largest_table(tables)], repr(lines))
+        winboard_root_reports(checks, engine)
         play(checks, prober, WinBoardEngine(engine), "winboard: " + STRONG_SIDE_GAMES[1][0], *STRONG_SIDE_GAMES[1][1:],
              rng)
         engine.send("force")
