@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -90,6 +91,12 @@ void appendMovetext(std::string& out, const GameRecord& game, size_t limit) {
 
 }  // namespace
 
+int32_t wholeSecondsOfMinutes(double minutes) {
+    double seconds = minutes * 60.0;
+    if (std::isnan(seconds)) return 0;
+    return int32_t(std::clamp(seconds, double(INT32_MIN), double(INT32_MAX)));
+}
+
 std::string pgnTagLine(std::string_view name, std::string_view value) {
     std::string line = "[";
     line.append(name).append(" \"");
@@ -117,7 +124,7 @@ bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags) {
     if (chess960) out += pgnTagLine("Variant", "fischerandom");
     std::snprintf(value, sizeof value, "%.2d:%.2d:%.2d", local.tm_hour, local.tm_min, local.tm_sec);
     out += pgnTagLine("Time", value);
-    std::snprintf(value, sizeof value, "%d+%.1f", int(tags.minutes * 60.0), tags.incrementSeconds);
+    std::snprintf(value, sizeof value, "%d+%.1f", int(tags.baseSeconds), tags.incrementSeconds);
     out += pgnTagLine("TimeControl", value);
     out += pgnTagLine("Current Ply", std::to_string(currentPosition.ply));
     out += pgnTagLine("White", gameFileText(tags.white));

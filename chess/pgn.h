@@ -38,13 +38,18 @@ struct PgnHeader {
 
 // Appends currentGame with its tags; a negative round writes no Round tag.
 // What a game file's header takes from outside the game: the players' names
-// and the time control in force. The caller knows who played which side.
+// and the time control in force (TimeControl "base+increment"). The caller
+// knows who played which side and which clock the game was played on.
 struct PgnGameTags {
     std::string white;
     std::string black;
-    double minutes = 0;
+    int32_t baseSeconds = 0;
     double incrementSeconds = 0;
 };
+
+// A clock's base time given in minutes as the game file writes it: whole
+// seconds, the fraction dropped.
+int32_t wholeSecondsOfMinutes(double minutes);
 
 bool appendGameToPgnFile(const char* path, int round, const PgnGameTags& tags);
 // currentGame as movetext (with set-up tags when it starts elsewhere than the

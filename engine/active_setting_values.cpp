@@ -42,7 +42,7 @@ PgnGameTags pgnTagsInForce(EngineSide enginePlayed) {
     PgnGameTags tags;
     tags.white = playerName(enginePlayed == EngineWhite || enginePlayed == EngineBoth);
     tags.black = playerName(enginePlayed == EngineBlack || enginePlayed == EngineBoth);
-    tags.minutes = floatSetting("Minutes");
+    tags.baseSeconds = wholeSecondsOfMinutes(floatSetting("Minutes"));
     tags.incrementSeconds = floatSetting("Seconds");
     return tags;
 }

@@ -258,7 +258,7 @@ void saveGameCommand() {
     PgnGameTags tags;
     tags.white = engineWhite ? engineName : player;
     tags.black = engineBlack ? engineName : player;
-    tags.minutes = guiClock.gameMinutes;
+    tags.baseSeconds = wholeSecondsOfMinutes(guiClock.gameMinutes);
     tags.incrementSeconds = guiClock.incrementSeconds;
     // A failed write leaves the file as it was and says so.
     if (appendGameToPgnFile(name.c_str(), -1, tags)) showStatus("Game Saved.");

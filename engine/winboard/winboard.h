@@ -31,10 +31,12 @@ extern std::mutex resultQueueMutex;
 void queueEngineResult(Move best, Move ponder, uint64_t rootKey);
 
 // The game clock's minutes and increment as "level" sets them; the interface's
-// clock takes the same values once it exists.
+// clock takes the same values once it exists. The base time is also kept in
+// whole seconds as "level" gave it, for the game log's time control.
 struct WinBoardClock {
     float gameMinutes = 0.0f;
     float incrementSeconds = 0.0f;
+    int32_t baseSeconds = 0;
 };
 extern WinBoardClock wbClock;
 
@@ -49,11 +51,12 @@ void wbCommand(std::string_view line);
 void wbOpponentMove(std::string_view line, Position& position);
 
 // The "level" command's values: moves per period, minutes (with "m:s"
-// seconds) and the increment in seconds.
+// seconds), the same base time in whole seconds, and the increment in seconds.
 struct LevelSetting {
     int32_t movesPerPeriod = 0;
     float minutes = 0.0f;
     float incrementSeconds = 0.0f;
+    int32_t baseSeconds = 0;
 };
 LevelSetting parseLevel(std::string_view arguments);
 // A line that is a move: its second and fourth characters are digits, or it

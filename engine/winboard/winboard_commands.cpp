@@ -180,6 +180,7 @@ void wbLevel(std::string_view line) {
     movesPerPeriod = level.movesPerPeriod;
     wbClock.gameMinutes = level.minutes;
     wbClock.incrementSeconds = level.incrementSeconds;
+    wbClock.baseSeconds = level.baseSeconds;
 }
 
 void wbCores(const Words& words) {
@@ -225,6 +226,15 @@ bool engineLost() {
            (gameResult == BlackWins && engineSide == EngineWhite);
 }
 
+// The game log names the players as the engine played them and gives the time
+// control that "level" set: WinBoard mode has no window whose settings would.
+PgnGameTags loggedGameTags() {
+    PgnGameTags tags = pgnTagsInForce(withSide(sidesPlayed, engineSide));
+    tags.baseSeconds = wbClock.baseSeconds;
+    tags.incrementSeconds = wbClock.incrementSeconds;
+    return tags;
+}
+
 // The search is stopped before the game is written: the engine thread records
 // its own moves in the same game.
 void wbResult(std::string_view line) {
@@ -235,7 +245,7 @@ void wbResult(std::string_view line) {
     gameResult = code == "1-0" ? WhiteWins : code == "0-1" ? BlackWins : Draw;
     if (currentPosition.ply > LoggedGameMinPly && getBoolSetting(activeSettings, "LogGames")) {
         pgnGameCounter++;
-        appendGameToPgnFile(WinBoardGamesFile, pgnGameCounter, pgnTagsInForce(withSide(sidesPlayed, engineSide)));
+        appendGameToPgnFile(WinBoardGamesFile, pgnGameCounter, loggedGameTags());
     }
     if (engineLost()) learnBook();
 }
@@ -340,6 +350,9 @@ LevelSetting parseLevel(std::string_view arguments) {
             readInt(time, minutes);
             level.minutes = float(minutes);
         }
+        // Counted whole: the minutes in single precision can fall a hair short.
+        int64_t base = int64_t(minutes) * 60 + seconds;
+        level.baseSeconds = int32_t(std::clamp<int64_t>(base, INT32_MIN, INT32_MAX));
     }
     double increment = 0;
     if (words.size() >= 3 && readDouble(words[2], increment) && isUsableClockValue(increment))

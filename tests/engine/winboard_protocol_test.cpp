@@ -27,16 +27,23 @@ TEST(WinBoardParsing, LevelCommand) {
         const char* arguments;
         int32_t moves;
         float minutes, increment;
+        int32_t baseSeconds;  // what the game log gives
     };
     const Case cases[] = {
-        {"40 5 0", 40, 5.0f, 0.0f},  {"0 2:30 1", 0, 2.5f, 1.0f}, {"0 0:05 0.1", 0, 5 * 0.016666668f, 0.1f},
-        {"30 1", 30, 1.0f, 0.0f},    {"", 0, 0.0f, 0.0f},
+        {"40 5 0", 40, 5.0f, 0.0f, 300},
+        {"0 2:30 1", 0, 2.5f, 1.0f, 150},
+        {"0 0:05 0.1", 0, 5 * 0.016666668f, 0.1f, 5},
+        {"30 1", 30, 1.0f, 0.0f, 60},
+        {"", 0, 0.0f, 0.0f, 0},
+        // The minutes in single precision come to a hair below 5459 seconds.
+        {"0 90:59 0", 0, 90.0f + 59 * 0.016666668f, 0.0f, 5459},
     };
     for (const Case& c : cases) {
         LevelSetting level = parseLevel(c.arguments);
         EXPECT_EQ(level.movesPerPeriod, c.moves) << c.arguments;
         EXPECT_FLOAT_EQ(level.minutes, c.minutes) << c.arguments;
         EXPECT_FLOAT_EQ(level.incrementSeconds, c.increment) << c.arguments;
+        EXPECT_EQ(level.baseSeconds, c.baseSeconds) << c.arguments;
     }
 }
 

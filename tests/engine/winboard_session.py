@@ -17,6 +17,12 @@ from session_support import Board, Checks, EngineProcess, lines_until, private_c
 THINKING = re.compile(r"^-?\d+ -?\d+ \d+ \d+ ")
 MATE_IN_ONE_FEN = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"
 SETBOARD_FEN = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"
+# A logged game's time control is the last "level": base seconds + increment.
+LOGGED_LEVELS = [
+    ("level 0 5 3", "300+3.0"),
+    ("level 0 0:30 0", "30+0.0"),
+    ("level 40 90:59 0.5", "5459+0.5"),
+]
 
 
 def is_move(line):
@@ -191,6 +197,15 @@ def run(program, suffix):
         pgn = os.path.join(workdir, "WinboardGames.pgn")
         text = open(pgn).read() if os.path.exists(pgn) else ""
         checks.check("result logs the game with round 1", '[Round "1"]' in text and "1-0" in text, text[:300])
+        checks.check("the logged game gives the level's time control", '[TimeControl "60+0.0"]' in text, text[:300])
+        for round_number, (level, time_control) in enumerate(LOGGED_LEVELS, start=2):
+            for command in ("new", "force", level, "e2e4", "e7e5", "g1f3", "result 1/2-1/2"):
+                s.send(command)
+            s.ping("ping after the game under %s" % level, 20 + round_number)
+            last = open(pgn).read().split("[Event ")[-1] if os.path.exists(pgn) else ""
+            checks.check("the game logged after %s gives TimeControl %s" % (level, time_control),
+                         '[Round "%d"]' % round_number in last and '[TimeControl "%s"]' % time_control in last,
+                         last[:300])
 
         code = s.engine.close(timeout=20)
         checks.check("quit ends the program with status 0", code == 0, "status %r" % code)
