@@ -650,7 +650,8 @@ bool readToNextGame(PgnGameReader& reader, MovetextSink& sink, MovetextWords& wo
 
 void readPgnTags(PgnHeader& header, char* line, std::FILE* file, int lineSize) {
     if (!line || !file || lineSize < 2) return;
-    TextReadPlace place{lineIsComplete(line)};  // the line in the buffer was read already
+    // The line in the buffer was read already; a mark may stand where the next one begins.
+    TextReadPlace place{lineIsComplete(line)};
     while (line[0] == '[') {
         readTagLine(header, line);
         if (!lineIsComplete(line)) skipRestOfLine(file, place);
