@@ -7,9 +7,15 @@
 #include <cstring>
 
 #include "chess/make_move.h"
+#include "common/decimal_text.h"
 #include "common/run_mode.h"
 
 namespace {
+
+// Fields are parted by spaces or tabs (position lists written by other
+// programs use either).
+bool isFieldBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr const char* FieldBlanks = " \t";
 
 int pieceCodeOfLetter(char c) {
     const char* p = std::strchr("PNBRQK  pnbrqk", c);
@@ -49,12 +55,12 @@ BoardRead readBoard(Position& pos, const char* text, size_t length, size_t& i, i
             }
             square += c - '0';
             inRank += c - '0';
-        } else if (c == '/' || c == ' ') {
+        } else if (c == '/' || isFieldBlank(c)) {
             if (inRank != 0 && inRank != 8) {
                 read.fault = rankFault(rowOf(square));
                 return read;
             }
-            if (c == ' ') break;  // the board field ends
+            if (c != '/') break;  // the board field ends
             if (inRank == 0) square += 8;  // an empty rank field
             inRank = 0;
         } else if (int code = pieceCodeOfLetter(c); code >= 0) {
@@ -130,9 +136,10 @@ std::string readEnPassant(Position& pos, std::string_view field) {
 std::string readHalfMoveClock(Position& pos, std::string_view field) {
     pos.ply = 0;  // the full-move number is not used
     if (field.empty() || field[0] < '0' || field[0] > '9') return {};
-    // A position line of four fields may end with its game's result: that is
-    // the line's target, read by the result reader, and no clock.
+    // A position line of four fields may end with its target, its game's
+    // result or a score ("0.25"): the label readers read it, and it is no clock.
     if (field == "1-0" || field == "0-1" || field == "1/2-1/2") return {};
+    if (field.find('.') != std::string_view::npos && wholeDecimalNumber(field)) return {};
     unsigned clock = 0;
     for (char c : field) {
         if (c < '0' || c > '9') return "The half-move clock must be a number.";
@@ -190,7 +197,7 @@ bool parseFen(Position& out, const char* text, size_t length, CastlingInfo& cast
     bool sideRead = false;
 
     size_t i = 0;
-    while (i < length && text[i] == ' ') i++;
+    while (i < length && isFieldBlank(text[i])) i++;
     BoardRead board = readBoard(pos, text, length, i, kingSquare);
     if (!board.fault.empty()) return refuse(invalid(board.fault), reason);
     for (int r = 0; r < 4; r++) scratchCastling.rookSquare[r] = NoSquare;
@@ -203,10 +210,10 @@ bool parseFen(Position& out, const char* text, size_t length, CastlingInfo& cast
     std::string_view rest(text + i, end - i);
     int fieldIndex = 0;
     while (!rest.empty() && fieldIndex < 4) {
-        size_t start = rest.find_first_not_of(' ');
+        size_t start = rest.find_first_not_of(FieldBlanks);
         if (start == std::string_view::npos) break;
         rest.remove_prefix(start);
-        size_t stop = rest.find(' ');
+        size_t stop = rest.find_first_of(FieldBlanks);
         std::string_view field = rest.substr(0, stop);
         rest.remove_prefix(stop == std::string_view::npos ? rest.size() : stop);
         std::string fault;

@@ -1,5 +1,6 @@
-// FEN, X-FEN and Shredder-FEN reading (EPD lines too: reading stops at ';') and
-// FEN writing. A text that does not read leaves the target untouched.
+// FEN, X-FEN and Shredder-FEN reading (EPD lines too: reading stops at ';';
+// fields may be parted by tabs) and FEN writing. A text that does not read
+// leaves the target untouched.
 #pragma once
 
 #include <cstddef>

@@ -334,6 +334,14 @@ void setHeaderDefaults(PgnHeader& header) {
     std::strcpy(header.timeControl, "X");
 }
 
+// No Result tag (the header keeps its default), or "*" there: the game's
+// termination marker gives its result, as for a game without tags. Every
+// reader of games (the book builder, the workbench, Load PGN) takes the
+// result from the header, so it is settled here once.
+bool resultLeftOpen(const PgnHeader& header) {
+    return std::strcmp(header.result, "X") == 0 || std::strcmp(header.result, "*") == 0;
+}
+
 bool isBlankOrControl(char c) { return c == ' ' || (unsigned char)c < 14; }
 
 // A game's movetext as it is read: kept within capacity - 1 bytes and
@@ -394,22 +402,24 @@ struct MovetextSink {
 // without ending them.
 bool isPassedOverLine(const char* line) { return line[0] == '%' || line[0] == ';'; }
 
+// The next piece of the file itself, or of the text when there is no file,
+// past the pieces held; its length, 0 at the end.
+size_t readFilePiece(PgnGameReader& reader, char* line, int lineSize) {
+    return reader.file ? readLinePiece(reader.file, reader.place, line, size_t(lineSize))
+                       : readLinePiece(reader.text, reader.place, line, size_t(lineSize));
+}
+
 // The next piece of the reader's file, or of its text when it has no file,
 // and whether it begins a line; false at the end, with the line left empty.
 bool readNextPiece(PgnGameReader& reader, char* line, int lineSize, bool& begins) {
     size_t read = 0;
-    if (reader.aheadNext < reader.ahead.size()) {
-        const std::string& piece = reader.ahead[reader.aheadNext++];
-        read = std::min(piece.size(), size_t(lineSize) - 1);
-        std::memcpy(line, piece.data(), read);
+    std::string held;
+    if (takeHeldPiece(reader.ahead, held)) {
+        read = std::min(held.size(), size_t(lineSize) - 1);
+        std::memcpy(line, held.data(), read);
         line[read] = 0;
-        if (reader.aheadNext == reader.ahead.size()) {
-            reader.ahead.clear();
-            reader.aheadNext = 0;
-        }
     } else {
-        read = reader.file ? readLinePiece(reader.file, reader.place, line, size_t(lineSize))
-                           : readLinePiece(reader.text, reader.place, line, size_t(lineSize));
+        read = readFilePiece(reader, line, lineSize);
     }
     if (read == 0) {
         line[0] = 0;
@@ -571,38 +581,27 @@ bool closesComment(const char* piece, int& depth) {
     return false;
 }
 
-bool opensGameAt(const char* piece, bool begins) { return begins && startsBracketLine(piece) && isPgnTagLine(piece); }
-
-// A tag line in a comment that is still open: the comment takes it when it
-// closes before the next tag line, and within a movetext buffer's length;
-// otherwise the comment is not closed and the tag line begins the next game.
-// The look stops at the next tag line, so each piece of a file is looked at
-// ahead at most once more, and what it holds stays within the buffer's
-// length. The pieces read ahead are given back to the reader. The reading
-// stands after the tags, at the line given (it begins a line).
+// A tag line in a comment that is still open: a comment that closes takes it,
+// and every other tag line it quotes, however many lines on; otherwise the
+// comment is not closed and the tag line begins the next game. The look goes
+// at most a movetext buffer's length past the line given (and the rest of a
+// piece): a comment that closes further on could not be kept whole in the
+// buffer, and counts as not closed. The pieces read ahead are held for the
+// reader with their brace balance, so each byte of the file is looked at
+// ahead once, however many tag lines the comment quotes or however many
+// games follow a comment that is never closed. The reading stands after the
+// tags, at the line given (it begins a line).
 bool commentClosesAhead(PgnGameReader& reader, const char* after, int depth) {
-    if (depth == 0) return true;
-    if (opensGameAt(after, true)) return false;
-    if (closesComment(after, depth)) return true;
-    bool atLineStart = reader.atLineStart;
-    std::vector<std::string> read;
-    size_t held = 0;
-    bool closes = false, begins = true;
+    if (depth == 0 || closesComment(after, depth)) return true;
+    if (commentClosesInHeld(reader.ahead, depth)) return true;
     char piece[PgnLineSize];
-    while (held < PgnMovetextSize && readNextPiece(reader, piece, int(sizeof piece), begins)) {
-        read.emplace_back(piece);
-        held += read.back().size();
-        if (opensGameAt(piece, begins)) break;
-        if (closesComment(piece, depth)) {
-            closes = true;
-            break;
-        }
+    while (reader.ahead.bytes < PgnMovetextSize) {
+        size_t read = readFilePiece(reader, piece, int(sizeof piece));
+        if (read == 0) return false;
+        holdPiece(reader.ahead, std::string(piece, read));
+        if (commentClosesInHeld(reader.ahead, depth)) return true;
     }
-    read.insert(read.end(), reader.ahead.begin() + std::ptrdiff_t(reader.aheadNext), reader.ahead.end());
-    reader.ahead = std::move(read);
-    reader.aheadNext = 0;
-    reader.atLineStart = atLineStart;
-    return closes;
+    return false;
 }
 
 // Reads lines into the sink up to the next game, which the reader keeps: its
@@ -632,7 +631,6 @@ bool readToNextGame(PgnGameReader& reader, MovetextSink& sink, MovetextWords& wo
             setHeaderDefaults(reader.next);
             reader.nextFirstLine = line + start;
             reader.nextFound = true;
-            reader.nextTagless = true;
             return true;
         }
         MovetextSink::Mark before = sink.mark();
@@ -646,7 +644,6 @@ bool readToNextGame(PgnGameReader& reader, MovetextSink& sink, MovetextWords& wo
             reader.next = tags;
             reader.nextFirstLine = line;
             reader.nextFound = true;
-            reader.nextTagless = false;
             return true;
         }
         // Bracket lines that open no game, or that a comment takes, stay in
@@ -660,7 +657,8 @@ bool readToNextGame(PgnGameReader& reader, MovetextSink& sink, MovetextWords& wo
 
 void readPgnTags(PgnHeader& header, char* line, std::FILE* file, int lineSize) {
     if (!line || !file || lineSize < 2) return;
-    TextReadPlace place{false};  // the line in the buffer was read already
+    // The line in the buffer was read already; a mark may stand where the next one begins.
+    TextReadPlace place{lineIsComplete(line)};
     while (line[0] == '[') {
         readTagLine(header, line);
         if (!lineIsComplete(line)) skipRestOfLine(file, place);
@@ -686,12 +684,10 @@ bool readNextPgnGame(PgnGameReader& reader, PgnHeader& header, char* movetext, s
     // belongs to the game; a tag line that repeats one of its tags begins the next.
     std::string first = std::move(reader.nextFirstLine);
     reader.nextFirstLine.clear();
-    bool tagless = reader.nextTagless;
     MovetextWords words(false);
     readToNextGame(reader, sink, words, first);
     words.finish();
-    // A game without tags has its result in its termination marker alone.
-    if (tagless && !words.result().empty())
+    if (!words.result().empty() && resultLeftOpen(header))
         copyTagValue(header.result, sizeof header.result, words.result());
     sink.endAtWholeWord();
     reader.movetextLost = sink.lost;

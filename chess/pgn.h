@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chess/game_record.h"
+#include "chess/pgn_look_ahead.h"
 #include "chess/position.h"
 #include "chess/text_lines.h"
 
@@ -62,9 +63,10 @@ bool isPgnTagLine(const char* line);
 // One PGN file read game after game. A game's tag section is a run of lines
 // that start with '[' (blanks before it allowed) holding a tag line
 // (isPgnTagLine). A tag line after a game's movetext begins the next game
-// (unless it stands in a comment that closes before the next tag line: the
-// comment takes it), and so does a word after a game's termination marker: a game without tags,
-// whose Result is that of its marker. Escape lines ('%') and comment lines
+// (unless it stands in a comment that closes: the comment takes it, and every
+// tag line it quotes), and so does a word after a game's termination marker:
+// a game without tags. A game without a Result tag, or with "*" there, has
+// the result of its termination marker. Escape lines ('%') and comment lines
 // (';') among the tags are passed over, and so are blank lines before a tag
 // line that repeats none of the game's tags (one that repeats one begins the
 // next game). Reading a game reads ahead into the next game's start; the
@@ -77,12 +79,10 @@ struct PgnGameReader {
     bool nextFound = false;      // the next game's tags are read and kept below
     PgnHeader next{};
     std::string nextFirstLine;   // the line that ended those tags; it begins a line
-    bool nextTagless = false;    // the next game has no tags: nextFirstLine begins with its first word
     size_t movetextLost = 0;     // bytes of the last game's movetext past the buffer
     // Pieces read ahead to see whether a comment closes; they are read again
-    // before the file, from aheadNext on.
-    std::vector<std::string> ahead;
-    size_t aheadNext = 0;
+    // before the file. They hold at most a movetext buffer's length and a piece.
+    PgnLookAhead ahead;
 };
 // Reads the next game with all its tags into the header and its movetext into
 // the buffer (capacity bytes; no buffer keeps none). A movetext longer than the

@@ -19,13 +19,13 @@ struct MemoryBytes {
     void putBack(int) { text.at--; }
 };
 
-// Passes over a byte-order mark at the start of the file. The bytes of a
-// mark that breaks off are text: those that matched are held (at most two),
-// the byte that did not match stays in the file.
+// After the first byte of a line, which is the mark's first: passes over the
+// rest of a byte-order mark and gives the byte after it. The bytes of a mark
+// that breaks off are text: those that matched are held (at most two) and
+// the first of them is given; the byte that did not match stays in the file.
 template <class Bytes>
-void passByteOrderMark(Bytes& in, TextReadPlace& place) {
-    place.atFileStart = false;
-    unsigned char matched = 0;
+int passByteOrderMark(Bytes& in, TextReadPlace& place) {
+    unsigned char matched = 1;
     while (matched < sizeof ByteOrderMark) {
         int c = in.get();
         if (c == ByteOrderMark[matched]) {
@@ -35,16 +35,21 @@ void passByteOrderMark(Bytes& in, TextReadPlace& place) {
         if (c != EOF) in.putBack(c);
         for (unsigned char i = 0; i < matched; i++) place.held[i] = ByteOrderMark[i];
         place.heldCount = matched;
-        place.heldRead = 0;
-        return;
+        place.heldRead = 1;
+        return place.held[0];
     }
+    return in.get();
 }
 
+// The first byte of a line is looked at for a mark; the byte after a mark
+// begins no line, so a second mark is text.
 template <class Bytes>
 int nextByte(Bytes& in, TextReadPlace& place) {
-    if (place.atFileStart) passByteOrderMark(in, place);
     if (place.heldRead < place.heldCount) return place.held[place.heldRead++];
-    return in.get();
+    int c = in.get();
+    if (!place.atLineStart) return c;
+    place.atLineStart = false;
+    return c == ByteOrderMark[0] ? passByteOrderMark(in, place) : c;
 }
 
 // The next character of the text: every line end reads as '\n' and a NUL as a
@@ -53,10 +58,13 @@ template <class Bytes>
 int nextTextChar(Bytes& in, TextReadPlace& place) {
     int c = nextByte(in, place);
     if (c == 0) return ' ';
-    if (c != '\r') return c;
-    int next = in.get();
-    if (next != '\n' && next != EOF) in.putBack(next);
-    return '\n';
+    if (c == '\r') {
+        int next = in.get();
+        if (next != '\n' && next != EOF) in.putBack(next);
+        c = '\n';
+    }
+    if (c == '\n') place.atLineStart = true;
+    return c;
 }
 
 template <class Bytes>

@@ -2,7 +2,8 @@
 // position lists, FEN lists, text weights, settings files and line counts; a
 // text held in memory (a paste) is read by the same rules.
 // A line ends at LF, at CR LF or at a lone CR, so files written on any system
-// read the same; a UTF-8 byte-order mark before the first line is passed over;
+// read the same; a UTF-8 byte-order mark at the start of a line is passed over
+// (files saved with one and joined end to end carry it before later lines);
 // a NUL byte reads as a blank, so that it neither ends its line's text early
 // nor makes the rest of the line pass for the next one.
 #pragma once
@@ -12,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-// Where a reader stands in its file: only before the first byte can a
-// byte-order mark stand. A reader that starts in the middle of a file, after
-// lines read elsewhere, starts with atFileStart false.
+// Where a reader stands in its file: only at the start of a line can a
+// byte-order mark stand. A reader that starts within a line, after bytes
+// read elsewhere, starts with atLineStart false.
 struct TextReadPlace {
-    bool atFileStart = true;
+    bool atLineStart = true;
     // The bytes of a mark that broke off are text, still to be read.
     unsigned char held[2] = {};
     unsigned char heldCount = 0, heldRead = 0;

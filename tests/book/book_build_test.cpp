@@ -117,6 +117,33 @@ TEST_F(BookBuild, ResultsCountForTheMover) {
     }
 }
 
+// A game without a Result tag, or with "*" there, has the result of its
+// termination marker; a Result tag that gives one is kept.
+TEST_F(BookBuild, GamesWithoutAResultTakeTheirMarkers) {
+    struct Case {
+        const char* what;
+        std::string text;
+        int whiteWins, whiteDraws, whiteLosses;
+    };
+    const std::string tags = "[Event \"e\"]\n[White \"a\"]\n[Black \"b\"]\n";
+    const std::vector<Case> cases = {
+        {"no Result tag, 1-0", tags + "\n1. e4 e5 1-0\n", 1, 0, 0},
+        {"no Result tag, 0-1", tags + "\n1. e4 e5 0-1\n", 0, 0, 1},
+        {"* in the Result tag, 1/2-1/2", tags + "[Result \"*\"]\n\n1. e4 e5 1/2-1/2\n", 0, 1, 0},
+        {"a Result tag that gives one", tags + "[Result \"0-1\"]\n\n1. e4 e5 1-0\n", 0, 0, 1},
+        {"no Result tag and no marker", tags + "\n1. e4 e5\n", 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        createOpeningBook();
+        EXPECT_EQ(buildBookFromPgn(writePgn("markers.pgn", c.text + c.text)), 2) << c.what;
+        const BookEntry* white = findBookEntry(book(), bookKeyOf(after("e4")));
+        ASSERT_NE(white, nullptr) << c.what;
+        EXPECT_EQ((std::vector<int>{white->wins, white->draws, white->losses}),
+                  (std::vector<int>{2 * c.whiteWins, 2 * c.whiteDraws, 2 * c.whiteLosses}))
+            << c.what;
+    }
+}
+
 TEST_F(BookBuild, GamesAreReadOneAfterAnotherWithTheirOwnResults) {
     std::string text = pgnGame("1-0", "1. e4 e5 2. Nf3 ") + pgnGame("0-1", "1. e4 c5 ") +
                        pgnGame("1/2-1/2", "1. d4 d5 ") + pgnGame("1-0", "1. e4 e5 ");

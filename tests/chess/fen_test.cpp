@@ -30,6 +30,11 @@ TEST(Fen, ClockFieldsAndPly) {
         {"4k3/8/8/8/8/8/8/4K3 w - - 300 80", 0, 255, "4k3/8/8/8/8/8/8/4K3 w - - 255 1"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 65636 1", 0, 255, "4k3/8/8/8/8/8/8/4K3 w - - 255 1"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999999 1", 0, 255, "4k3/8/8/8/8/8/8/4K3 w - - 255 1"},
+        // A target in the clock's place is no clock; tabs part fields as spaces do.
+        {"8/8/8/8/8/8/8/K6k b - - 0.25", 0, 0, "8/8/8/8/8/8/8/K6k b - - 0 1"},
+        {"8/8/8/8/8/8/8/K6k b - - 0.5 ; c9 \"1-0\";", 0, 0, "8/8/8/8/8/8/8/K6k b - - 0 1"},
+        {"\t8/8/8/8/8/8/8/K6k\tb\t-\t-\t3\t1\t0.5", 0, 3, "8/8/8/8/8/8/8/K6k b - - 3 1"},
+        {"8/8/8/8/8/8/8/K6k\tb\t-\t-", 1, 0, "8/8/8/8/8/8/8/K6k b - - 0 1"},
         // Each separator with no square since the one before it is an empty rank.
         {"   rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq -", 0, 0, StartFen},
     };
@@ -177,6 +182,8 @@ TEST(Fen, GarbageIsRefusedWithItsReason) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e9 0 1",
          "Not a valid Position (The en-passant field must be - or a square.)"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 1x 1",
+         "Not a valid Position (The half-move clock must be a number.)"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0.5x 1",
          "Not a valid Position (The half-move clock must be a number.)"},
         {"4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "Not a valid Position (King can be captured.)"},
         {"4k3/8/8/8 w - - 0 1", "Not a valid Position, not enough squares"},

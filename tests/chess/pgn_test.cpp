@@ -473,7 +473,7 @@ TEST(PgnFile, EveryGameIsReadWithAllItsTags) {
         std::string event, fen;
         size_t moves;
         std::string variant = {};
-        std::string result = "X";
+        std::string result = "*";  // a game without a Result tag has its marker's
     };
     struct Case {
         const char* what;
@@ -508,7 +508,7 @@ TEST(PgnFile, EveryGameIsReadWithAllItsTags) {
         {"blank lines among the tags, then a game without movetext",
          "[Event \"1\"]\n\n\n[White \"w\"]\n\n[Event \"2\"]\n\n[FEN \"" + Fen +
              "\"]\n\n1. Kd2 *\n\n[White \"w\"]\n\n1. e4 *\n",
-         {{"1", "", 0}, {"2", Fen, 1}, {"", "", 1}}},
+         {{"1", "", 0, "", "X"}, {"2", Fen, 1}, {"", "", 1}}},
         {"a bracket line that opens no game",
          "[Event \"1\"]\n\n1. e4\n[%clk 0:01]\ne5 2. Nf3 *\n\n[Event \"2\"]\n\n1. d4 *\n",
          {{"1", "", 3}, {"2", "", 1}}},
@@ -518,13 +518,17 @@ TEST(PgnFile, EveryGameIsReadWithAllItsTags) {
         {"set-up games as the program copies them, without results",
          "[FEN \"" + PawnFen + "\"]\n[SetUp \"1\"]\n\n1. e2-e4  Ke8-d7 \n2. Ke1-d2 \n[FEN \"" + Fen +
              "\"]\n[SetUp \"1\"]\n\n1. Ke1-d2 \n",
-         {{"", PawnFen, 3}, {"", Fen, 1}}},
+         {{"", PawnFen, 3, "", "X"}, {"", Fen, 1, "", "X"}}},
         {"lichess's variant games, a Variant tag each",
          "[Variant \"Antichess\"]\n\n1. e3 b5 2. Bxb5 *\n\n[Variant \"Antichess\"]\n\n1. g3 *\n\n[Event \"c\"]\n\n1. d4 *\n",
          {{"", "", 3, "Antichess"}, {"", "", 1, "Antichess"}, {"c", "", 1}}},
         {"indented tags and blanks around their names",
          "[Event \"a\"]\n\n1. e4 *\n  [Event \"b\"]\n\n1. d4 *\n[ Event \"c\" ]\n\n1. c4 c5 *\n",
          {{"a", "", 1}, {"b", "", 1}, {"c", "", 2}}},
+        {"no Result tag, or * there: the marker gives the result; a Result tag that gives one stays",
+         "[Event \"a\"]\n[White \"w\"]\n[Black \"b\"]\n\n1. e4 1-0\n\n[Event \"b\"]\n[Result \"*\"]\n\n1. d4 0-1\n\n"
+         "[Event \"c\"]\n[Result \"1/2-1/2\"]\n\n1. c4 1-0\n\n[Event \"d\"]\n\n1. Nf3 {0-1} Nf6 (1... d5 1-0) *\n",
+         {{"a", "", 1, "", "1-0"}, {"b", "", 1, "", "0-1"}, {"c", "", 1, "", "1/2-1/2"}, {"d", "", 2, "", "*"}}},
         {"a game without tags after a tagged one",
          "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 1-0\n\n1. d4 0-1\n",
          {{"a", "", 1, "", "1-0"}, {"", "", 1, "", "0-1"}}},
@@ -602,8 +606,8 @@ TEST(PgnFile, TagsFillTheHeaderWithinTheirFields) {
     EXPECT_EQ(header.plyCount, 12);
     EXPECT_EQ(header.timeForfeit, 1);
 
-    // Defaults for the tags a game lacks.
-    writeFile(path, "[Event \"Bare\"]\n\n1. e4 *\n");
+    // Defaults for the tags a game lacks (without a marker, none gives the Result).
+    writeFile(path, "[Event \"Bare\"]\n\n1. e4\n");
     ASSERT_EQ(readPgnGame(movetext.data(), openFile(path).get(), header, 1), 1);
     EXPECT_STREQ(header.white, "X");
     EXPECT_STREQ(header.black, "X");
@@ -683,7 +687,7 @@ TEST(PgnFile, TagValuesReadTheirEscapes) {
     EXPECT_STREQ(header.event, "The \"Open\" \\ 2024");
     EXPECT_STREQ(header.white, "O\"Kelly");
     EXPECT_STREQ(header.black, "C:\\games\\");
-    EXPECT_STREQ(header.result, "X");
+    EXPECT_STREQ(header.result, "*");  // the marker's, not the Annotator's "1-0"
     EXPECT_STREQ(movetext.data(), "1. e4 *\n");
 }
 
@@ -736,10 +740,10 @@ TEST(PgnFile, TagValuesAreReadAsUtf8OrOneByteACharacter) {
     }
 }
 
-// A tag line in a comment that spans lines belongs to the comment when the
-// comment closes before the next tag line; a comment still open there is cut
-// by it, as a comment never closed is. Whatever is looked at to find the
-// close is read again as the file goes on.
+// Tag lines in a comment that spans lines belong to the comment when it
+// closes, however many it quotes; a comment that never closes (or not within
+// a movetext buffer's length) is cut by the next tag line. Whatever is looked
+// at to find the close is read again as the file goes on.
 TEST(PgnFile, TagLinesInACommentThatClosesStayInIt) {
     const std::string game2 = "\n[Event \"2\"]\n[Result \"*\"]\n\n1. d4 {fine} d5 *\n";
     const std::string longPiece = std::string(PgnLineSize - 1, 'x');  // a later piece of the line begins no line
@@ -773,8 +777,14 @@ TEST(PgnFile, TagLinesInACommentThatClosesStayInIt) {
         {"a comment not closed before the file's end", start + "[Annotator \"A\"]\nno close\n",
          {{"1", cut1, false}, {"", 0, false}}},
         {"a comment that closes only after the next tag line",
-         start + "[Annotator \"A\"]\ntext\n[Event \"2\"]\n\n1. d4 } d5 *\n",
-         {{"1", cut1, false}, {"", 0, true}, {"2", 2, true}}},
+         start + "[Annotator \"A\"]\ntext\n[Event \"2\"]\n\n1. d4 } d5 *\n", {{"1", 4, true}}},
+        {"text between two quoted tag lines",
+         "[Event \"1\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 {The same line was played in\n[Event \"Club championship\"]\n"
+         "and later in\n[Event \"Winter open\"]\nwith the same result.} 3... a6 4. Ba4 Nf6 5. O-O 1-0\n" + game2,
+         {{"1", 9, true}, {"2", 2, true}}},
+        {"a comment never closed, then a game whose comment quotes a tag line",
+         start + "no close\n[Event \"2\"]\n\n1. d4 {see\n[Event \"x\"]\n} d5 *\n" + game2,
+         {{"1", cut1, false}, {"2", 2, true}, {"2", 2, true}}},
         {"a comment that closes further on than a movetext buffer",
          start + "[Annotator \"A\"]\n" + std::string(2 * PgnMovetextSize, 'y') + "\n}" + game2,
          {{"1", cut1, false}, {"", 0, true}, {"2", 2, true}}},

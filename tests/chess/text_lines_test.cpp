@@ -1,5 +1,5 @@
-// The one text line reader: every kind of line end, the byte-order mark only
-// before the first line, NUL bytes as blanks, and lines longer than a piece.
+// The one text line reader: every kind of line end, the byte-order mark at
+// the start of any line, NUL bytes as blanks, and lines longer than a piece.
 #include "chess/text_lines.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +59,13 @@ const struct LineCase {
     {"mark that breaks off after one byte", "\xEF" "a\n", {"\xEF" "a"}, "\xEF" "a\n"},
     {"mark that breaks off after two bytes", "\xEF\xBB" "a\n", {"\xEF\xBB" "a"}, "\xEF\xBB" "a\n"},
     {"mark that breaks off at the end", "\xEF\xBB", {"\xEF\xBB"}, "\xEF\xBB"},
-    {"mark on a later line is text", "a\n" + Mark + "b\n", {"a", Mark + "b"}, "a\n" + Mark + "b\n"},
+    // Files saved with a mark and joined end to end.
+    {"mark on a later line", "a\n" + Mark + "b\n", {"a", "b"}, "a\nb\n"},
+    {"mark after a lone CR and after CR LF", "a\r" + Mark + "b\r\n" + Mark + "c", {"a", "b", "c"}, "a\nb\nc"},
+    {"mark before an empty later line", "a\n" + Mark + "\n" + Mark, {"a", ""}, "a\n\n"},
+    {"mark within a line is text", "a" + Mark + "b\n", {"a" + Mark + "b"}, "a" + Mark + "b\n"},
+    {"a second mark is text", Mark + Mark + "a\n", {Mark + "a"}, Mark + "a\n"},
+    {"mark that breaks off on a later line", "a\n\xEF\xBB" "b\n", {"a", "\xEF\xBB" "b"}, "a\n\xEF\xBB" "b\n"},
     {"NUL", "a\0b\nc\n"s, {"a b", "c"}, "a b\nc\n"},
     {"NUL before CR", "a\0\rb"s, {"a ", "b"}, "a \nb"},
 };
@@ -114,8 +120,8 @@ TEST(TextLines, LongLinesComeInPiecesAndTheirRestCanBeDropped) {
     EXPECT_EQ(readLinePiece(file.get(), place, piece, sizeof piece), 0u);
 }
 
-// A reader that starts after lines read elsewhere takes the bytes of a mark
-// as text: the mark stands only at the file's start.
+// A reader that starts within a line read elsewhere takes the bytes of a mark
+// as text: the mark stands only at a line's start.
 TEST(TextLines, AReaderInTheMiddleOfAFileKeepsTheMarkBytes) {
     FileHandle file = fileHolding(Mark + "a\n");
     TextReadPlace place{false};
@@ -129,11 +135,15 @@ TEST(TextLines, AReaderInTheMiddleOfAFileKeepsTheMarkBytes) {
 // bytes read as the rules say, and the whole lines are its lines.
 std::string readAsText(const std::string& bytes) {
     std::string text;
-    size_t i = bytes.compare(0, Mark.size(), Mark) == 0 ? Mark.size() : 0;
-    for (; i < bytes.size(); i++) {
+    bool lineStart = true;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        if (lineStart && bytes.compare(i, Mark.size(), Mark) == 0) i += Mark.size();
+        lineStart = false;
+        if (i >= bytes.size()) break;
         char c = bytes[i];
         if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
         text += c == '\r' ? '\n' : c == '\0' ? ' ' : c;
+        lineStart = c == '\r' || c == '\n';
     }
     return text;
 }
@@ -207,6 +217,38 @@ TEST(TextLines, GamesReadTheSameInEveryForm) {
         file.reset(std::fopen(path.c_str(), "r"));
         EXPECT_EQ(readPgnGame(movetext.data(), file.get(), header, 3), 2);
     }
+}
+
+// Files saved with a byte-order mark and joined end to end: the mark before a
+// later game's first tag hides neither that tag nor the game's start, and the
+// mark before a later position line leaves its position whole.
+TEST(TextLines, FilesJoinedEndToEndKeepEveryFirstLine) {
+    initChessOnce();
+    const std::string fen = "4k3/8/8/8/8/8/8/4K2R w K - 0 1";
+    const std::string games = Mark + "[Event \"a\"]\n\n1. e4 e5 1-0\n" + Mark + "[FEN \"" + fen +
+                              "\"]\n[SetUp \"1\"]\n\n1. O-O Kd7 *\n" + Mark + "[White \"c\"]\n\n1. d4 0-1\n";
+    std::string path = writeFile("joined.pgn", games);
+    std::vector<char> movetext(PgnMovetextSize);
+    PgnHeader header;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+    ASSERT_EQ(readPgnGame(movetext.data(), file.get(), header, 2), 2);
+    EXPECT_STREQ(header.fen, fen.c_str());
+    EXPECT_NE(std::string(movetext.data()).find("1. O-O Kd7 *"), std::string::npos) << movetext.data();
+    file.reset(std::fopen(path.c_str(), "r"));
+    ASSERT_EQ(readPgnGame(movetext.data(), file.get(), header, 3), 3);
+    EXPECT_STREQ(header.white, "c");
+    file.reset(std::fopen(path.c_str(), "r"));
+    EXPECT_EQ(readPgnGame(movetext.data(), file.get(), header, 4), 3);
+
+    std::string positions = writeFile("joined.epd", Mark + "8/8/8/8/8/8/8/K6k w - - 1-0\n" + Mark +
+                                                         "8/5k2/8/8/8/2R5/5K2/8 b - - 0 1 0-1\r\n");
+    PositionList list{};
+    allocatePositionList(list, 10);
+    list.count = 0;
+    loadEpdFile(list, positions.c_str());
+    ASSERT_EQ(list.count, 2);
+    EXPECT_STREQ(list.records[1].text, "8/5k2/8/8/8/2R5/5K2/8 b - - 0 1 0-1");
+    EXPECT_NE(list.records[1].position.occupied, 0u);
 }
 
 // Position lists take one record per line, its text without the line end.

@@ -616,7 +616,7 @@ TEST_F(GuiClipboard, AGameLongerThanTheRecordEndsAtTheRecordsLastMove) {
          },
          "Transcript Pasted\n" + cut},
         {"loaded", [&](GuiClipboard&) { ASSERT_EQ(loadPgnGame(path, 1), 1); },
-         "Game 1\nEvent: long\nTime Control: X\nWhite: X\nBlack: X\nResult: X\n" + cut},
+         "Game 1\nEvent: long\nTime Control: X\nWhite: X\nBlack: X\nResult: *\n" + cut},
     };
     for (const Case& c : cases) {
         onMenuCommand(IDM_NEW_GAME);

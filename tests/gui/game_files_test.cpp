@@ -327,6 +327,7 @@ TEST_F(GuiGameFiles, AResultWordAfterThePositionIsTheLinesTarget) {
 TEST_F(GuiGameFiles, LoadEpdShowsTheTargetsThatTheToolReads) {
     const std::string white = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -";
     const std::string black = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R b KQkq -";
+    const std::string tabbed = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R\tw\tKQkq\t-";
     struct Line {
         std::string text;
         std::optional<float> target;
@@ -344,6 +345,11 @@ TEST_F(GuiGameFiles, LoadEpdShowsTheTargetsThatTheToolReads) {
         {white + " 0 1 \"0.750\";", 0.75f},
         {white + "; 1-0", 1.0f},
         {white + " 0 1 0.55x", std::nullopt, true},
+        // A bare target right after the four fields, and fields parted by tabs.
+        {white + " 0.25", 0.25f},
+        {white + " 0.5 ; c9 \"1-0\";", 1.0f},
+        {tabbed + "\t0\t1\t\"0.750\";", 0.75f},
+        {tabbed + "\t0.25", 0.25f},
     };
     std::string text;
     for (const Line& line : lines) text += line.text + "\n";

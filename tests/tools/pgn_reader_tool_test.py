@@ -4,9 +4,10 @@ numbers, blank lines among a game's tags, and games that cannot be read
 whole (a FEN tag that does not read, a game of another variant than chess, a
 variation, comment or bracket left open, a movetext longer than the reader's
 buffer), each of which is named with what of it was lost; a tag line in a
-comment that closes, which stays in its game; games whose tags are none of
-the usual ones, games without tags, null moves written as zeros
-and losses on time written with a capital.
+comment that closes, which stays in its game however many it quotes; games
+whose tags are none of the usual ones, games without tags, games without a
+Result tag, files joined with their byte-order marks, null moves written as
+zeros and losses on time written with a capital.
 
 Usage: pgn_reader_tool_test.py VELKIN-TOOL CASE"""
 
@@ -170,6 +171,58 @@ def tag_lines_in_a_comment_stay_in_it(tool, work, c):
     c.check(book_moves(tool, book, AFTER_NC6) == ["f1b5"], "3. Bb5 after the comment is in the book", result)
 
 
+def tag_lines_quoted_with_text_between_stay_in_the_comment(tool, work, c):
+    pgn = os.path.join(work, "games.pgn")
+    book = os.path.join(work, "out.obk")
+    write(pgn, '[Event "a"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 {The same line was played in\n'
+               '[Event "Club championship"]\nand later in\n[Event "Winter open"]\nwith the same result.} '
+               '3... a6 4. Ba4 Nf6 5. O-O 1-0\n\n' + game("1. d4 d5 *"))
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "book-build: exit 0", result)
+    c.check(result.stdout.startswith("2 games 11 positions"), "two games of nine and two plies", result)
+    c.check(result.stderr == "", "both games are read whole", result)
+    c.check(book_moves(tool, book, AFTER_NC6) == ["f1b5"], "3. Bb5 before the comment is in the book", result)
+
+
+# Files saved with a byte-order mark (as Notepad saves them) and joined with
+# cat: the mark before a later game's first tag hides neither the tag nor,
+# for a FEN tag, the game's start.
+def files_joined_with_cat_keep_every_first_tag(tool, work, c):
+    mark = "\ufeff"
+    castle_fen = "4k3/8/8/8/8/8/8/4K2R w K - 0 1"
+    files = [
+        '[Event "a"]\n[Result "1-0"]\n\n1. e4 e5 1-0\n',
+        '[FEN "%s"]\n[SetUp "1"]\n\n1. O-O Kd7 *\n' % castle_fen,
+        '[White "w"]\n\n1. d4 d5 0-1\n',
+    ]
+    pgn = os.path.join(work, "joined.pgn")
+    with open(pgn, "w", encoding="utf-8") as f:
+        f.write("".join(mark + text for text in files))
+    book = os.path.join(work, "out.obk")
+    result = run(tool, ["book-build", book, pgn])
+    c.check(result.returncode == 0, "book-build: exit 0", result)
+    c.check(result.stderr == "", "every game is read whole", result)
+    c.check(result.stdout.startswith("3 games 6 positions"), "three games of two plies", result)
+    c.check(book_moves(tool, book, castle_fen) == ["e1g1"], "the second game starts at its FEN", result)
+
+
+# Games with tags but no Result tag (or "*" there) take the result of the
+# marker that ends their moves, as games without tags do.
+def games_without_a_result_tag_take_their_markers(tool, work, c):
+    pgn = os.path.join(work, "games.pgn")
+    epd = os.path.join(work, "scored.epd")
+    tags = '[Event "e"]\n[White "w"]\n[Black "b"]\n%s\n'
+    write(pgn, tags % "" + "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 1-0\n\n"
+          + tags % '[Result "*"]\n'
+          + "1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O 6. Nf3 Nbd7 7. Rc1 c6 8. Bd3 dxc4 0-1\n")
+    result = run(tool, ["score-epd", pgn, epd, "1", "1", "--qsearch-only", "--picks", "2", "--seed", "3"])
+    c.check(result.returncode == 0, "score-epd: exit 0", result)
+    lines = open(epd).read().splitlines() if os.path.exists(epd) else []
+    labels = [line.split('"')[1] for line in lines]
+    c.check(labels == ["1.000", "1.000", "0.000", "0.000"], "each game's positions carry its marker: %r" % labels,
+            result)
+
+
 def an_unclosed_bracket_is_named(tool, work, c):
     pgn = os.path.join(work, "games.pgn")
     book = os.path.join(work, "out.obk")
@@ -294,6 +347,9 @@ CASES = {
     "GamesWithoutTagsAreGames": games_without_tags_are_games,
     "ZerosAreTheNullMove": zeros_are_the_null_move,
     "ALossOnTimeIsOneInAnyCase": a_loss_on_time_is_one_in_any_case,
+    "TagLinesQuotedWithTextBetweenStayInTheComment": tag_lines_quoted_with_text_between_stay_in_the_comment,
+    "FilesJoinedWithCatKeepEveryFirstTag": files_joined_with_cat_keep_every_first_tag,
+    "GamesWithoutAResultTagTakeTheirMarkers": games_without_a_result_tag_take_their_markers,
 }
 
 
