@@ -42,12 +42,6 @@ struct SystemError {
 // The system's own words for the error's code, as strerror gives them.
 std::string systemErrorReason(const SystemError& error);
 
-enum class FileCheck { Missing, SizeUnknown, Found };
-// Opens an existing regular file for reading (others may read it too), reads
-// its size and closes it again. Something there that is not a file on a disk
-// (a FIFO, a device) has no size to read: SizeUnknown.
-FileCheck checkFile(const std::string& path, uint64_t& size);
-
 // Moves a file onto another name in the same directory, replacing the file of
 // that name in one step: readers see the old file or the new one, never a part.
 bool replaceFile(const std::string& from, const std::string& to, SystemError& error);

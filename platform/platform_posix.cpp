@@ -67,22 +67,6 @@ int openRegularFile(const std::string& path, struct stat& info, bool& statFailed
 
 }  // namespace
 
-// A FIFO or a device at the path is there but is no file with a size: it is
-// told apart from a missing file without being opened, as an open could wait
-// or have effects. A directory counts as missing, as it does on Windows.
-FileCheck checkFile(const std::string& path, uint64_t& size) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return FileCheck::Missing;
-    if (!S_ISREG(info.st_mode)) return FileCheck::SizeUnknown;
-    bool statFailed;
-    int fd = openRegularFile(path, info, statFailed);
-    if (fd < 0) return FileCheck::Missing;
-    close(fd);
-    if (statFailed) return FileCheck::SizeUnknown;
-    size = uint64_t(info.st_size);
-    return FileCheck::Found;
-}
-
 MapStatus mapFileReadOnly(const std::string& path, MappedFile& out, SystemError& error) {
     struct stat info;
     bool statFailed;

@@ -49,17 +49,6 @@ HANDLE openForReading(const std::string& path) {
 
 }  // namespace
 
-FileCheck checkFile(const std::string& path, uint64_t& size) {
-    HANDLE file = openForReading(path);
-    if (file == INVALID_HANDLE_VALUE) return FileCheck::Missing;
-    LARGE_INTEGER length;
-    bool known = GetFileSizeEx(file, &length) != 0;
-    CloseHandle(file);
-    if (!known) return FileCheck::SizeUnknown;
-    size = uint64_t(length.QuadPart);
-    return FileCheck::Found;
-}
-
 MapStatus mapFileReadOnly(const std::string& path, MappedFile& out, SystemError& error) {
     HANDLE file = openForReading(path);
     if (file == INVALID_HANDLE_VALUE) return MapStatus::NotFound;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "common/run_mode.h"
+#include "platform/data_file_check.h"
 
 int32_t tablebaseMaxPieces = 0;
 std::mutex tablebaseMutex;
@@ -26,15 +27,6 @@ void reportError(const std::string& text) {
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
     postStatusMessage(text);
-}
-
-std::string format(const char* pattern, const std::string& a, const std::string& b) {
-    std::string text(pattern);
-    std::string::size_type at = text.find("%s");
-    text.replace(at, 2, a);
-    at = text.find("%s", at + a.size());
-    text.replace(at, 2, b);
-    return text;
 }
 
 std::string systemErrorText(const platform::SystemError& error, const char* pattern) {
@@ -123,16 +115,22 @@ std::string pathOf(const std::string& directory, const std::string& name, const 
     return directory + platform::PathSeparator + name + suffix;
 }
 
-// The first directory in which the file opens decides; a size that is not a
-// complete table (64-byte padding plus the 16-byte checksum) counts as absent.
-bool testTablebaseFile(const std::string& name, const char* suffix) {
+// The first directory with something at the file's name decides; a size that
+// is not a complete table (64-byte padding plus the 16-byte checksum) counts
+// as absent, and so does what is no file that can be read (a folder, a FIFO,
+// a device, a file without read access): each is named, never waited on.
+bool testTablebaseFile(const std::string& name, const char* suffix, std::vector<std::string>* faults) {
     for (const std::string& directory : tablebaseDirectories) {
-        uint64_t size = 0;
-        platform::FileCheck check = platform::checkFile(pathOf(directory, name, suffix), size);
-        if (check == platform::FileCheck::Missing) continue;
-        if (check == platform::FileCheck::Found && size % 64 == 16) return true;
-        reportError(format("Incomplete tablebase file %s%s\n", name, suffix));
-        std::printf("info string Incomplete tablebase file %s%s\n", name.c_str(), suffix);
+        platform::DataFileCheck check = platform::checkDataFile(pathOf(directory, name, suffix));
+        if (check.state == platform::DataFileState::Missing) continue;
+        if (check.state == platform::DataFileState::Readable && check.size % 64 == 16) return true;
+        std::string fault = "Incomplete tablebase file " + name + suffix;
+        if (faults) {
+            faults->push_back(fault);
+            return false;
+        }
+        reportError(fault + "\n");
+        std::printf("info string %s\n", fault.c_str());
         std::fflush(stdout);
         return false;
     }
@@ -166,8 +164,8 @@ void insertIntoRegistry(TablebaseKey key, TablebaseEntry* entry) {
     tablebaseRegistry[slot].entry.store(entry, std::memory_order_release);
 }
 
-void registerTablebase(const std::string& name) {
-    if (!testTablebaseFile(name, TableSuffix[Wdl])) return;
+void registerTablebase(const std::string& name, std::vector<std::string>* faults) {
+    if (!testTablebaseFile(name, TableSuffix[Wdl], faults)) return;
     MaterialCounts m = countsOfName(name);
     TablebaseKey key = tablebaseKeyOfCounts(m, false), key2 = tablebaseKeyOfCounts(m, true);
     bool hasPawns = m.count[0][ProbePawn] + m.count[1][ProbePawn] > 0;
@@ -183,8 +181,8 @@ void registerTablebase(const std::string& name) {
     entry->hasPawns = hasPawns;
     entry->symmetric = key == key2;
     entry->men = int(name.size()) - 1;
-    entry->hasDtm = testTablebaseFile(name, TableSuffix[Dtm]);
-    entry->hasDtz = testTablebaseFile(name, TableSuffix[Dtz]);
+    entry->hasDtm = testTablebaseFile(name, TableSuffix[Dtm], faults);
+    entry->hasDtz = testTablebaseFile(name, TableSuffix[Dtz], faults);
     for (auto& ready : entry->ready) ready.store(false, std::memory_order_relaxed);
     entry->material = m;
     entry->twoKingEncoding = false;
@@ -229,7 +227,7 @@ const std::vector<std::string>& tablebaseMaterialNames() {
 
 int registeredTablebaseCount(bool withPawns) { return withPawns ? pawnCount : pawnlessCount; }
 
-bool initTablebases(const std::string& paths) {
+bool initTablebases(const std::string& paths, std::vector<std::string>* faults) {
     static bool proberTablesBuilt = false;
     if (!proberTablesBuilt) {
         initProbeTables();
@@ -256,7 +254,7 @@ bool initTablebases(const std::string& paths) {
         }
     }
     clearRegistry();
-    for (const std::string& name : tablebaseMaterialNames()) registerTablebase(name);
+    for (const std::string& name : tablebaseMaterialNames()) registerTablebase(name, faults);
     tablebaseMaxPieces = maxWdlMen > maxDtmMen ? maxWdlMen : maxDtmMen;
     return true;
 }
@@ -298,7 +296,7 @@ bool mapTablebase(TablebaseEntry& entry, const std::string& name, TableKind kind
     if (status == platform::MapStatus::Failed) {
         // A refused mapping costs this table only; the search goes on without it.
         reportError(systemErrorText(error, "%s failed, error = %lu.\n") +
-                    format("Could not map %s%s into memory.\n", name, TableSuffix[kind]));
+                    "Could not map " + name + TableSuffix[kind] + " into memory.\n");
         return false;
     }
     bool magicOk = file.size >= 4 && (uint32_t(file.data[0]) | uint32_t(file.data[1]) << 8 |

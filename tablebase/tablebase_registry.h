@@ -47,8 +47,11 @@ extern std::mutex tablebaseMutex;
 extern std::vector<std::string> tablebaseDirectories;
 
 // (Re)initialises everything for a ';'-separated directory list; "" and
-// "<empty>" mean no tables. Only while no thread probes.
-bool initTablebases(const std::string& paths);
+// "<empty>" mean no tables. Only while no thread probes. A file at a table's
+// name that cannot be used ("Incomplete tablebase file KRvK.rtbw") goes to
+// the error stream and, as an "info string", to standard output; with `faults`
+// each such line is handed to the caller instead.
+bool initTablebases(const std::string& paths, std::vector<std::string>* faults = nullptr);
 
 // The slot under which the key is registered, or null; a dropped slot counts as none.
 RegistrySlot* findTablebaseSlot(TablebaseKey key);

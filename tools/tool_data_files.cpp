@@ -1,11 +1,15 @@
-// The tool's loading of the nets and the tablebase folders.
+// The tool's loading of the nets, the bitbases and the tablebase folders.
 #include "tools/tool_data_files.h"
 
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 
+#include "chess/program_directory.h"
+#include "eval/bitbases/bitbase.h"
+#include "eval/bitbases/bitbase_archive.h"
 #include "eval/nets/net_registry.h"
+#include "eval/nets/weights_file.h"
 #include "platform/file_open.h"
 #include "platform/platform.h"
 #include "tablebase/tablebase_registry.h"
@@ -50,17 +54,36 @@ bool outputIsNoInput(const std::string& output, const std::vector<std::string>& 
     return true;
 }
 
-int loadNetsNamingFaults(const std::string& directory) {
+int loadNetsNamingFaults(const std::string& directory, std::vector<RejectedTextWeights>* rejected) {
     int fromText = 0;
     std::string problem;
-    int loaded = directory.empty() ? initNeuralNets(&fromText, &problem)
-                                   : initNeuralNetsIn(directory, &fromText, &problem);
+    int loaded = initNeuralNetsIn(directory.empty() ? programDirectory() : directory, &fromText, &problem, rejected);
     if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
     return loaded;
 }
 
+int loadBitbasesNamingFaults() {
+    std::string problem;
+    int loaded = loadEndgameBitbases(programDirectory(), &problem);
+    if (!problem.empty()) std::fprintf(stderr, "%s\n", problem.c_str());
+    return loaded;
+}
+
+std::vector<std::string> dataFilesBesideTheTool(bool withNets) {
+    const std::string directory = programDirectory();
+    std::vector<std::string> files{directory + "/" + BitbaseFileName};
+    if (!withNets) return files;
+    files.push_back(directory + "/" + WeightsFileName);
+    buildNeuralNets();
+    for (const NeuralNetBase* net : allRegisteredNets()) files.push_back(directory + "/" + net->weightsPath);
+    return files;
+}
+
 bool loadTablebaseFolders(const std::string& folders) {
-    initTablebases(folders);
+    // Named here once: the protocol's copy of each line is for an interface.
+    std::vector<std::string> faults;
+    initTablebases(folders, &faults);
+    for (const std::string& fault : faults) std::fprintf(stderr, "%s\n", fault.c_str());
     if (tablebaseDirectories.empty()) {
         std::fprintf(stderr, "no tablebase directory named in \"%s\"\n", folders.c_str());
         return false;

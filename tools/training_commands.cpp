@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -30,6 +31,7 @@
 #include "eval/material_table.h"
 #include "eval/nets/net_registry.h"
 #include "eval/nets/pawn_structure_net.h"
+#include "eval/nets/weights_file.h"
 #include "platform/file_open.h"
 #include "platform/file_write.h"
 #include "platform/interrupts.h"
@@ -60,20 +62,21 @@ struct EvaluationSetup {
     NetWeights nets = NetWeights::InForce;
     std::string netsDirectory;
     std::optional<std::string> syzygy;  // ';'-separated tablebase directories; none without tables
+    std::vector<RejectedTextWeights>* rejectedTextWeights = nullptr;  // when given, the refused files
 };
 
 // False, having said which, when a tablebase directory is not there: the
 // labels would silently lose the tables' results. A directory without tables
-// is named too, and so is a damaged weights file.
+// is named too, and so are a damaged weights file and bitbase container.
 bool loadEvaluation(const EvaluationSetup& setup) {
     initEvalParams();
     if (setup.nets == NetWeights::InForce)
-        loadNetsNamingFaults();
+        loadNetsNamingFaults({}, setup.rejectedTextWeights);
     else if (setup.nets == NetWeights::FromDirectory)
-        loadNetsNamingFaults(setup.netsDirectory);
+        loadNetsNamingFaults(setup.netsDirectory, setup.rejectedTextWeights);
     else
         buildNeuralNets();
-    loadEndgameBitbases(programDirectory());
+    loadBitbasesNamingFaults();
     initReductionTables();
     return !setup.syzygy || loadTablebaseFolders(*setup.syzygy);
 }
@@ -135,6 +138,13 @@ bool inputsAreReadable(const std::vector<std::string>& paths) {
     return true;
 }
 
+// The inputs with the data files beside the tool that the run's evaluation
+// reads: an output among them is refused as any input is.
+std::vector<std::string> withDataFiles(std::vector<std::string> inputs, bool withNets) {
+    for (std::string& file : dataFilesBesideTheTool(withNets)) inputs.push_back(std::move(file));
+    return inputs;
+}
+
 // The position net of the name; null (with a message) when there is none.
 ChessBaseNet* registeredNet(const std::string& name) {
     buildNeuralNets();
@@ -144,6 +154,18 @@ ChessBaseNet* registeredNet(const std::string& name) {
     for (ChessBaseNet* net : positionNets) std::fprintf(stderr, " %s", net->name.c_str());
     std::fprintf(stderr, "\n");
     return nullptr;
+}
+
+// The text weights files of the nets that are there but were refused, each
+// with why, as the tuner's log names them.
+void nameRefusedTextWeights(const std::vector<RejectedTextWeights>& rejected, const std::string& directory,
+                            std::initializer_list<const ChessBaseNet*> nets) {
+    for (const ChessBaseNet* net : nets) {
+        if (!net) continue;
+        for (const RejectedTextWeights& file : rejected)
+            if (file.path == directory + "/" + net->weightsPath)
+                std::fprintf(stderr, "Text weights \"%s\" not taken: %s\n", file.path.c_str(), file.reason.c_str());
+    }
 }
 
 // The lines of a scored position file that were left out, on standard error.
@@ -344,7 +366,7 @@ int makeSetCommand(int argc, char** argv) {
     set.outputName = tool.positional[0];
     set.inputFiles.assign(tool.positional.begin() + 1, tool.positional.end());
     std::vector<std::string> inputs = positionSetInputPaths(set);
-    if (!inputsAreReadable(inputs) || !outputIsNoInput(set.outputDir + set.outputName, inputs) ||
+    if (!inputsAreReadable(inputs) || !outputIsNoInput(set.outputDir + set.outputName, withDataFiles(inputs, true)) ||
         !loadScoringEvaluation(tool))
         return 1;
     return runSet(set, tool);
@@ -375,7 +397,7 @@ int scoreEpdCommand(int argc, char** argv) {
     set.outputName = argv[3];
     std::vector<std::string> inputs = positionSetInputPaths(set);
     if (!inputsAreReadable(inputs) || (readsGames(argv[2]) && !outputIsNoInput(argv[3], inputs)) ||
-        !loadScoringEvaluation(tool))
+        !outputIsNoInput(argv[3], dataFilesBesideTheTool(true)) || !loadScoringEvaluation(tool))
         return 1;
     return runSet(set, tool);
 }
@@ -387,7 +409,7 @@ int filterEpdCommand(int argc, char** argv) {
     ChessBaseNet* net = registeredNet(argv[2]);
     if (!net) return 2;
     std::vector<std::string> games(argv + 4, argv + argc);
-    if (!inputsAreReadable(games) || !outputIsNoInput(argv[3], games)) return 1;
+    if (!inputsAreReadable(games) || !outputIsNoInput(argv[3], withDataFiles(games, true))) return 1;
     for (const std::string& path : games) {
         if (countPgnGames(path) > 0) continue;
         std::fprintf(stderr, "no games in %s\n", path.c_str());
@@ -446,7 +468,7 @@ int exportTrainingCommand(int argc, char** argv) {
         for (const std::string& path : {net->structPath, net->dataPath, net->labelsPath}) outputs.push_back(root + path);
     if (!inputIsReadable(epd)) return 1;
     for (const std::string& output : outputs)
-        if (!outputIsNoInput(output, {epd})) return 1;
+        if (!outputIsNoInput(output, withDataFiles({epd}, false))) return 1;
     if (!loadEvaluation({NetWeights::None, {}, {}})) return 1;
     PositionList positions{};
     if (!allocateForLines(positions, epd)) return 1;
@@ -475,9 +497,11 @@ int netEvalCommand(int argc, char** argv) {
     if (argc < 4) return 2;
     ChessBaseNet* net = registeredNet(argv[3]);
     if (!net) return 2;
-    loadEvaluation({NetWeights::FromDirectory, argv[2], {}});
+    std::vector<RejectedTextWeights> rejected;
+    loadEvaluation({NetWeights::FromDirectory, argv[2], {}, &rejected});
     const ChessBaseNet* pawnNet = pawnNetOf(*net);
     if (!net->loadedFromText || (pawnNet && !pawnNet->loadedFromText)) {
+        nameRefusedTextWeights(rejected, argv[2], {net, pawnNet});
         std::fprintf(stderr, "no text weights for %s under %s\n", net->name.c_str(), argv[2]);
         return 1;
     }
@@ -497,7 +521,10 @@ int saveBinaryCommand(int argc, char** argv) {
     buildNeuralNets();
     std::vector<std::string> textWeights;
     for (const NeuralNetBase* net : allRegisteredNets()) textWeights.push_back(root + "/" + net->weightsPath);
-    if (!outputIsNoInput(out, textWeights)) return 1;
+    // The weights file in force is the one input it may replace.
+    std::vector<std::string> inputs = withDataFiles(textWeights, true);
+    inputs.erase(std::remove(inputs.begin(), inputs.end(), programDirectory() + "/" + WeightsFileName), inputs.end());
+    if (!outputIsNoInput(out, inputs)) return 1;
     loadEvaluation({NetWeights::InForce, {}, {}});
     int32_t written = saveBinaryWeights(out, root);
     std::string counts = reportWeightsOrigins(root);
@@ -526,6 +553,7 @@ int openingsCommand(int argc, char** argv) {
                                                      : readInt(argv[i + 1], argv[i], 0, 2000, maxScore);
         if (!read) return 2;
     }
+    if (!outputIsNoInput(argv[2], dataFilesBesideTheTool(false))) return 1;
     loadEvaluation({NetWeights::None, {}, {}});  // openings are judged by the hand-crafted evaluation alone
     Searcher searcher;
     if (!searcher.ready()) return 1;

@@ -119,7 +119,7 @@ int evalCommand(int argc, char** argv) {
     if (argc < 3) return 2;
     initEvalParams();  // before the position is read: it keeps piece-square sums
     loadNetsNamingFaults();
-    loadEndgameBitbases(programDirectory());
+    loadBitbasesNamingFaults();
     Position pos;
     if (!readPosition(argv[2], pos)) return 2;
     auto ctx = std::make_unique<EvalContext>();
@@ -141,7 +141,7 @@ int searchCommand(int argc, char** argv) {
     if (argc < 4 || !readInt(argv[2], "DEPTH", 1, MaxSearchDepth, depth)) return 2;
     initEvalParams();  // before the position is read: it keeps piece-square sums
     loadNetsNamingFaults();
-    loadEndgameBitbases(programDirectory());
+    loadBitbasesNamingFaults();
     initReductionTables();
     Position pos;
     if (!readPosition(argv[3], pos)) return 2;
@@ -292,7 +292,12 @@ int bookMovesCommand(int argc, char** argv) {
     if (argc < 4) return 2;
     createOpeningBook();
     // A relative name would be looked for beside the tool.
-    if (!loadBook(std::filesystem::absolute(argv[2]).string())) return 1;
+    const std::string book = std::filesystem::absolute(argv[2]).string();
+    if (!loadBook(book)) {
+        // The book's error line names the file alone.
+        inputIsReadable(book);
+        return 1;
+    }
     if (!readPosition(argv[3], pos)) return 2;
     Move moves[MaxMoves];
     int16_t values[MaxMoves];

@@ -26,11 +26,24 @@ bool fileExists(const std::string& path) { return platform::pathExists(path); }
 // is readable; it holds nothing.
 bool isReadableFile(const std::string& path) { return unreadableInputReason(path).empty(); }
 
+namespace {
+
+// A link that leads to nothing is there to see, though no file is: its target is the reason.
+std::string missingInputReason(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path link = platform::filePath(path);
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(link, error))) return std::strerror(ENOENT);
+    std::filesystem::path target = std::filesystem::read_symlink(link, error);
+    return "it is a link to " + (error ? std::string("nothing") : target.string()) + ", which is not there";
+}
+
+}  // namespace
+
 std::string unreadableInputReason(const std::string& path) {
     platform::DataFileCheck check = platform::checkDataFile(path);
     switch (check.state) {
     case platform::DataFileState::Readable: return {};
-    case platform::DataFileState::Missing: return std::strerror(ENOENT);
+    case platform::DataFileState::Missing: return missingInputReason(path);
     case platform::DataFileState::NotRegular: return check.directory ? "it is a directory" : "it is not a regular file";
     case platform::DataFileState::Unreadable: break;
     }
@@ -102,7 +115,8 @@ void putPartsBack(const std::vector<Part>& parts) {
 std::string appendPart(const Part& part, platform::FileWrite& out) {
     platform::DataFileCheck check;
     platform::DataFile in(platform::openDataFile(part.joining, check));
-    if (!in) return check.problem;
+    // Named by the user's name: the working name is the run's own.
+    if (!in) return "cannot read " + part.input + ": " + unreadableInputReason(part.joining);
     std::vector<char> buffer(1 << 16);
     size_t read;
     errno = 0;
@@ -130,6 +144,15 @@ JoinedFiles concatenateFiles(const std::vector<std::string>& inputs, const std::
     std::vector<Part> parts;
     for (const std::string& input : inputs) {
         if (!fileExists(input)) continue;
+        // A part that is no file to read (a folder, a FIFO) is never moved:
+        // it is named by the user's name, and every part stays, as for one
+        // that cannot be removed.
+        std::string unreadable = unreadableInputReason(input);
+        if (!unreadable.empty()) {
+            putPartsBack(parts);
+            joined.problems.push_back("Cannot read " + input + ": " + unreadable + "; no file is appended to " + output);
+            return joined;
+        }
         // What refuses a part's move (a file that may not change, a folder
         // that may not, a file another program holds) would refuse its removal.
         Part part{input, {}};

@@ -121,10 +121,12 @@ int initNeuralNets(int* devNetsLoaded, std::string* weightsFileProblem) {
     return initNeuralNetsIn(programDirectory(), devNetsLoaded, weightsFileProblem);
 }
 
-int initNeuralNetsIn(const std::string& directory, int* devNetsLoaded, std::string* weightsFileProblem) {
+int initNeuralNetsIn(const std::string& directory, int* devNetsLoaded, std::string* weightsFileProblem,
+                     std::vector<RejectedTextWeights>* rejected) {
     buildNeuralNets();
     loadWeightsFile(directory + "/" + WeightsFileName, weightsFileProblem);
-    int fromText = loadAllTextWeightsFrom(directory);
+    std::vector<RejectedTextWeights> ignored;
+    int fromText = loadAllTextWeightsFrom(directory, rejected ? *rejected : ignored);
     if (devNetsLoaded) *devNetsLoaded = fromText;
     return countLoadedNets();
 }

@@ -50,8 +50,10 @@ int countLoadedNets();
 // what was wrong with a weights file that is there but could not be read whole,
 // and is empty otherwise.
 int initNeuralNets(int* devNetsLoaded, std::string* weightsFileProblem = nullptr);
-// The start-up with the weights file and the text weights taken from `directory`.
-int initNeuralNetsIn(const std::string& directory, int* devNetsLoaded, std::string* weightsFileProblem = nullptr);
+// The start-up with the weights file and the text weights taken from `directory`;
+// the text weights files that are there but refused are added to `rejected` when it is given.
+int initNeuralNetsIn(const std::string& directory, int* devNetsLoaded, std::string* weightsFileProblem = nullptr,
+                     std::vector<RejectedTextWeights>* rejected = nullptr);
 
 // The engine's start-up line: "info string %d neural nets loaded." on standard output.
 void printNeuralNetsLoaded(int netsLoaded);

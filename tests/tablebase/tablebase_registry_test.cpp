@@ -175,6 +175,34 @@ TEST(TablebaseRegistry, AFifoInATablesPlaceIsPassedOverAtOnce) {
     EXPECT_NE(findTablebaseSlot(keyOf("KRvK")), nullptr);
     EXPECT_EQ(tablebaseMaxPieces, 3);
 }
+
+// What is at a table's name but is no file that can be read (a folder, a
+// file without read access) is named as a table cut short is, and left out.
+// A caller that takes the lines gets each once, and nothing is printed.
+TEST(TablebaseRegistry, TablesThatCannotBeReadAreNamed) {
+    ScratchDirectory dir("unreadable");
+    linkTable(dir, "KRvK.rtbw");
+    fs::create_directories(dir.path / "KQvK.rtbw");
+    const bool root = geteuid() == 0;  // the superuser reads a file without read access
+    writeFile(dir.path / "KBvK.rtbw", 16);
+    fs::permissions(dir.path / "KBvK.rtbw", fs::perms::none);
+    std::string named = root ? "Incomplete tablebase file KQvK.rtbw\n"
+                             : "Incomplete tablebase file KQvK.rtbw\nIncomplete tablebase file KBvK.rtbw\n";
+    Captured c = capture([&] { initTablebases(dir.str()); });
+    EXPECT_EQ(c.err, named);
+    EXPECT_EQ(findTablebaseSlot(keyOf("KQvK")), nullptr);
+    if (!root) EXPECT_EQ(findTablebaseSlot(keyOf("KBvK")), nullptr);
+    EXPECT_NE(findTablebaseSlot(keyOf("KRvK")), nullptr);
+
+    std::vector<std::string> faults;
+    c = capture([&] { initTablebases(dir.str(), &faults); });
+    EXPECT_EQ(c.err, "");
+    EXPECT_EQ(c.out, "");
+    std::string handed;
+    for (const std::string& fault : faults) handed += fault + "\n";
+    EXPECT_EQ(handed, named);
+    fs::permissions(dir.path / "KBvK.rtbw", fs::perms::owner_all);
+}
 #endif
 
 TEST(TablebaseRegistry, MaximumComesFromWdlFilesAlone) {

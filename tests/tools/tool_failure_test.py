@@ -1,8 +1,9 @@
 """The developer tool's runs that fail or are interrupted: a run that finds
 too few openings, a command interrupted by a real signal while it writes or
 while it waits for another run's turn, two runs writing one output at once,
-a lock name that cannot be held, a damaged weights file beside the tool, a
-tablebase folder that is not there, and FIFOs and folders at the names of
+a lock name that cannot be held, a damaged weights file or bitbase container
+beside the tool, outputs at the names of the data files a run reads, text
+weights that cannot be taken, a tablebase folder that is not there, and FIFOs and folders at the names of
 inputs, tables and the solver's cache files.
 A failed or interrupted run exits non-zero, says why, removes what it was
 writing and leaves the earlier outputs as they were.
@@ -335,6 +336,138 @@ def commands_name_a_damaged_weights_file(tool, work, c):
             "save-binary: the nets without weights are counted", result)
 
 
+def damaged_container_case(work, tool, name, make):
+    """A private tool with its bitbase container damaged one way."""
+    tool, bin_dir = private_tool(tool, os.path.join(work, name), True)
+    container = os.path.join(bin_dir, "EndgameBitbases.egb")
+    if make is not None:
+        make(container)
+    return tool, container
+
+
+def cut_to_half(path):
+    os.truncate(path, os.path.getsize(path) // 2)
+
+
+def replaced_by(make):
+    def replace(path):
+        os.remove(path)
+        make(path)
+    return replace
+
+
+def commands_name_a_damaged_bitbase_container(tool, work, c):
+    """A container beside the tool that is there but cannot be used is named
+    by every command that evaluates, as start-up names it; the run goes on
+    without the bitbases, and none waits on a FIFO."""
+    if not os.path.exists(os.path.join(os.path.dirname(tool), "EndgameBitbases.egb")):
+        print("no shipped bitbase container")
+        return
+    epd = os.path.join(work, "in.epd")
+    write(epd, "\n".join(EPD_LINES) + "\n")
+    kpk = "8/8/8/4k3/8/8/4P3/4K3 w - - 0 1"
+    kinds = [("cut short", cut_to_half, "is damaged: cut short inside entry "),
+             ("a FIFO", replaced_by(os.mkfifo), "is not a regular file"),
+             ("a folder", replaced_by(os.makedirs), "is a directory")]
+    commands = [["eval", kpk],
+                ["search", "1", kpk],
+                ["make-set", os.path.join(work, "set.epd"), epd, "--depth", "1", "--threads", "1"],
+                ["score-epd", epd, os.path.join(work, "scored.epd"), "1", "1"],
+                ["label-error", epd]]
+    for number, (what, make, fault) in enumerate(kinds):
+        damaged, container = damaged_container_case(work, tool, "case%d" % number, make)
+        for args in commands:
+            label = "%s with a container %s" % (args[0], what)
+            try:
+                result = run(damaged, args, timeout=60)
+            except subprocess.TimeoutExpired:
+                c.check(False, label + ": answers at once")
+                continue
+            c.check(result.returncode == 0, label + ": runs on without the bitbases", result)
+            c.check("%s %s" % (container, fault) in result.stderr, label + ": the file and its fault are named",
+                    result)
+    whole, _ = damaged_container_case(work, tool, "whole", None)
+    result = run(whole, ["eval", kpk])
+    c.check(result.stdout == "path bitbase\n0\n" and result.stderr == "",
+            "eval with the whole container: the bitbase answers, nothing is named", result)
+
+
+def data_files_the_run_reads_are_inputs(tool, work, c):
+    """The nets, their text weights in force and the bitbases beside the tool
+    are inputs of the runs that read them: an output at one of their names is
+    refused, naming both, and the file stays; save-binary may still replace
+    the weights file in force, which it reads whole first."""
+    tool, bin_dir = private_tool(tool, work, True)
+    nets = os.path.join(bin_dir, "NeuralNets.nwt")
+    bitbases = os.path.join(bin_dir, "EndgameBitbases.egb")
+    text_weights = os.path.join(bin_dir, "Training", "NN", "RookEndgameWeights.txt")
+    write(text_weights, "0.5\n")
+    if not os.path.exists(nets) or not os.path.exists(bitbases):
+        print("no shipped weights file or bitbase container")
+        return
+    games = os.path.join(bin_dir, "games.pgn")
+    write(games, GAMES)
+    epd = os.path.join(bin_dir, "x.epd")
+    write(epd, "\n".join(EPD_LINES) + "\n")
+    root = os.path.join(work, "root")
+    os.makedirs(os.path.join(root, "Training", "NN"))
+    # Relative names, as a user in the tool's folder gives them.
+    cases = [(["make-set", "NeuralNets.nwt", "games.pgn", "--depth", "1"], "NeuralNets.nwt", nets),
+             (["score-epd", "x.epd", "EndgameBitbases.egb", "1", "1"], "EndgameBitbases.egb", bitbases),
+             (["make-set", "Training/NN/RookEndgameWeights.txt", "x.epd", "--qsearch-only"],
+              "Training/NN/RookEndgameWeights.txt", text_weights),
+             (["filter-epd", "General", "EndgameBitbases.egb", "games.pgn"], "EndgameBitbases.egb", bitbases),
+             (["openings", "EndgameBitbases.egb", "1", "1", "1", "--depth", "1"], "EndgameBitbases.egb", bitbases),
+             (["save-binary", root, "EndgameBitbases.egb"], "EndgameBitbases.egb", bitbases)]
+    for args, output, data_file in cases:
+        before = read_bytes(data_file)
+        result = run(tool, args, cwd=bin_dir)
+        what = " ".join(args[:2]) + " " + output
+        c.check(result.returncode == 1, what + ": exit 1", result)
+        c.check("the output %s is the input %s: refused, nothing is written" % (output, data_file) in result.stderr,
+                what + ": both are named", result)
+        c.check(read_bytes(data_file) == before, what + ": the data file is left as it was", result)
+    result = run(tool, ["save-binary", root, "NeuralNets.nwt"], cwd=bin_dir)
+    c.check(result.returncode == 0, "save-binary may replace the weights file in force", result)
+
+
+def net_eval_names_the_text_weights_it_refuses(tool, work, c):
+    """Text weights that are there but cannot be taken (a FIFO, a folder, a
+    device, an empty file, one without read access) are named with the reason,
+    at once; a missing file is simply not there."""
+    def unreadable(path):
+        write(path, "0.5\n")
+        os.chmod(path, 0)
+    kinds = [("a FIFO", os.mkfifo, "it is not a regular file"),
+             ("a folder", os.makedirs, "it cannot be read: Is a directory"),
+             ("a device", lambda path: os.symlink("/dev/null", path), "it is not a regular file"),
+             ("an empty file", lambda path: write(path, ""), "it holds no numbers"),
+             ("missing", lambda path: None, None)]
+    # The superuser reads a file without read access.
+    if os.geteuid() != 0:
+        kinds.append(("a file without read access", unreadable, "it cannot be read: Permission denied"))
+    for number, (what, make, reason) in enumerate(kinds):
+        root = os.path.join(work, "root%d" % number)
+        nn = os.path.join(root, "Training", "NN")
+        os.makedirs(nn)
+        weights = os.path.join(nn, "RookEndgameWeights.txt")
+        make(weights)
+        try:
+            result = subprocess.run([tool, "net-eval", root, "RookEndgame"], input=FEN + "\n", capture_output=True,
+                                    text=True, timeout=60)
+        except subprocess.TimeoutExpired:
+            c.check(False, "net-eval with %s: answers at once" % what)
+            continue
+        c.check(result.returncode == 1, "net-eval with %s: exit 1" % what, result)
+        c.check("no text weights for RookEndgame under %s\n" % root in result.stderr,
+                "net-eval with %s: no text weights" % what, result)
+        if reason is None:
+            c.check(weights not in result.stderr, "net-eval with %s: no file is named" % what, result)
+        else:
+            c.check('Text weights "%s" not taken: %s\n' % (weights, reason) in result.stderr,
+                    "net-eval with %s: the file and the reason are named" % what, result)
+
+
 def probe_of_a_missing_folder_is_an_error(tool, work, c):
     missing = os.path.join(work, "no-such-folder")
     result = run(tool, ["probe", missing, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1"])
@@ -613,6 +746,12 @@ def book_moves_of_a_file_that_is_not_a_book_fails(tool, work, c):
         result = run(tool, ["book-moves", path, start])
         c.check(result.returncode == 1, path + ": exit 1", result)
         c.check("%s is damaged: %s" % (path, problem) in result.stdout, path + ": the fault is named", result)
+    dangling = os.path.join(work, "dangling.obk")
+    os.symlink(os.path.join(work, "moved.obk"), dangling)
+    result = run(tool, ["book-moves", dangling, start])
+    c.check(result.returncode == 1, "a link to nothing: exit 1", result)
+    c.check("cannot read %s: it is a link to %s, which is not there\n" % (dangling, os.path.join(work, "moved.obk"))
+            in result.stderr, "a link to nothing: the link and its missing target are named", result)
 
 
 def bitbase_verify_checks_its_numbers_and_folders(tool, work, c, tables):
@@ -705,6 +844,13 @@ def tablebase_files_that_are_not_files_are_named(tool, work, c, tables):
         os.symlink(os.path.join(tables, name), os.path.join(folder, name))
     for name in ("KQvK.rtbw", "KRvK.rtbz"):
         os.mkfifo(os.path.join(folder, name))
+    not_files = ["KQvK.rtbw", "KRvK.rtbz", "KNvK.rtbw"]
+    os.makedirs(os.path.join(folder, "KNvK.rtbw"))
+    # The superuser reads a file without read access.
+    if os.geteuid() != 0:
+        shutil.copy(os.path.join(tables, "KPvK.rtbw"), os.path.join(folder, "KBvK.rtbw"))
+        os.chmod(os.path.join(folder, "KBvK.rtbw"), 0)
+        not_files.append("KBvK.rtbw")
     epd = os.path.join(work, "in.epd")
     write(epd, "\n".join(EPD_LINES) + "\n")
     commands = [["probe", folder, "4k3/8/8/8/8/8/8/Q3K3 w - - 0 1"],
@@ -717,9 +863,10 @@ def tablebase_files_that_are_not_files_are_named(tool, work, c, tables):
             c.check(False, args[0] + ": answers at once")
             continue
         c.check(result.returncode == 0, args[0] + ": exit 0", result)
-        for name in ("KQvK.rtbw", "KRvK.rtbz"):
-            c.check("Incomplete tablebase file %s\n" % name in result.stderr, "%s: %s is named" % (args[0], name),
-                    result)
+        for name in not_files:
+            line = "Incomplete tablebase file %s" % name
+            c.check(result.stderr.count(line + "\n") == 1, "%s: %s is named" % (args[0], name), result)
+            c.check(line not in result.stdout, "%s: %s is named once" % (args[0], name), result)
     result = run(tool, ["probe", folder, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"])
     c.check(result.stdout.endswith("move e1d2\nwdl 2 dtz 9\n"), "probe: the tables beside the FIFOs answer", result)
 
@@ -732,6 +879,9 @@ CASES = {
     "AnOutputNamedAsAnInputIsRefused": an_output_named_as_an_input_is_refused,
     "BookBuildThatSavesNothingKeepsTheEarlierBook": book_build_that_saves_nothing_keeps_the_earlier_book,
     "CommandsNameADamagedWeightsFile": commands_name_a_damaged_weights_file,
+    "CommandsNameADamagedBitbaseContainer": commands_name_a_damaged_bitbase_container,
+    "DataFilesTheRunReadsAreInputs": data_files_the_run_reads_are_inputs,
+    "NetEvalNamesTheTextWeightsItRefuses": net_eval_names_the_text_weights_it_refuses,
     "ProbeOfAMissingFolderIsAnError": probe_of_a_missing_folder_is_an_error,
     "InputsThatCannotBeReadAreNamedWithTheReason": inputs_that_cannot_be_read_are_named_with_the_reason,
     "RunsWaitingForAFifoOutputEndAtTheFirstInterrupt": runs_waiting_for_a_fifo_output_end_at_the_first_interrupt,

@@ -489,6 +489,41 @@ TEST_F(MatchTest, AMatchFileThatCannotBeRemovedIsCombinedOnlyOnceItCanBe) {
     EXPECT_NE(shown.find("Combined 2 files."), std::string::npos) << shown;
 }
 
+// A folder or a FIFO at a match file's name is named by that name, with the
+// reason, and never moved; every match file stays under its number and the
+// combined file as it was, as for a file that cannot be removed.
+TEST_F(MatchTest, CombineNamesAMatchFileThatCannotBeRead) {
+    struct Case {
+        const char* what;
+        void (*make)(const char* path);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [](const char* path) { fs::create_directories(path); }, "it is a directory"},
+        {"a FIFO", [](const char* path) { ASSERT_EQ(mkfifo(path, 0600), 0); }, "it is not a regular file"},
+    };
+    const std::string earlier = fixedMatchGames;
+    for (const Case& c : cases) {
+        fs::remove_all("Training/pgn");
+        file("Training/pgn/autoMatch_combined.pgn", earlier);
+        writeMatch(0, realMatchGames());
+        c.make("Training/pgn/autoMatch1.pgn");
+        writeMatch(2, fixedMatchGames);
+        AutoMatchSettings settings;
+        combineMatchFiles(settings);
+        EXPECT_EQ(trainingLogText(), std::string("Cannot read Training/pgn/autoMatch1.pgn: ") + c.reason +
+                                         "; no file is appended to Training/pgn/autoMatch_combined.pgn\r\n"
+                                         "The match files are kept; autoMatch_combined.epd is not made again.\r\n")
+            << c.what;
+        EXPECT_EQ(readText("Training/pgn/autoMatch_combined.pgn"), earlier) << c.what;
+        EXPECT_EQ(readText("Training/pgn/autoMatch0.pgn"), realMatchGames()) << c.what;
+        EXPECT_EQ(readText("Training/pgn/autoMatch2.pgn"), fixedMatchGames) << c.what;
+        EXPECT_EQ(countMatchFiles(settings), 3) << c.what;
+        for (const auto& entry : fs::directory_iterator("Training/pgn"))
+            EXPECT_NE(entry.path().extension(), ".joining") << c.what << ": " << entry.path();
+    }
+}
+
 #endif
 
 TEST_F(MatchTest, TwoOpponentsPlayTwoMatchesWithConsecutiveIndices) {
