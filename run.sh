@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets VelkinChess up on a Debian machine (installs what is missing, builds) and
-# starts it. Arguments go to the program. "./run.sh gui" starts the graphical
-# program instead: the Windows build under Wine, on the display in $DISPLAY.
+# Sets VelkinChess up on a Debian machine (installs what is missing, builds the
+# program and the developer tool that README's examples call) and starts it.
+# Arguments go to the program. "./run.sh gui" starts the graphical program
+# instead: the Windows build under Wine, on the display in $DISPLAY.
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/cmake/steps.sh"
@@ -14,7 +15,7 @@ exec 3>&1 1>&2
 # graphical program is the Windows build: "./run.sh gui" starts it under Wine.
 start_program() {
     ensure_packages "${BUILD_PACKAGES[@]}"
-    build_native velkin
+    build_native velkin velkin-tool
     if [ -t 0 ]; then
         log "VelkinChess is waiting for a protocol: type \"uci\" or \"xboard\", and \"quit\" to leave"
     fi

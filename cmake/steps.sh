@@ -59,7 +59,9 @@ configure_build() {
     shift
     local cache=$dir/CMakeCache.txt
     if [ -f "$cache" ] && ! grep -qxF "CMAKE_HOME_DIRECTORY:INTERNAL=$VELKIN_ROOT" "$cache"; then
-        log "$dir was configured for another source tree; starting it afresh"
+        # Whatever the folder held goes with it; the caller builds only its own targets.
+        log "$dir was configured for another source tree; starting it afresh: the programs, tests and benchmarks"
+        log "built there before are gone, and only what this script builds comes back (./test.sh builds all of it)"
         rm -rf "$dir"
     fi
     local generator=()

@@ -188,10 +188,12 @@ TEST_F(TunerCommandsTest, ImportBasePgnMakesTheFolderOfItsSets) {
     EXPECT_EQ(log.find("no input of velkin-ccrl.epd"), std::string::npos) << log;
 }
 
-// An import that finds none of a set's games says which files it looked for.
+// An import that finds none of a set's games says which files it looked for,
+// and writes no set: the sets' folder comes only with a set.
 TEST_F(TunerCommandsTest, ImportBasePgnWithoutGamesNamesTheFilesItLookedFor) {
     importBasePgn();
     const std::string& log = trainingLogText();
+    EXPECT_FALSE(fs::exists("Training/epd")) << log;
     for (const char* line : {"Import Base PGN: no input of velkin-fcp.epd is there: Training/pgn/fcp-tourney-2020.pgn\r\n",
                              "Import Base PGN: no input of velkin-allEndgames.epd is there: "
                              "Training/pgn/AllEndgames.pgn Training/pgn/AllEndgames2.pgn\r\n"})
