@@ -502,6 +502,98 @@ def runs_whose_games_give_no_position_say_why(tool, work, games, c):
             c.check(read_bytes(earlier) == EARLIER, what + ": the earlier set is kept", result)
 
 
+NOBODY = 65534
+
+
+def as_nobody():
+    """Runs the tool as the unprivileged user nobody (the test runs as root)."""
+    os.setgroups([])
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+def outputs_of(commands, command, folder):
+    """The outputs that the command writes under folder, and its arguments."""
+    if command == "export-training":
+        return ([os.path.join(nn_folder(folder), name) for name in EXPORT_NAMES],
+                ["export-training", folder, commands.epd, "General"])
+    out = os.path.join(folder, command)
+    return [out], commands.args[command](out)
+
+
+def run_as(tool, args, user_change=None):
+    return subprocess.run([tool, *args], capture_output=True, text=True, timeout=300, preexec_fn=user_change)
+
+
+def replaced_outputs_keep_their_permission_bits(tool, work, games, c):
+    """A replaced output keeps who may read and write it: a file of mode 600
+    stays 600 (and its owner's, when root replaces it), a mode-444 file that
+    the user may write (root) stays 444; one that the user may not write is
+    refused before the run, as a plain write would refuse it, and stays."""
+    commands = Commands(tool, work, games, c)
+    root = os.geteuid() == 0
+    # The unprivileged user must reach the tool, its inputs and the outputs.
+    for folder, _, _ in os.walk(work):
+        os.chmod(folder, 0o777)
+    # (mode, owner of the earlier file, run as nobody, replaced)
+    cases = [(0o600, NOBODY if root else None, False, True),
+             (0o640, None, False, True),
+             (0o444, None, False, root)]
+    if root:
+        cases.append((0o444, None, True, False))
+    else:
+        print("not root: the run as another user is skipped")
+    for number, (mode, owner, unprivileged, replaced) in enumerate(cases):
+        for command in list(commands.args) + ["export-training"]:
+            folder = os.path.join(work, "modes%d" % number, command)
+            os.makedirs(folder)
+            os.chmod(folder, 0o777)
+            outputs, args = outputs_of(commands, command, folder)
+            for path in outputs:
+                os.chmod(os.path.dirname(path), 0o777)
+                write(path, OLD.decode())
+                os.chmod(path, mode)
+                if owner is not None:
+                    os.chown(path, owner, -1)
+            before = [os.stat(path) for path in outputs]
+            result = run_as(commands.tool, args, as_nobody if unprivileged else None)
+            what = "%s over a mode-%o file%s" % (command, mode, " as nobody" if unprivileged else "")
+            if replaced:
+                c.check(result.returncode == 0, what + ": exit 0", result)
+                c.check(all(read_bytes(path) != OLD for path in outputs), what + ": the file is replaced", result)
+            else:
+                c.check(result.returncode == 1, what + ": exit 1", result)
+                c.check('cannot write "%s": Permission denied' % outputs[0] in result.stderr,
+                        what + ": the output and why are named", result)
+                c.check(all(read_bytes(path) == OLD for path in outputs), what + ": the file stays", result)
+            for path, earlier in zip(outputs, before):
+                now = os.stat(path)
+                c.check(stat.S_IMODE(now.st_mode) == mode,
+                        what + ": %s keeps mode %o (it has %o)" % (path, mode, stat.S_IMODE(now.st_mode)), result)
+                c.check((now.st_uid, now.st_gid) == (earlier.st_uid, earlier.st_gid),
+                        what + ": %s keeps its owner and group" % path, result)
+            c.check(not leftovers(*{os.path.dirname(path) for path in outputs}), what + ": no file is left", result)
+
+
+def a_folder_at_an_outputs_name_is_refused_before_the_run(tool, work, games, c):
+    """A folder at an output's name is named with why before any position is
+    scored or any game read, and stays as it was."""
+    commands = Commands(tool, work, games, c)
+    for command in list(commands.args) + ["export-training"]:
+        folder = os.path.join(work, "folders", command)
+        outputs, args = outputs_of(commands, command, folder)
+        os.makedirs(outputs[-1])
+        result = run_as(commands.tool, args)
+        what = "%s to a folder" % command
+        c.check(result.returncode == 1, what + ": exit 1", result)
+        c.check('cannot write "%s": it is a directory' % outputs[-1] in result.stderr,
+                what + ": the output and why are named", result)
+        c.check("Saved" not in result.stderr + result.stdout and " saved" not in result.stdout,
+                what + ": nothing is made first", result)
+        c.check(os.listdir(outputs[-1]) == [] and not leftovers(os.path.dirname(outputs[-1])),
+                what + ": the folder stays empty and no file is left", result)
+
+
 CASES = {
     "OutputLinksLeadToTheFilesTheyName": output_links_lead_to_the_files_they_name,
     "DevicesAndPipesAreWrittenInPlace": devices_and_pipes_are_written_in_place,
@@ -511,6 +603,8 @@ CASES = {
     "AUsersFilesBesideTheOutputsStay": a_users_files_beside_the_outputs_stay,
     "RunsWhoseGamesGiveNoPositionSayWhy": runs_whose_games_give_no_position_say_why,
     "AFullDiskNamesTheOutput": a_full_disk_names_the_output,
+    "ReplacedOutputsKeepTheirPermissionBits": replaced_outputs_keep_their_permission_bits,
+    "AFolderAtAnOutputsNameIsRefusedBeforeTheRun": a_folder_at_an_outputs_name_is_refused_before_the_run,
 }
 
 
