@@ -1,6 +1,6 @@
 """The developer tool's runs that fail or are interrupted: a run that finds
-too few openings, a command interrupted by a real signal while it writes or
-while it waits for another run's turn, two runs writing one output at once,
+too few openings, a command interrupted by a real signal while it works,
+while it writes its output or while it waits for another run's turn, two runs writing one output at once,
 a lock name that cannot be held, a damaged weights file beside the tool, a
 tablebase folder that is not there, and FIFOs and folders at the names of
 inputs, tables and the solver's cache files.

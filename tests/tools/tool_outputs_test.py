@@ -10,8 +10,9 @@ are one file (by a link, a hard link, or links to one file elsewhere), or
 whose output is a link to a name the export works under (its lock, a
 temporary or backup name), is refused and keeps every file; a user's own
 ".old" and ".lock" files beside an export's outputs stay. Each command's output there is the one
-it writes to a plain file. And a games file whose games give no position is
-named with why.
+it writes to a plain file. A replaced output keeps its permission bits; one
+the user may not write, and a folder at an output's name, are refused before
+the run. And a games file whose games give no position is named with why.
 
 Usage: tool_outputs_test.py VELKIN-TOOL GAMES-DIR CASE"""
 
@@ -393,13 +394,14 @@ def outputs_that_are_one_file_are_refused(tool, work, games, c):
         os.link(os.path.join(nn, "GeneralData.dat"), os.path.join(nn, "GeneralLabels.dat"))
         return "GeneralLabels.dat", the_output("GeneralData.dat"), None
 
-    def struct_and_data_link_outside_and_a_folder_for_labels(nn):
+    # (A folder at the labels' name is refused before the run, before the
+    # outputs are compared: see AFolderAtAnOutputsNameIsRefusedBeforeTheRun.)
+    def struct_and_data_link_outside(nn):
         write(outside, "outside\n")
-        for name in ("GeneralStruct.txt", "GeneralData.dat", "GeneralLabels.dat"):
+        for name in ("GeneralStruct.txt", "GeneralData.dat"):
             os.remove(os.path.join(nn, name))
         os.symlink(outside, os.path.join(nn, "GeneralStruct.txt"))
         os.symlink(outside, os.path.join(nn, "GeneralData.dat"))
-        os.makedirs(os.path.join(nn, "GeneralLabels.dat"))
         return "GeneralData.dat", the_output("GeneralStruct.txt"), None
 
     def labels_link_to_the_lock(nn):
@@ -417,8 +419,7 @@ def outputs_that_are_one_file_are_refused(tool, work, games, c):
 
     cases = [("the labels a link to the data", labels_link_to_data),
              ("the labels a hard link of the data", labels_hard_link_of_data),
-             ("the struct and the data links to one file, a folder for the labels",
-              struct_and_data_link_outside_and_a_folder_for_labels),
+             ("the struct and the data links to one file outside", struct_and_data_link_outside),
              ("the labels a link to the lock", labels_link_to_the_lock),
              ("the labels a link to the earlier struct's waiting name", labels_link_made_by_the_run(".old")),
              ("the labels a link to the struct's temporary name", labels_link_made_by_the_run(".tmp"))]
