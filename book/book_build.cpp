@@ -77,7 +77,7 @@ void startNewGameAfterBuild() { newGame(1, nullptr); }
 
 }  // namespace
 
-int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes) {
+int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes, const std::atomic<bool>* stop) {
     platform::DataFileCheck check;
     std::unique_ptr<std::FILE, FileCloser> file(platform::openDataFile(path, check, true));
     if (!file) return 0;
@@ -89,7 +89,7 @@ int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes) {
     GamesCutShort cutShort{path};
 
     int games = 0;
-    while (bookBuildOptions.maxGames >= 0) {
+    while (bookBuildOptions.maxGames >= 0 && !(stop && stop->load())) {
         clearWorkRecord(*record);
         PgnHeader header;
         if (!readNextPgnGame(reader, header, movetext.data(), movetext.size())) break;

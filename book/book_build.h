@@ -2,6 +2,7 @@
 // moves of each game counts that game's result for the side that moved into it.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,7 @@ extern BookBuildOptions bookBuildOptions;
 // returns the number of games processed, 0 when the file cannot be opened.
 // A new game from the standard start follows. When notes are asked for, each
 // game read up to a move that cannot be played is located there (the first
-// ones of the file), followed by a line that counts them.
-int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes = nullptr);
+// ones of the file), followed by a line that counts them. A raised stop ends
+// the reading between two games.
+int buildBookFromPgn(const std::string& path, std::vector<std::string>* notes = nullptr,
+                     const std::atomic<bool>* stop = nullptr);

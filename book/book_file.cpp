@@ -145,7 +145,7 @@ int countSavedRecords(OpeningBook& book, int minGames, float whiteMinPercent, fl
 // Written beside the old file and renamed, the old file stays whole when the
 // disk fills or the path cannot be written.
 bool saveBook(OpeningBook& book, const std::string& path, int minGames, float whiteMinPercent,
-              float blackMinPercent, std::string* error) {
+              float blackMinPercent, std::string* error, const std::atomic<bool>* stop) {
     platform::FileWrite file(path, platform::WriteKind::Replace, platform::WriteContent::Binary);
     if (!file.isOpen()) {
         if (error) *error = file.error();
@@ -155,8 +155,9 @@ bool saveBook(OpeningBook& book, const std::string& path, int minGames, float wh
     int written = 0;
     bool failed = false;
     std::vector<BookEntry*> writtenStatistics;
+    auto stopped = [stop] { return stop && stop->load(); };
     forEachBookEntry(book, [&](BookEntry& e) {
-        if (failed) return;
+        if (failed || stopped()) return;
         float minPercent = e.mover == White ? whiteMinPercent : blackMinPercent;
         if (!passesFilter(e, minGames, minPercent)) return;
         if (!writeBookRecord(file.stream(), e, minGames, minPercent)) {
@@ -167,6 +168,10 @@ bool saveBook(OpeningBook& book, const std::string& path, int minGames, float wh
         written++;
         if (e.isStatistics()) writtenStatistics.push_back(&e);
     });
+    if (!failed && stopped()) {
+        if (error) *error = "stopped before it was written";
+        return false;  // the write is undone with the file
+    }
     if (failed || !file.commit()) {
         if (error) *error = file.error();
         reportSaveFailure(path);

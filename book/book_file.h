@@ -3,6 +3,7 @@
 // through a temporary file, filtering statistics entries by games and score.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -29,5 +30,7 @@ int countSavedRecords(OpeningBook& book, int minGames, float whiteMinPercent, fl
 // replaced only when the new one was written whole; statistics entries that
 // were written then hold value 0. False (with a message) when it failed;
 // the system's reason, naming the file, goes to error when a place is given.
+// A stop raised before the file takes its name leaves the old file, without
+// a message.
 bool saveBook(OpeningBook& book, const std::string& path, int minGames, float whiteMinPercent,
-              float blackMinPercent, std::string* error = nullptr);
+              float blackMinPercent, std::string* error = nullptr, const std::atomic<bool>* stop = nullptr);

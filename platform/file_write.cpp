@@ -190,10 +190,16 @@ void FileWrite::fail() {
     failed_ = true;
 }
 
+// The replacement may be read by whom the earlier file let read it, no one
+// more: it takes the earlier file's permissions as it stands now, just before
+// it takes its place.
 bool FileWrite::finishWriting() {
     if (!file_) return false;
     errno = 0;
     if (std::fflush(file_) != 0 || std::ferror(file_)) noteFailure(errno);
+    SystemError error;
+    if (!failed_ && kind_ == WriteKind::Replace && !inPlace_ && !takePermissionsOf(target_, file_, error))
+        noteFailure(path_, systemErrorReason(error));
     errno = 0;
     if (std::fclose(file_) != 0) noteFailure(errno);
     file_ = nullptr;

@@ -3,11 +3,13 @@
 // goes to a temporary file of its own beside the file, made new for it, and
 // takes the real name in one step once every byte is out: two runs writing one
 // file at once each write their own, and the file is then the whole of one of
-// them. An output that is a symbolic link has the file it leads to replaced,
-// and one that is a device or a pipe is written in place, without a temporary
-// file (output_target.h). An appending write goes onto the end of the file
-// itself and is cut back to the old length when it fails. A failed write keeps
-// the file it failed on and the system's reason for its messages.
+// them. The new file takes the earlier file's permissions, and a file that a
+// plain write would refuse this user is refused. An output that is a symbolic
+// link has the file it leads to replaced, and one that is a device or a pipe
+// is written in place, without a temporary file (output_target.h). An
+// appending write goes onto the end of the file itself and is cut back to the
+// old length when it fails. A failed write keeps the file it failed on and the
+// system's reason for its messages.
 #pragma once
 
 #include <atomic>

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/win32_text.h"
 #else
 #include <errno.h>
@@ -57,12 +58,23 @@ std::string linkedFile(const std::string& path, HANDLE opened) {
     }
 }
 
+// A read-only file refuses a plain write, and its replacement too.
+std::string readOnlyRefusal(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !(attributes & FILE_ATTRIBUTE_READONLY))
+        return {};
+    return systemErrorReason({"CreateFile", ERROR_ACCESS_DENIED});
+}
+
 }  // namespace
 
 // A file that is there is opened as it stands (nothing is cut) to ask the
 // system what it is; one that cannot be opened is left to the replacing
 // write, which names the reason.
 OutputTarget openOutputTarget(const std::string& path, bool binary) {
+    std::string readOnly = readOnlyRefusal(path);
+    if (!readOnly.empty()) return refused(readOnly);
     HANDLE handle = CreateFileW(widePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return fileAt(path);
@@ -84,6 +96,12 @@ OutputTarget openOutputTarget(const std::string& path, bool binary) {
     CloseHandle(handle);
     if (type == FILE_TYPE_DISK) return fileAt(file);
     return refused("it is neither a file nor a device nor a pipe");
+}
+
+std::string outputRefusal(const std::string& path) {
+    DWORD attributes = GetFileAttributesW(widePath(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a directory";
+    return readOnlyRefusal(path);
 }
 
 // The component limit of the file systems Windows writes (NTFS, FAT, exFAT, ReFS).
@@ -165,6 +183,16 @@ OutputTarget openInPlace(const std::string& path, const std::string& end, bool b
     return streamOn(fd, binary);
 }
 
+// Why what stands at path refuses to be written or replaced; empty when
+// nothing does. A file is asked as a plain write would ask (root may write a
+// file of mode 444).
+std::string refusalOfWhatStands(const std::string& path, const struct stat& info) {
+    if (S_ISSOCK(info.st_mode)) return "it is a socket";
+    if (S_ISBLK(info.st_mode)) return "it is a block device";
+    if (S_ISREG(info.st_mode) && access(path.c_str(), W_OK) != 0 && errno != ENOENT) return std::strerror(errno);
+    return {};
+}
+
 }  // namespace
 
 // A descriptor of this process is written through a copy of it, as a shell
@@ -178,10 +206,20 @@ OutputTarget openOutputTarget(const std::string& path, bool binary) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0) {
         if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return openInPlace(path, end, binary);
-        if (S_ISSOCK(info.st_mode)) return refused("it is a socket");
-        if (S_ISBLK(info.st_mode)) return refused("it is a block device");
+        std::string refusal = refusalOfWhatStands(path, info);
+        if (!refusal.empty()) return refused(refusal);
     }
     return fileAt(end);
+}
+
+std::string outputRefusal(const std::string& path) {
+    std::string end;
+    int descriptor = -1;
+    if (!followLinks(path, end, descriptor)) return std::strerror(ELOOP);
+    struct stat info;
+    if (descriptor >= 0 || stat(path.c_str(), &info) != 0) return {};
+    if (S_ISDIR(info.st_mode)) return "it is a directory";
+    return refusalOfWhatStands(path, info);
 }
 
 size_t fileNameLimit(const std::string& path) {

@@ -6,7 +6,9 @@
 // be replaced and is written in place, as a redirection writes it, and so is
 // an open descriptor of the program that a name stands for (/dev/stdout,
 // /dev/fd/N), whatever is behind it. Anything else that is neither a file nor
-// a directory (a socket, a block device) is refused.
+// a directory (a socket, a block device) is refused, and so is a file that a
+// plain write would refuse this user (read-only for them): being replaced is
+// no way round its permissions.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,12 @@ struct OutputTarget {
 // Opening a FIFO waits for its reader, as a redirection does. Text mode
 // matters on Windows only.
 OutputTarget openOutputTarget(const std::string& path, bool binary);
+
+// Why a replacing write of path would be refused, asked before a long run
+// makes what it is to write: a directory at the name (which a replacing write
+// only meets when it takes the name) or what openOutputTarget refuses. Nothing
+// is opened, so a FIFO is not waited on. Empty when the write may go ahead.
+std::string outputRefusal(const std::string& path);
 
 // The longest file name the folder of path takes, and a name's length as the
 // file system counts it: bytes on POSIX systems, UTF-16 units on Windows.

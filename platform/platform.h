@@ -46,6 +46,13 @@ std::string systemErrorReason(const SystemError& error);
 // that name in one step: readers see the old file or the new one, never a part.
 bool replaceFile(const std::string& from, const std::string& to, SystemError& error);
 
+// Gives a new file, still open, what the file it is to replace lets its users
+// do: the earlier file's permission bits, and its owner and group where the
+// system lets this user give them (a group that cannot be given takes no
+// group rights). Nothing is done when no file is at earlier. On Windows a new
+// file takes its folder's rights, as any file made there does.
+bool takePermissionsOf(const std::string& earlier, std::FILE* file, SystemError& error);
+
 // The running program's process id, by which the files of one run are told
 // from another's.
 unsigned long processId();

@@ -99,6 +99,27 @@ bool replaceFile(const std::string& from, const std::string& to, SystemError& er
     return false;
 }
 
+// Only the permission bits are taken: set-user and set-group bits were given
+// to the earlier content, not to this one.
+bool takePermissionsOf(const std::string& earlier, std::FILE* file, SystemError& error) {
+    struct stat before, now;
+    if (stat(earlier.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return true;
+    int fd = fileno(file);
+    if (fstat(fd, &now) != 0) {
+        error = {"fstat", (unsigned long)errno};
+        return false;
+    }
+    mode_t bits = before.st_mode & 0777;
+    if ((now.st_uid != before.st_uid || now.st_gid != before.st_gid) &&
+        fchown(fd, before.st_uid, before.st_gid) != 0 && fchown(fd, uid_t(-1), before.st_gid) != 0)
+        bits &= ~mode_t(S_IRWXG);
+    if ((now.st_mode & 07777) != bits && fchmod(fd, bits) != 0) {
+        error = {"fchmod", (unsigned long)errno};
+        return false;
+    }
+    return true;
+}
+
 unsigned long processId() { return (unsigned long)getpid(); }
 
 NewFile createNewFile(const std::string& path, bool binary, std::FILE*& file, SystemError& error) {

@@ -94,6 +94,8 @@ bool replaceFile(const std::string& from, const std::string& to, SystemError& er
     return false;
 }
 
+bool takePermissionsOf(const std::string&, std::FILE*, SystemError&) { return true; }
+
 unsigned long processId() { return GetCurrentProcessId(); }
 
 namespace {

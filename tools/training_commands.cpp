@@ -48,6 +48,7 @@
 #include "tools/fen_lines.h"
 #include "tools/tool_arguments.h"
 #include "tools/tool_data_files.h"
+#include "tools/tool_outputs.h"
 
 namespace {
 
@@ -347,7 +348,9 @@ int positionSetCommand(int argc, char** argv) {
         ToolOptions tool;
         if (!readOptions(argc, argv, 3, options, tool) || !noArgumentsLeft(tool)) return 2;
         set.force = options.force;
-        if (!someInputIsThere(set) || !presentInputsAreReadable(set) || !loadScoringEvaluation(tool)) return 1;
+        if (!someInputIsThere(set) || !presentInputsAreReadable(set) ||
+            !outputCanBeWritten(set.outputDir + set.outputName) || !loadScoringEvaluation(tool))
+            return 1;
         if (!positionSetNeedsGenerating(set)) {
             std::printf("no input is newer than %s%s\n", set.outputDir.c_str(), set.outputName.c_str());
             return 0;
@@ -367,7 +370,7 @@ int makeSetCommand(int argc, char** argv) {
     set.inputFiles.assign(tool.positional.begin() + 1, tool.positional.end());
     std::vector<std::string> inputs = positionSetInputPaths(set);
     if (!inputsAreReadable(inputs) || !outputIsNoInput(set.outputDir + set.outputName, withDataFiles(inputs, true)) ||
-        !loadScoringEvaluation(tool))
+        !outputCanBeWritten(set.outputDir + set.outputName) || !loadScoringEvaluation(tool))
         return 1;
     return runSet(set, tool);
 }
@@ -397,7 +400,8 @@ int scoreEpdCommand(int argc, char** argv) {
     set.outputName = argv[3];
     std::vector<std::string> inputs = positionSetInputPaths(set);
     if (!inputsAreReadable(inputs) || (readsGames(argv[2]) && !outputIsNoInput(argv[3], inputs)) ||
-        !outputIsNoInput(argv[3], dataFilesBesideTheTool(true)) || !loadScoringEvaluation(tool))
+        !outputIsNoInput(argv[3], dataFilesBesideTheTool(true)) || !outputCanBeWritten(set.outputDir + set.outputName) ||
+        !loadScoringEvaluation(tool))
         return 1;
     return runSet(set, tool);
 }
@@ -409,7 +413,8 @@ int filterEpdCommand(int argc, char** argv) {
     ChessBaseNet* net = registeredNet(argv[2]);
     if (!net) return 2;
     std::vector<std::string> games(argv + 4, argv + argc);
-    if (!inputsAreReadable(games) || !outputIsNoInput(argv[3], withDataFiles(games, true))) return 1;
+    if (!inputsAreReadable(games) || !outputIsNoInput(argv[3], withDataFiles(games, true)) || !outputCanBeWritten(argv[3]))
+        return 1;
     for (const std::string& path : games) {
         if (countPgnGames(path) > 0) continue;
         std::fprintf(stderr, "no games in %s\n", path.c_str());
@@ -469,6 +474,7 @@ int exportTrainingCommand(int argc, char** argv) {
     if (!inputIsReadable(epd)) return 1;
     for (const std::string& output : outputs)
         if (!outputIsNoInput(output, withDataFiles({epd}, false))) return 1;
+    if (!outputsCanBeWritten(outputs)) return 1;
     if (!loadEvaluation({NetWeights::None, {}, {}})) return 1;
     PositionList positions{};
     if (!allocateForLines(positions, epd)) return 1;
@@ -512,10 +518,12 @@ int netEvalCommand(int argc, char** argv) {
     return read ? 0 : 1;
 }
 
+// An interrupt leaves OUT as it was.
 int saveBinaryCommand(int argc, char** argv) {
     if (argc != 4) return 2;
     const std::string root = argv[2], out = argv[3];
-    if (!directoryIsThere(root)) return 1;
+    if (!directoryIsThere(root) || !outputCanBeWritten(out)) return 1;
+    const std::atomic<bool>& stop = platform::catchInterrupts();
     // The weights file in force is read whole before it could be replaced, as
     // the tuner's Save Binary replaces it; a text weights file would be lost.
     buildNeuralNets();
@@ -526,7 +534,7 @@ int saveBinaryCommand(int argc, char** argv) {
     inputs.erase(std::remove(inputs.begin(), inputs.end(), programDirectory() + "/" + WeightsFileName), inputs.end());
     if (!outputIsNoInput(out, inputs)) return 1;
     loadEvaluation({NetWeights::InForce, {}, {}});
-    int32_t written = saveBinaryWeights(out, root);
+    int32_t written = saveBinaryWeights(out, root, &stop);
     std::string counts = reportWeightsOrigins(root);
     // The log names the text weights files that were refused, and why a
     // failed write failed.
@@ -535,6 +543,7 @@ int saveBinaryCommand(int argc, char** argv) {
         std::printf("%s: %d records written to %s\n", counts.c_str(), int(written), out.c_str());
         return 0;
     }
+    if (stop) std::fprintf(stderr, "%s is not written: the run was interrupted\n", out.c_str());
     std::printf("%s: %s is not written\n", counts.c_str(), out.c_str());
     return 1;
 }
@@ -553,7 +562,7 @@ int openingsCommand(int argc, char** argv) {
                                                      : readInt(argv[i + 1], argv[i], 0, 2000, maxScore);
         if (!read) return 2;
     }
-    if (!outputIsNoInput(argv[2], dataFilesBesideTheTool(false))) return 1;
+    if (!outputIsNoInput(argv[2], dataFilesBesideTheTool(false)) || !outputCanBeWritten(argv[2])) return 1;
     loadEvaluation({NetWeights::None, {}, {}});  // openings are judged by the hand-crafted evaluation alone
     Searcher searcher;
     if (!searcher.ready()) return 1;

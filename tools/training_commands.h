@@ -3,9 +3,8 @@
 // interface, and the net pipeline's openings and label errors. Each checks
 // its inputs before it writes anything: a missing input is an error that
 // names its path, and the output it would have replaced stays as it was.
-// The commands that write as they go (the scoring commands, filter-epd,
-// export-training and openings) catch interrupts: the run ends early and
-// what it was writing is removed.
+// Every command that writes catches interrupts before its temporary file is
+// there: the run ends early and what it was writing is removed.
 #pragma once
 
 // position-set NAME [--force] [--threads N] [--syzygy DIRS]: a built-in set,

@@ -44,6 +44,7 @@
 #include "tools/bitbase_generator.h"
 #include "tools/tool_arguments.h"
 #include "tools/tool_data_files.h"
+#include "tools/tool_outputs.h"
 #include "tools/training_commands.h"
 
 namespace {
@@ -238,24 +239,31 @@ bool parseBookBuildRequest(int argc, char** argv, BookBuildRequest& request) {
 }
 
 // Builds a book from the games of the PGN files and saves the positions that
-// pass the filter.
+// pass the filter. An interrupt ends the reading or the writing and leaves OUT
+// as it was.
 int bookBuildCommand(int argc, char** argv) {
     BookBuildRequest request;
     if (!parseBookBuildRequest(argc, argv, request)) return 2;
+    const char* out = argv[request.firstFile];
+    if (!outputCanBeWritten(out)) return 1;
+    const std::atomic<bool>& stop = platform::catchInterrupts();
     bookBuildOptions = request.options;
     createOpeningBook();
     int games = 0;
-    const char* out = argv[request.firstFile];
-    for (int i = request.firstFile + 1; i < argc; i++) {
+    for (int i = request.firstFile + 1; i < argc && !stop; i++) {
         if (!inputIsReadable(argv[i]) || !outputIsNoInput(out, {argv[i]})) return 1;
         std::vector<std::string> notes;
-        int read = buildBookFromPgn(argv[i], &notes);
+        int read = buildBookFromPgn(argv[i], &notes, &stop);
         for (const std::string& note : notes) std::fprintf(stderr, "%s\n", note.c_str());
-        if (read == 0) {
+        if (read == 0 && !stop) {
             std::fprintf(stderr, "cannot read games from %s\n", argv[i]);
             return 1;
         }
         games += read;
+    }
+    if (stop) {
+        std::fprintf(stderr, "%s is not written: the run was interrupted\n", out);
+        return 1;
     }
     int positions = openingBook->positionCount;
     // Counted from the book, not from the file: the output may be a device or a pipe.
@@ -275,8 +283,10 @@ int bookBuildCommand(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    if (!saveBook(*openingBook, out, request.minGames, request.whiteMinPercent, request.blackMinPercent, &error)) {
-        std::fprintf(stderr, "cannot save the book to %s%s%s\n", out, error.empty() ? "" : ": ", error.c_str());
+    if (!saveBook(*openingBook, out, request.minGames, request.whiteMinPercent, request.blackMinPercent, &error,
+                  &stop)) {
+        if (stop) std::fprintf(stderr, "%s is not written: the run was interrupted\n", out);
+        else std::fprintf(stderr, "cannot save the book to %s%s%s\n", out, error.empty() ? "" : ": ", error.c_str());
         return 1;
     }
     std::printf("%d games %d positions %d saved\n", games, positions, saved);
@@ -340,18 +350,15 @@ int bitbaseGenerateCommand(int argc, char** argv) {
     if (wanted.empty())
         for (const BitbaseEnding& ending : bitbaseEndings()) wanted.push_back(&ending);
     // Known before the solving, which takes minutes: an output that cannot be
-    // written (its folder missing, a folder at its name).
-    std::error_code error;
-    if (std::filesystem::is_directory(platform::filePath(out), error)) {
-        std::fprintf(stderr, "cannot write %s: it is a directory\n", out);
-        return 1;
-    }
+    // written (its folder missing, a folder at its name, a file the user may
+    // not write). Interrupts are caught before the temporary file is there.
+    if (!outputCanBeWritten(out)) return 1;
+    const std::atomic<bool>& stop = platform::catchInterrupts();
     platform::FileWrite file(out, platform::WriteKind::Replace, platform::WriteContent::Binary);
     if (!file.isOpen()) {
         std::fprintf(stderr, "cannot write %s: %s\n", out, file.error().c_str());
         return 1;
     }
-    const std::atomic<bool>& stop = platform::catchInterrupts();
     EndgameSolver solver(Threads, &stop);
     std::vector<ByteVector> records(BitbaseCount, emptyBitbaseRecord());
     for (const BitbaseEnding* ending : wanted) {

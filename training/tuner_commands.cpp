@@ -119,10 +119,11 @@ static void logRejectedTextWeights(const std::vector<RejectedTextWeights>& rejec
     logShow();
 }
 
-int32_t saveBinaryWeights(const std::string& path, const std::string& textWeightsDirectory) {
+int32_t saveBinaryWeights(const std::string& path, const std::string& textWeightsDirectory,
+                          const std::atomic<bool>* stop) {
     std::vector<RejectedTextWeights> rejected;
     loadAllTextWeightsFrom(textWeightsDirectory, rejected);
-    int32_t count = writeBinaryWeights(path);
+    int32_t count = writeBinaryWeights(path, stop);
     logRejectedTextWeights(rejected);
     return count;
 }
@@ -148,17 +149,20 @@ static bool anyNetHasWeights() {
 
 // Start-up reads this file: a half-written one must never stand under its
 // name, and a file of empty records would unload every net the old one gave.
-int32_t writeBinaryWeights(const std::string& path) {
+// A stop is looked at between the records and once more before the file
+// takes its name, so that a stopped run leaves the earlier file.
+int32_t writeBinaryWeights(const std::string& path, const std::atomic<bool>* stop) {
     bool hasWeights = anyNetHasWeights();
     int32_t count = 0;
     std::string error;
-    if (hasWeights) {
+    if (hasWeights && !stopRaised(stop)) {
         platform::FileWrite file(path, platform::WriteKind::Replace, platform::WriteContent::Binary);
         for (NeuralNetBase* net : allRegisteredNets())
-            if (file.isOpen() && writeNetRecord(*net, file)) count++;
-        if (count != int32_t(allRegisteredNets().size()) || !file.commit()) count = 0;
+            if (file.isOpen() && !stopRaised(stop) && writeNetRecord(*net, file)) count++;
+        if (count != int32_t(allRegisteredNets().size()) || stopRaised(stop) || !file.commit()) count = 0;
         error = file.error();
     }
+    if (hasWeights && count == 0 && error.empty() && stopRaised(stop)) error = "stopped before it was written";
     // A write that failed names the nets it was to save, not a count of 0
     // that reads as if there had been none.
     bool failed = hasWeights && count == 0;

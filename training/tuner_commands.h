@@ -32,12 +32,14 @@ int32_t sharpPositionsNeeded(const std::string& pgnPath, const std::atomic<bool>
 // weights are those beside the program unless another directory is given;
 // the log names each text weights file that is there but was refused, and why.
 int32_t saveBinaryWeights(const std::string& path = "NeuralNets.nwt");
-int32_t saveBinaryWeights(const std::string& path, const std::string& textWeightsDirectory);
+int32_t saveBinaryWeights(const std::string& path, const std::string& textWeightsDirectory,
+                          const std::atomic<bool>* stop = nullptr);
 // Writes every net into the weights file at path as the nets stand, a net
 // without weights as an empty record; answers the number of records written,
-// 0 when the file could not be written whole (the log says why) or when no
-// net has weights, in which cases the file is left as it was.
-int32_t writeBinaryWeights(const std::string& path);
+// 0 when the file could not be written whole (the log says why), when no net
+// has weights or when a stop was raised before the file took its name, in
+// which cases the file is left as it was.
+int32_t writeBinaryWeights(const std::string& path, const std::atomic<bool>* stop = nullptr);
 // Describes the nets in the log, then passes every net's weights through
 // their packed form and back.
 void showWeights(const std::vector<ChessBaseNet*>& nets);

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -176,6 +180,36 @@ TEST_F(FileWriteTest, AFailedWriteNamesTheFileAndTheSystemsReason) {
 // Files that belong together take their names together: when any of them
 // cannot be written or cannot take its name, every earlier file stays whole
 // and nothing is left at the temporary or the backup names.
+#ifndef _WIN32
+// The replacement may be read and written by whom the earlier file let, alone
+// or committed with a group; a file that a plain write would refuse this user
+// (mode 444, unless root) is refused before anything is written.
+TEST_F(FileWriteTest, AReplacedFileKeepsItsPermissionBits) {
+    bool root = geteuid() == 0;
+    for (unsigned mode : {0600u, 0640u, 0444u}) {
+        std::string name = std::to_string(mode);
+        std::string alone = file(name + "-alone", "old"), grouped = file(name + "-grouped", "old");
+        for (const std::string& path : {alone, grouped}) fs::permissions(path, fs::perms(mode));
+        FileWrite a(alone, WriteKind::Replace, WriteContent::Text);
+        FileWrite g(grouped, WriteKind::Replace, WriteContent::Text);
+        if (mode == 0444u && !root) {
+            EXPECT_FALSE(a.isOpen());
+            EXPECT_EQ(a.error(), "cannot write \"" + alone + "\": Permission denied");
+            EXPECT_EQ(read(alone), "old");
+            continue;
+        }
+        a.print("new");
+        g.print("new");
+        EXPECT_TRUE(a.commit()) << a.error();
+        EXPECT_TRUE(platform::commitTogether({&g})) << g.error();
+        for (const std::string& path : {alone, grouped}) {
+            EXPECT_EQ(read(path), "new") << path;
+            EXPECT_EQ(unsigned(fs::status(path).permissions()), mode) << path;
+        }
+    }
+}
+#endif
+
 TEST_F(FileWriteTest, FilesCommittedTogetherAllTakeTheirNamesOrNoneDoes) {
     const std::vector<std::string> earlier{"struct 1\n", "data 1", "labels 1"};
     for (const BlockedWrite& c : BlockedWrites) {

@@ -1,9 +1,10 @@
 """The developer tool's runs that fail or are interrupted: a run that finds
-too few openings, a command interrupted by a real signal while it writes or
-while it waits for another run's turn, two runs writing one output at once,
-a lock name that cannot be held, a damaged weights file or bitbase container
-beside the tool, outputs at the names of the data files a run reads, text
-weights that cannot be taken, a tablebase folder that is not there, and FIFOs and folders at the names of
+too few openings, a command interrupted by a real signal while it works,
+while it writes its output or while it waits for another run's turn, two runs
+writing one output at once, a lock name that cannot be held, a damaged weights
+file or bitbase container beside the tool, outputs at the names of the data
+files a run reads, text weights that cannot be taken, a tablebase folder that
+is not there, and FIFOs and folders at the names of
 inputs, tables and the solver's cache files.
 A failed or interrupted run exits non-zero, says why, removes what it was
 writing and leaves the earlier outputs as they were.
@@ -143,6 +144,63 @@ def interrupted_runs_remove_what_they_were_writing(tool, work, c):
             c.check(read_bytes(path) == EARLIER, what + ": " + path + " is left as it was", result)
 
 
+def stopped_while_writing(tool, args, out, whole_size):
+    """Runs the command over the earlier output until a run is caught (by
+    SIGSTOP) while its temporary file of out is there and still well short of
+    the whole output, so that a signal sent now lands while the output is
+    being written; answers that stopped run, or None when no run was caught."""
+    for attempt in range(20):
+        write(out, EARLIER.decode())
+        process = subprocess.Popen([tool, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                   preexec_fn=signals_as_in_a_terminal)
+        temporary = temporary_of(out, process)
+        deadline = time.monotonic() + 120
+        # Looked for without a pause: the write takes milliseconds.
+        while not os.path.exists(temporary) and process.poll() is None and time.monotonic() < deadline:
+            pass
+        process.send_signal(signal.SIGSTOP)
+        try:
+            written = os.path.getsize(temporary)
+        except OSError:
+            written = whole_size
+        # More than a stream's buffer still to come: the write has not ended.
+        if written <= whole_size - 16384:
+            return process
+        process.send_signal(signal.SIGCONT)
+        process.communicate(timeout=120)
+    return None
+
+
+def interrupted_writes_leave_the_earlier_output(tool, work, c, games):
+    """A signal that lands while save-binary or book-build writes its output
+    ends the run as it ends the others: the temporary file removed, the run
+    said to be interrupted, exit 130 or 143, the earlier output whole."""
+    root = os.path.join(work, "root")
+    os.makedirs(root)
+    # The largest book the sample games give: its write takes some milliseconds.
+    pgns = [os.path.join(games, name) for name in ("sf-eth.pgn", "sf-eth-frc.pgn")]
+    runs = [("save-binary", signal.SIGINT, lambda out: ["save-binary", root, out]),
+            ("book-build", signal.SIGTERM, lambda out: ["book-build", "--moves", "30", out, *pgns])]
+    for command, sig, args in runs:
+        whole = os.path.join(work, command + "-whole")
+        c.check(run(tool, args(whole)).returncode == 0, command + " without a signal: exit 0")
+        out = os.path.join(work, command + "-out")
+        process = stopped_while_writing(tool, args(out), out, os.path.getsize(whole))
+        what = "%s interrupted by %s while it writes" % (command, sig.name)
+        if process is None:
+            c.check(False, what + ": a run was caught while it wrote")
+            continue
+        process.send_signal(sig)
+        process.send_signal(signal.SIGCONT)
+        stdout, stderr = process.communicate(timeout=120)
+        result = subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
+        c.check(result.returncode == 128 + sig.value, what + ": exit %d" % (128 + sig.value), result)
+        c.check("velkin-tool %s: interrupted by %s" % (command, sig.name) in stderr, what + ": said so", result)
+        c.check("%s is not written: the run was interrupted" % out in stderr, what + ": the output is named", result)
+        c.check(read_bytes(out) == EARLIER, what + ": the earlier output is whole", result)
+        c.check(not temporaries(out), what + ": no temporary file is left", result)
+
+
 def at_once(tool, runs):
     """Starts every run before any ends and answers their ended runs."""
     processes = [subprocess.Popen([tool, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -225,7 +283,7 @@ def interrupted_bitbase_generate_keeps_the_container(tool, work, c):
     os.makedirs(folder)
     result = run(tool, ["bitbase-generate", folder, "KPK"], timeout=20)
     c.refused(result, folder, "a folder")
-    c.check("cannot write %s: it is a directory" % folder in result.stderr, "a folder: the reason is given", result)
+    c.check('cannot write "%s": it is a directory' % folder in result.stderr, "a folder: the reason is given", result)
 
 
 GAMES = '[Event "x"]\n[Result "1-0"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n'
@@ -553,11 +611,20 @@ def ended_by(process, sig, command, timeout):
 
 def runs_waiting_for_a_fifo_output_end_at_the_first_interrupt(tool, work, c):
     """A FIFO output without a reader holds the run until one comes, as a
-    redirection would; the first SIGINT or SIGTERM ends that wait and the run."""
+    redirection would; the first SIGINT or SIGTERM ends that wait and the run.
+    Every writing command catches the signals before it opens its output."""
     epd = many_positions(work, "in.epd", 1)
-    for sig, args in ((signal.SIGINT, ["openings", "OUT", "2", "4", "1", "--depth", "1"]),
-                      (signal.SIGTERM, ["make-set", "OUT", epd, "--depth", "1", "--threads", "1"])):
-        fifo = os.path.join(work, "%s.epd" % sig.name)
+    pgn = os.path.join(work, "games.pgn")
+    write(pgn, GAMES)
+    root = os.path.join(work, "root")
+    os.makedirs(root)
+    for number, (sig, args) in enumerate((
+            (signal.SIGINT, ["openings", "OUT", "2", "4", "1", "--depth", "1"]),
+            (signal.SIGTERM, ["make-set", "OUT", epd, "--depth", "1", "--threads", "1"]),
+            (signal.SIGINT, ["save-binary", root, "OUT"]),
+            (signal.SIGTERM, ["book-build", "OUT", pgn]),
+            (signal.SIGINT, ["bitbase-generate", "OUT", "KPK"]))):
+        fifo = os.path.join(work, "%d-%s.out" % (number, sig.name))
         os.mkfifo(fifo)
         command = [tool] + [fifo if a == "OUT" else a for a in args]
         process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
@@ -895,6 +962,7 @@ CASES = {
     "PositionSetNamesAGamesFileThatCannotBeRead": position_set_names_a_games_file_that_cannot_be_read,
     "SolverCacheFilesThatCannotBeUsedArePassedOver": solver_cache_files_that_cannot_be_used_are_passed_over,
     "TablebaseFilesThatAreNotFilesAreNamed": tablebase_files_that_are_not_files_are_named,
+    "InterruptedWritesLeaveTheEarlierOutput": interrupted_writes_leave_the_earlier_output,
 }
 
 

@@ -10,8 +10,9 @@ are one file (by a link, a hard link, or links to one file elsewhere), or
 whose output is a link to a name the export works under (its lock, a
 temporary or backup name), is refused and keeps every file; a user's own
 ".old" and ".lock" files beside an export's outputs stay. Each command's output there is the one
-it writes to a plain file. And a games file whose games give no position is
-named with why.
+it writes to a plain file. A replaced output keeps its permission bits; one
+the user may not write, and a folder at an output's name, are refused before
+the run. And a games file whose games give no position is named with why.
 
 Usage: tool_outputs_test.py VELKIN-TOOL GAMES-DIR CASE"""
 
@@ -393,13 +394,14 @@ def outputs_that_are_one_file_are_refused(tool, work, games, c):
         os.link(os.path.join(nn, "GeneralData.dat"), os.path.join(nn, "GeneralLabels.dat"))
         return "GeneralLabels.dat", the_output("GeneralData.dat"), None
 
-    def struct_and_data_link_outside_and_a_folder_for_labels(nn):
+    # (A folder at the labels' name is refused before the run, before the
+    # outputs are compared: see AFolderAtAnOutputsNameIsRefusedBeforeTheRun.)
+    def struct_and_data_link_outside(nn):
         write(outside, "outside\n")
-        for name in ("GeneralStruct.txt", "GeneralData.dat", "GeneralLabels.dat"):
+        for name in ("GeneralStruct.txt", "GeneralData.dat"):
             os.remove(os.path.join(nn, name))
         os.symlink(outside, os.path.join(nn, "GeneralStruct.txt"))
         os.symlink(outside, os.path.join(nn, "GeneralData.dat"))
-        os.makedirs(os.path.join(nn, "GeneralLabels.dat"))
         return "GeneralData.dat", the_output("GeneralStruct.txt"), None
 
     def labels_link_to_the_lock(nn):
@@ -417,8 +419,7 @@ def outputs_that_are_one_file_are_refused(tool, work, games, c):
 
     cases = [("the labels a link to the data", labels_link_to_data),
              ("the labels a hard link of the data", labels_hard_link_of_data),
-             ("the struct and the data links to one file, a folder for the labels",
-              struct_and_data_link_outside_and_a_folder_for_labels),
+             ("the struct and the data links to one file outside", struct_and_data_link_outside),
              ("the labels a link to the lock", labels_link_to_the_lock),
              ("the labels a link to the earlier struct's waiting name", labels_link_made_by_the_run(".old")),
              ("the labels a link to the struct's temporary name", labels_link_made_by_the_run(".tmp"))]
@@ -502,6 +503,98 @@ def runs_whose_games_give_no_position_say_why(tool, work, games, c):
             c.check(read_bytes(earlier) == EARLIER, what + ": the earlier set is kept", result)
 
 
+NOBODY = 65534
+
+
+def as_nobody():
+    """Runs the tool as the unprivileged user nobody (the test runs as root)."""
+    os.setgroups([])
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+def outputs_of(commands, command, folder):
+    """The outputs that the command writes under folder, and its arguments."""
+    if command == "export-training":
+        return ([os.path.join(nn_folder(folder), name) for name in EXPORT_NAMES],
+                ["export-training", folder, commands.epd, "General"])
+    out = os.path.join(folder, command)
+    return [out], commands.args[command](out)
+
+
+def run_as(tool, args, user_change=None):
+    return subprocess.run([tool, *args], capture_output=True, text=True, timeout=300, preexec_fn=user_change)
+
+
+def replaced_outputs_keep_their_permission_bits(tool, work, games, c):
+    """A replaced output keeps who may read and write it: a file of mode 600
+    stays 600 (and its owner's, when root replaces it), a mode-444 file that
+    the user may write (root) stays 444; one that the user may not write is
+    refused before the run, as a plain write would refuse it, and stays."""
+    commands = Commands(tool, work, games, c)
+    root = os.geteuid() == 0
+    # The unprivileged user must reach the tool, its inputs and the outputs.
+    for folder, _, _ in os.walk(work):
+        os.chmod(folder, 0o777)
+    # (mode, owner of the earlier file, run as nobody, replaced)
+    cases = [(0o600, NOBODY if root else None, False, True),
+             (0o640, None, False, True),
+             (0o444, None, False, root)]
+    if root:
+        cases.append((0o444, None, True, False))
+    else:
+        print("not root: the run as another user is skipped")
+    for number, (mode, owner, unprivileged, replaced) in enumerate(cases):
+        for command in list(commands.args) + ["export-training"]:
+            folder = os.path.join(work, "modes%d" % number, command)
+            os.makedirs(folder)
+            os.chmod(folder, 0o777)
+            outputs, args = outputs_of(commands, command, folder)
+            for path in outputs:
+                os.chmod(os.path.dirname(path), 0o777)
+                write(path, OLD.decode())
+                os.chmod(path, mode)
+                if owner is not None:
+                    os.chown(path, owner, -1)
+            before = [os.stat(path) for path in outputs]
+            result = run_as(commands.tool, args, as_nobody if unprivileged else None)
+            what = "%s over a mode-%o file%s" % (command, mode, " as nobody" if unprivileged else "")
+            if replaced:
+                c.check(result.returncode == 0, what + ": exit 0", result)
+                c.check(all(read_bytes(path) != OLD for path in outputs), what + ": the file is replaced", result)
+            else:
+                c.check(result.returncode == 1, what + ": exit 1", result)
+                c.check('cannot write "%s": Permission denied' % outputs[0] in result.stderr,
+                        what + ": the output and why are named", result)
+                c.check(all(read_bytes(path) == OLD for path in outputs), what + ": the file stays", result)
+            for path, earlier in zip(outputs, before):
+                now = os.stat(path)
+                c.check(stat.S_IMODE(now.st_mode) == mode,
+                        what + ": %s keeps mode %o (it has %o)" % (path, mode, stat.S_IMODE(now.st_mode)), result)
+                c.check((now.st_uid, now.st_gid) == (earlier.st_uid, earlier.st_gid),
+                        what + ": %s keeps its owner and group" % path, result)
+            c.check(not leftovers(*{os.path.dirname(path) for path in outputs}), what + ": no file is left", result)
+
+
+def a_folder_at_an_outputs_name_is_refused_before_the_run(tool, work, games, c):
+    """A folder at an output's name is named with why before any position is
+    scored or any game read, and stays as it was."""
+    commands = Commands(tool, work, games, c)
+    for command in list(commands.args) + ["export-training"]:
+        folder = os.path.join(work, "folders", command)
+        outputs, args = outputs_of(commands, command, folder)
+        os.makedirs(outputs[-1])
+        result = run_as(commands.tool, args)
+        what = "%s to a folder" % command
+        c.check(result.returncode == 1, what + ": exit 1", result)
+        c.check('cannot write "%s": it is a directory' % outputs[-1] in result.stderr,
+                what + ": the output and why are named", result)
+        c.check("Saved" not in result.stderr + result.stdout and " saved" not in result.stdout,
+                what + ": nothing is made first", result)
+        c.check(os.listdir(outputs[-1]) == [] and not leftovers(os.path.dirname(outputs[-1])),
+                what + ": the folder stays empty and no file is left", result)
+
+
 CASES = {
     "OutputLinksLeadToTheFilesTheyName": output_links_lead_to_the_files_they_name,
     "DevicesAndPipesAreWrittenInPlace": devices_and_pipes_are_written_in_place,
@@ -511,6 +604,8 @@ CASES = {
     "AUsersFilesBesideTheOutputsStay": a_users_files_beside_the_outputs_stay,
     "RunsWhoseGamesGiveNoPositionSayWhy": runs_whose_games_give_no_position_say_why,
     "AFullDiskNamesTheOutput": a_full_disk_names_the_output,
+    "ReplacedOutputsKeepTheirPermissionBits": replaced_outputs_keep_their_permission_bits,
+    "AFolderAtAnOutputsNameIsRefusedBeforeTheRun": a_folder_at_an_outputs_name_is_refused_before_the_run,
 }
 
 

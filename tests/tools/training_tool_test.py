@@ -398,7 +398,7 @@ def export_training_that_cannot_write_keeps_the_earlier_export(tool, work, games
     data, labels = os.path.join(nn, "GeneralData.dat"), os.path.join(nn, "GeneralLabels.dat")
     directory_at_labels = {name: data for name, data in earlier.items() if name != "GeneralLabels.dat"}
     blockers = [("a full disk", FULL_AT, data, "File too large", earlier),
-                ("a directory at the labels' name", None, labels, "Is a directory", directory_at_labels)]
+                ("a directory at the labels' name", None, labels, "it is a directory", directory_at_labels)]
     for what, full_past, named, reason, kept in blockers:
         if full_past is None:
             os.remove(labels)
@@ -471,7 +471,7 @@ def save_binary_names_why_it_cannot_write(tool, work, games, c):
     os.makedirs(directory)
     full = os.path.join(work, "full.nwt")
     cases = [(os.path.join(work, "missing", "X.nwt"), "No such file or directory", None),
-             (directory, "Is a directory", None), (full, "File too large", FULL_AT)]
+             (full, "File too large", FULL_AT)]
     for out, reason, full_past in cases:
         result = run(tool, ["save-binary", root, out], disk_full_past=full_past)
         c.refused(result, out, out)
@@ -480,6 +480,11 @@ def save_binary_names_why_it_cannot_write(tool, work, games, c):
         c.check('Save 14 nets to "%s" failed: ' % out in result.stderr, out + ": the nets it was to save are counted",
                 result)
         c.check(not os.path.isfile(out), out + ": no file is left")
+    # A folder at the name is known before any net is saved.
+    result = run(tool, ["save-binary", root, directory])
+    c.refused(result, directory, directory)
+    c.check('cannot write "%s": it is a directory' % directory in result.stderr, "a folder: why is said", result)
+    c.check(result.stdout == "" and os.listdir(directory) == [], "a folder: nothing is saved", result)
 
 
 def openings_names_why_it_cannot_write(tool, work, games, c):

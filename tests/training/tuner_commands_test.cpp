@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -72,6 +73,19 @@ TEST_F(TunerCommandsTest, SaveBinaryWithoutAnyNetLeavesTheFileAsItWas) {
     EXPECT_EQ(writeBinaryWeights("NeuralNets.nwt"), 0);
     EXPECT_EQ(readText("NeuralNets.nwt"), "the nets of an earlier save");
     EXPECT_EQ(trainingLogText(), "Save 0 nets to \"NeuralNets.nwt\": no net has weights");
+    EXPECT_FALSE(fs::exists(platform::temporaryFileName("NeuralNets.nwt")));
+}
+
+// A stop (the tool's interrupt) raised before the file takes its name leaves
+// the earlier file and no temporary file.
+TEST_F(TunerCommandsTest, SaveBinaryStoppedLeavesTheFileAsItWas) {
+    randomNetsInForce(23);
+    std::ofstream("NeuralNets.nwt") << "the nets of an earlier save";
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(writeBinaryWeights("NeuralNets.nwt", &stop), 0);
+    EXPECT_EQ(readText("NeuralNets.nwt"), "the nets of an earlier save");
+    EXPECT_NE(trainingLogText().find("failed: stopped before it was written"), std::string::npos)
+        << trainingLogText();
     EXPECT_FALSE(fs::exists(platform::temporaryFileName("NeuralNets.nwt")));
 }
 
