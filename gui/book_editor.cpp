@@ -157,9 +157,12 @@ void saveBookAs() {
 void openBookEditor() {
     // The engine reads the book as it searches: no search runs while the table
     // is replaced, neither the one under way nor one a timer tick would start.
-    EditorOpen open;
-    keepEngineToGame();
-    stopSearch(engine, StopAbort);
-    BookEditor logic;
-    if (GuiHost* host = guiHost()) host->runModalDialog(RES_DIALOG_BOOK, logic);
+    PausedEngine paused;
+    {
+        EditorOpen open;
+        paused = pauseEngine();
+        BookEditor logic;
+        if (GuiHost* host = guiHost()) host->runModalDialog(RES_DIALOG_BOOK, logic);
+    }
+    resumeEngine(paused);
 }

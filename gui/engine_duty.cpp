@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "chess/attacks.h"
 #include "chess/game_record.h"
 #include "chess/make_move.h"
 #include "chess/zobrist.h"
@@ -21,6 +22,7 @@ namespace {
 struct EngineWork {
     SearchMode mode = SearchMode::None;
     uint64_t rootKey = 0;
+    Move ponderMove = NullMove;
 };
 
 // The request the engine thread works on, else the one that waits for it.
@@ -28,7 +30,7 @@ EngineWork engineWork() {
     std::lock_guard<std::mutex> lock(engine.mutex);
     const SearchRequest& r = engine.current.pending ? engine.current : engine.pending;
     if (!r.pending) return {};
-    return {r.mode, positionKeyOf(r.position)};
+    return {r.mode, positionKeyOf(r.position), r.ponderMove};
 }
 
 Color sideToMove() { return Color(currentPosition.sideToMove); }
@@ -71,6 +73,15 @@ bool answerWaits() {
 // stepped back to would play over the moves that follow it.
 bool boardAtRecordEnd() { return currentPosition.ply >= currentGame.plyCount; }
 
+// A ponder search on the reply to the board's position.
+bool pondersOnBoard(const EngineWork& work) {
+    if (work.mode != SearchMode::Ponder || !isRealMove(work.ponderMove) ||
+        !isMoveLegal(currentPosition, work.ponderMove, true, KindAny)) return false;
+    Position after = currentPosition;
+    makeMove(after, work.ponderMove);
+    return positionKeyOf(after) == work.rootKey;
+}
+
 }  // namespace
 
 uint64_t positionKeyOf(const Position& position) {
@@ -95,6 +106,30 @@ void keepEngineToGame() {
         searching = true;
     }
     setClocksStanding(gameResult == Running && enginePlays(sideToMove()) && !searching);
+}
+
+PausedEngine pauseEngine() {
+    EngineWork work = engineWork();
+    PausedEngine paused;
+    if (pondersOnBoard(work)) paused = {work.ponderMove, positionKeyOf(currentPosition)};
+    keepEngineToGame();
+    stopSearch(engine, StopAbort);
+    clearSearchFigures();
+    return paused;
+}
+
+void resumeEngine(const PausedEngine& paused) {
+    if (runMode != Gui) return;
+    if (panelMode.load() == PanelAnalyze) {
+        startSearch(engine, currentPosition, SearchMode::Analyze);
+    } else if (isRealMove(paused.ponderMove) && paused.boardKey == positionKeyOf(currentPosition) &&
+               ponderMayGoOn() && engineWork().mode == SearchMode::None) {
+        // The pause's stop found the engine idle and is still stored: it
+        // would turn the ponder away as if the ponder had been stopped.
+        engine.stop.store(StopNone);
+        startPonder(paused.ponderMove);
+    }
+    keepEngineToGame();
 }
 
 GameAction::~GameAction() { keepEngineToGame(); }

@@ -27,6 +27,20 @@ bool engineMoveMayBePlayed();
 // stepped back to the engine's turn waits for Move, as a loaded game does).
 void keepEngineToGame();
 
+// What the engine searched when a modal window that no search may run under
+// (the book editor) stopped it: the reply a ponder search expected, on the
+// board it pondered from.
+struct PausedEngine {
+    Move ponderMove = NullMove;
+    uint64_t boardKey = 0;
+};
+// Stops every search, the analysis too, and tells what to take up again.
+PausedEngine pauseEngine();
+// Once the window is closed the engine goes back to what the panel's mode and
+// the game ask for: Analyze analyses the board, a ponder stopped on the board
+// still shown ponders again, and the engine to move searches its move.
+void resumeEngine(const PausedEngine& paused);
+
 // Brackets one input of the user, as UserAction does, and keeps the rule once
 // the input has done its work.
 class GameAction {

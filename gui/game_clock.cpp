@@ -89,6 +89,13 @@ void showClockTexts(const ClockReading& r) {
 
 bool timeControlSet() { return guiClock.gameMinutes != 0 || guiClock.incrementSeconds > 0; }
 
+// The side's time used is cut back so that one increment is left of its allowance.
+void keepOneIncrement(Color side, int ply) {
+    if (guiClock.incrementSeconds <= 0) return;
+    double mostMs = (allowanceSeconds(side, ply) - guiClock.incrementSeconds) * 1000;
+    if (guiClock.elapsedMs[side] > mostMs) guiClock.elapsedMs[side] = int32_t(std::max(mostMs, 0.0));
+}
+
 void declareLossOnTime(GameResult result, const char* text) {
     gameResult = result;
     guiClock.timeLossDeclared = 1;
@@ -105,6 +112,7 @@ void formatClockText(char (&out)[ClockTextSize], int32_t seconds) {
 
 void restartGameClock() {
     clockDisplay.standing = false;
+    clockDisplay.ranWithoutFlagFall[White] = clockDisplay.ranWithoutFlagFall[Black] = false;
     guiClock.elapsedMs[0] = guiClock.elapsedMs[1] = 0;
     guiClock.startTick = platform::monotonicMs();
     guiClock.timeLossDeclared = 0;
@@ -136,7 +144,27 @@ void setClocksStanding(bool stand) {
     invalidateClockButtons();
 }
 
+bool lossOnTimeApplies() { return (engineSide == EngineWhite || engineSide == EngineBlack) && timeControlSet(); }
+
+void settleTimeRunWithoutFlagFall() {
+    int ply = gamePly();
+    bool (&ran)[2] = clockDisplay.ranWithoutFlagFall;
+    if (!lossOnTimeApplies()) {
+        if (clockRuns()) ran[sideToMoveAt(ply)] = true;
+        return;
+    }
+    if (!ran[White] && !ran[Black]) return;
+    // The move under way is charged up to now, so that its time is settled
+    // with the rest and runs on from now.
+    if (clockRuns()) chargeGuiClock(sideToMoveAt(ply));
+    for (Color side : {White, Black}) {
+        if (ran[side]) keepOneIncrement(side, ply);
+        ran[side] = false;
+    }
+}
+
 void updateClocks(bool checkLoss) {
+    settleTimeRunWithoutFlagFall();
     int ply = gamePly();
     ClockReading r = readClock(ply);
     if (r.whiteSeconds != clockDisplay.lastWhiteSeconds || r.blackSeconds != clockDisplay.lastBlackSeconds ||
@@ -146,9 +174,7 @@ void updateClocks(bool checkLoss) {
         clockDisplay.lastBlackSeconds = r.blackSeconds;
         clockDisplay.lastPly = ply;
     }
-    bool oneSidedEngine = engineSide == EngineWhite || engineSide == EngineBlack;
-    if (!checkLoss || !clockRuns() || guiClock.timeLossDeclared || !oneSidedEngine || !timeControlSet())
-        return;
+    if (!checkLoss || !clockRuns() || guiClock.timeLossDeclared || !lossOnTimeApplies()) return;
     // Only the side to move can lose on time: the other's clock stands.
     Color toMove = sideToMoveAt(ply);
     if (toMove == Black && r.blackRemaining <= 0)

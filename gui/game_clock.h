@@ -19,6 +19,9 @@ struct ClockDisplay {
     // The engine is to move and does not search (a game stepped back to its
     // turn waits for Move): both clocks stand, and nobody loses on time.
     bool standing = false;
+    // By side: its clock ran while nobody could lose on time (nobody's or
+    // both sides were the engine's, or no time control was set).
+    bool ranWithoutFlagFall[2] = {false, false};
 };
 
 extern ClockDisplay clockDisplay;
@@ -38,6 +41,13 @@ void chargeClockBeforeLeavingPosition();
 bool clockRuns();
 // Stands both clocks, the mover charged until now, or lets the side to move's run on from now.
 void setClocksStanding(bool stand);
+// Whether a side that runs out of time loses: the engine plays one side and
+// a time control is set.
+bool lossOnTimeApplies();
+// Time that ran while nobody could lose on time makes no flag fall once one
+// can: a side whose clock ran then keeps at least one increment for the move
+// it makes now or next, from now on. Until then the running clock is noted.
+void settleTimeRunWithoutFlagFall();
 void updateClocks(bool checkLoss);
 void setEngineClock(Color side);
 void invalidateClockButtons();

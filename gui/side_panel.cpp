@@ -276,6 +276,7 @@ void startEngineMoveIfDue() {
     Color stm = sideToMove();
     if (!engineIsToMove()) return;
     startGameClockIfStopped();
+    settleTimeRunWithoutFlagFall();
     searchLimits.searchMoveCount = 0;
     setEngineClock(stm);
     startSearch(engine, currentPosition, SearchMode::Think);

@@ -19,7 +19,7 @@
 
 namespace {
 
-enum class Search { None, Think, Ponder };
+enum class Search { None, Think, Ponder, Analyze };
 enum class Lit { None, White, Black };
 
 struct ActionCase {
@@ -64,8 +64,12 @@ protected:
     static Search searchNow() {
         std::lock_guard<std::mutex> lock(engine.mutex);
         if (!engine.pending.pending) return Search::None;
-        if (engine.pending.mode == SearchMode::Think) return Search::Think;
-        return engine.pending.mode == SearchMode::Ponder ? Search::Ponder : Search::None;
+        switch (engine.pending.mode) {
+        case SearchMode::Think: return Search::Think;
+        case SearchMode::Ponder: return Search::Ponder;
+        case SearchMode::Analyze: return Search::Analyze;
+        default: return Search::None;
+        }
     }
     static Lit litClock() {
         if (clockButtonFace(IDC_WHITE_CLOCK).colors == ClockColors::ToMove) return Lit::White;
@@ -244,18 +248,96 @@ TEST_F(GuiEngineDuty, NoMinutesAndAnIncrementGivesEachMoveItsIncrement) {
     EXPECT_EQ(gameResult, WhiteWins) << "Black used more than its 5 s";
 }
 
-// While the book editor is open the engine reads no book: its search or its
-// ponder stops when the editor opens, no timer tick starts one, and a move
-// found for the board is not played; after Done the engine's move is searched
-// again.
-TEST_F(GuiEngineDuty, NoSearchWhileTheBookEditorIsOpen) {
+// Under 2 Player the clocks count but nobody loses on time. A side handed to
+// the engine afterwards has its increment for the move from that moment, as a
+// game's first move has, however long the clocks ran under 2 Player; what a
+// side used within its allowance stays counted, and past the one increment it
+// left the side loses on time as before.
+TEST_F(GuiEngineDuty, ASideHandedToTheEngineKeepsItsIncrementWhateverRanUnderTwoPlayer) {
+    struct Case {
+        const char* what;
+        float minutes, seconds;
+        std::vector<const char*> moves;  // each made 10 s after the one before, under 2 Player
+        int command;                     // the side handed to the engine 5 s after the last move
+        bool engineThinks;
+        const char *whiteClock, *blackClock, *whiteElapsed;
+        bool lostFourSecondsLater;
+    } cases[] = {
+        {"0 + 3 s, the engine takes the side to move", 0, 3, {}, IDM_ENGINE_WHITE, true, "0:03", "0:03", "0:00", true},
+        {"0 + 3 s, after a move of 10 s by each side", 0, 3, {"a2a3", "a7a6"}, IDM_ENGINE_WHITE, true, "0:03", "0:03",
+         "0:03", true},
+        {"0 + 3 s, the engine takes the side not to move", 0, 3, {}, IDM_ENGINE_BLACK, false, "0:03", "0:03", "0:00",
+         true},
+        {"5 min + 0: the time used stays counted", 5, 0, {}, IDM_ENGINE_WHITE, true, "4:55", "5:00", "0:05", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        guiClock.gameMinutes = c.minutes;
+        guiClock.incrementSeconds = c.seconds;
+        guiClock.running = 1;  // a game has begun earlier in the run
+        engineSide = EngineNone;
+        gameResult = Running;
+        startFrom("r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 0 9");
+        restartGameClock();
+        for (const char* move : c.moves) {
+            guiClock.startTick -= 10000;
+            onTimer();
+            play({move});
+        }
+        guiClock.startTick -= 5000;
+        onTimer();
+        ASSERT_EQ(gameResult, Running) << "nobody loses on time under 2 Player";
+
+        onMenuCommand(c.command);
+        onTimer();
+        EXPECT_EQ(gameResult, Running);
+        EXPECT_EQ(searchNow(), c.engineThinks ? Search::Think : Search::None);
+        if (c.engineThinks && c.seconds > 0)
+            EXPECT_LT(searchLimits.targetTime + searchLimits.extraTime, c.seconds) << "the search fits the increment";
+        EXPECT_EQ(std::string(clockButtonFace(IDC_WHITE_CLOCK).text), c.whiteClock);
+        EXPECT_EQ(std::string(clockButtonFace(IDC_BLACK_CLOCK).text), c.blackClock);
+        EXPECT_EQ(host.panelText(IDC_WHITE_ELAPSED), c.whiteElapsed);
+
+        guiClock.startTick -= 4000;
+        onTimer();
+        EXPECT_EQ(gameResult, c.lostFourSecondsLater ? BlackWins : Running);
+        stopSearch(engine, StopAbort);
+        engine.stop.store(StopNone);
+    }
+}
+
+// While the book editor is open the engine reads no book: its search, its
+// ponder or its analysis stops when the editor opens, no timer tick starts
+// one, and a move found for the board is not played. After Done the engine
+// goes back to what the panel and the game ask for: its move is searched,
+// its ponder on the same reply goes on, Analyze analyses the board again.
+TEST_F(GuiEngineDuty, NoSearchWhileTheBookEditorIsOpenAndTheSameWorkAfterDone) {
     struct Case {
         const char* what;
         std::function<void()> start;
         Search afterDone;
+        Move ponderMove;
     } cases[] = {
-        {"the engine thinks", [this] { engineThinks(); }, Search::Think},
-        {"the engine ponders", [this] { enginePonders(); }, Search::None},
+        {"the engine thinks", [this] { engineThinks(); }, Search::Think, NullMove},
+        {"the engine ponders", [this] { enginePonders(); }, Search::Ponder, parseCoordinateMove("g1f3")},
+        {"Analyze",
+         [this] {
+             enginePonders();
+             panel(IDC_ANALYZE_MODE);
+             ASSERT_EQ(searchNow(), Search::Analyze);
+         },
+         Search::Analyze, NullMove},
+        {"Analyze of a position stepped back to",
+         [this] {
+             gameAfter({"e2e4", "e7e5"}, EngineNone);
+             panel(IDC_ANALYZE_MODE);
+             panel(IDC_GO_BACK);
+             ASSERT_EQ(searchNow(), Search::Analyze);
+         },
+         Search::Analyze, NullMove},
+        // Nothing to go back to: a ponder that had already ended is not made up.
+        {"the engine waits for the user's move", [this] { gameAfter({"e2e4", "e7e5"}, EngineBlack); }, Search::None,
+         NullMove},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -279,6 +361,9 @@ TEST_F(GuiEngineDuty, NoSearchWhileTheBookEditorIsOpen) {
         EXPECT_FALSE(played);
         onTimer();
         EXPECT_EQ(searchNow(), c.afterDone);
+        if (c.afterDone == Search::Ponder) EXPECT_EQ(engine.pending.ponderMove, c.ponderMove);
+        if (c.afterDone == Search::Analyze)
+            EXPECT_EQ(positionKeyOf(engine.pending.position), positionKeyOf(currentPosition)) << "the board shown";
         stopSearch(engine, StopAbort);
         engine.stop.store(StopNone);
     }

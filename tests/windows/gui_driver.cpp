@@ -1835,6 +1835,42 @@ void checkIncrementOnlyClock(const Program& p) {
           "lit " + lit + ", list \"" + joined(lines) + "\", status \"" + oneLine(status) + "\"");
 }
 
+// 0 minutes + 3 s, once a game has run: under 2 Player a pasted position's
+// clock runs 5 s, then Engine Plays White. The engine has its 3 s from then
+// on: it moves, and White does not lose on time.
+void checkSideHandedToTheEngineAfterTwoPlayer(const Program& p) {
+    command(p, 42);
+    bool timed = setTimeControl(p, "0", "3");
+    command(p, 151);  // Max Depth 100: the engine's time comes from its clock
+    bool put = putOnClipboard("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    command(p, 40051);
+    command(p, 40);
+    bool firstGame = waitFor([&] { return !moveList(p).empty(); }, 15000);
+    command(p, 42);
+    put = putOnClipboard("r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 0 9") && put;
+    command(p, 40051);
+    Sleep(5000);
+    std::string status = statusText(p);
+    bool noLossUnderTwoPlayer = status.find("loses on time") == std::string::npos;
+    command(p, 40);
+    std::vector<std::string> lines;
+    bool moved = waitFor(
+        [&] {
+            lines = moveList(p);
+            status = statusText(p);
+            return !lines.empty() || status.find("White loses on time") != std::string::npos;
+        },
+        15000);
+    std::string elapsed = controlText(p.panel, 123);
+    check(timed && put && firstGame && noLossUnderTwoPlayer && moved && !lines.empty() &&
+              status.find("White loses on time") == std::string::npos,
+          "0 minutes + 3 s: White handed to the engine after 5 s under 2 Player moves, no loss on time",
+          std::string(firstGame ? "" : "the first game's engine did not move; ") + "list \"" + joined(lines) +
+              "\", status \"" + oneLine(status) + "\", White's time used " + elapsed);
+    command(p, 42);
+    command(p, 152 + 1);  // Max Depth 2, as the checks before left it
+}
+
 // |> at the end of the game while the engine thinks leaves the board, and
 // the engine still moves.
 void checkGoToEndWhileThinking(const Program& p) {
@@ -2310,6 +2346,48 @@ void checkBookEditorHoldsTheGame(const Program& p, const EditorCase& c, const st
     command(p, 42);
 }
 
+// The node count of the search figures in the status, "" when none show.
+std::string statusNodes(const std::string& status) {
+    if (status.rfind("Eval: ", 0) != 0) return "";
+    size_t nodes = status.find("Nodes:");
+    return nodes == std::string::npos ? "" : oneLine(status.substr(nodes, status.find("qs", nodes) - nodes));
+}
+
+// Analyze, Book Edit and Done: the analysis goes on. The status shows the
+// figures of a search that runs again, its node count moving on, and the
+// strip takes new lines.
+void checkAnalysisGoesOnAfterBookEdit(const Program& p) {
+    command(p, 42);
+    startNewGame(p);
+    bool stripWasOpen = analysisWindow(p) != nullptr;
+    pressButton(p.panel, 1016);
+    std::string status;
+    bool analysing = waitFor([&] { return !statusNodes(status = statusText(p)).empty(); }, 10000);
+    HWND editor = openDialog(p, 40054, "Opening Book Editor");
+    Sleep(1000);
+    bool done = editor && pressAndWaitClosed(editor, 1015);
+    HWND strip = analysisWindow(p);
+    std::string stripAtDone = strip ? editText(strip, 106) : "", first, later;
+    bool figures = waitFor([&] { return !(first = statusNodes(statusText(p))).empty(); }, 10000);
+    bool movesOn = figures && waitFor([&] {
+        later = statusNodes(statusText(p));
+        return !later.empty() && later != first;
+    }, 10000);
+    std::string stripLater = strip ? editText(strip, 106) : "";
+    check(analysing && done && movesOn && strip && stripLater != stripAtDone,
+          "Analyze, Book Edit and Done: the engine analyses again, its node count moves on and the strip takes "
+          "new lines",
+          std::string(analysing ? "" : "no analysis before Book Edit; ") + (done ? "" : "the editor did not close; ") +
+              "nodes after Done \"" + first + "\" then \"" + later + "\", strip " +
+              (strip ? (stripLater != stripAtDone ? "changed" : "unchanged") : "closed"));
+    pressButton(p.panel, 1016);  // back to Play
+    if (!stripWasOpen && (strip = analysisWindow(p)) != nullptr) {
+        pressButton(strip, 1045);
+        waitFor([&] { return !IsWindow(strip) || !IsWindowVisible(strip); }, 5000);
+    }
+    command(p, 42);
+}
+
 // The first case's screenshot shows the editor over the main window after
 // the keys.
 void checkBookEditorHoldsTheGame(const Program& p, const std::string& screenshot) {
@@ -2782,6 +2860,7 @@ int main(int argc, char** argv) {
         checkRetractWhileEngineThinks(p, screenshot.substr(0, screenshot.rfind('.')) + "-retract.bmp");
         checkEngineSideChangedWhileThinking(p);
         checkIncrementOnlyClock(p);
+        checkSideHandedToTheEngineAfterTwoPlayer(p);
         checkGoToEndWhileThinking(p);
         checkTimeDialog(p);
         checkSearchDialog(p);
@@ -2798,6 +2877,7 @@ int main(int argc, char** argv) {
         checkAnalysisBurstAnswers(p, screenshot.substr(0, screenshot.rfind('.')) + "-burst.bmp");
         checkPasteWhileThinking(p);
         checkBookEditorHoldsTheGame(p, screenshot.substr(0, screenshot.rfind('.')) + "-bookedit.bmp");
+        checkAnalysisGoesOnAfterBookEdit(p);
         checkPreferencesHoldTheMainWindow(p);
         checkClockAfterPasteWithBlackToMove(p);
         checkPasteOfAStrayBrace(p, bracePasteScreenshot);
