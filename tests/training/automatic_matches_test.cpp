@@ -583,9 +583,17 @@ TEST_F(MatchTest, AFailedOrRefusedMatchIsLoggedAndNeverCounted) {
         EXPECT_EQ(countMatchFiles(settings), 0) << c.logged;
         EXPECT_NE(trainingLogText().find(c.logged), std::string::npos) << trainingLogText();
         EXPECT_EQ(trainingLogText().find("elo )"), std::string::npos) << "no row for the failed match";
-        // Auto Learn ends instead of tuning on nothing new.
+        // Auto Learn ends instead of tuning on nothing new (a stop after a
+        // second round keeps a loop that would go on from hanging).
         fs::remove(dir / "calls.txt");
+        std::atomic<bool> ended{false};
+        std::thread stopper([&] {
+            while (!ended && toolCalls().size() <= c.calls) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            settings.stopRequested = true;
+        });
         EXPECT_TRUE(runAutoMatches(settings, tools, {root, root, root + "Training/NN"}));
+        ended = true;
+        stopper.join();
         EXPECT_FALSE(settings.running);
         EXPECT_NE(trainingLogText().find("Auto Learn ended"), std::string::npos);
         EXPECT_EQ(toolCalls().size(), c.calls) << "one round only: " << c.logged;
