@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 
@@ -108,7 +109,8 @@ struct MatchOutcome {
 
 // Why a games file holds nothing to import (empty when it holds a game).
 std::string emptyGamesReason(const std::string& games, const std::atomic<bool>* stop) {
-    if (countTextFile(games, stop).lines == 0) return "it is empty";
+    std::error_code error;
+    if (std::filesystem::file_size(platform::filePath(games), error) == 0 && !error) return "it is empty";
     if (countPgnGames(games, stop) == 0) return "it holds no game";
     return {};
 }
