@@ -249,7 +249,9 @@ bool copyFileReplacing(const std::string& from, const std::string& to) {
     if (!in) return false;
     std::ofstream out(to, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out << in.rdbuf();
+    // Streaming an empty file's buffer copies nothing and marks the copy as
+    // failed, though the empty copy is whole.
+    if (in.peek() != std::ifstream::traits_type::eof()) out << in.rdbuf();
     out.flush();
     return bool(out);
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <mutex>
 
 #include "chess/program_directory.h"
@@ -20,12 +22,14 @@
 #include "training/file_tools.h"
 #include "training/pgn_position_tools.h"
 #include "training/position_sets.h"
+#include "training/stop_request.h"
 #include "training/training_controller.h"
 #include "training/training_log.h"
 
 namespace {
 
 constexpr int32_t ResultTableCapacity = 100000;
+const std::string matchSetDirectory = "Training/epd/";
 const std::string cutechessProgramName = "cutechess-cli";
 
 std::string indexedName(const AutoMatchSettings& settings, int32_t index, const char* suffix) {
@@ -75,18 +79,24 @@ bool isPlainWord(const std::string& text) {
 }
 
 // A score just under 50 % (exactly 50 % too, as -173.7 x ln 1 is -0.0)
-// would print as "-0.0": the table shows 0.0.
+// would print as "-0.0": the table shows 0.0. A whole loss or win shows as
+// "-inf" or "+inf".
 std::string eloText(float elo) {
+    if (std::isinf(elo)) return elo < 0 ? "-inf" : "+inf";
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", double(elo));
     return std::strcmp(text, "-0.0") == 0 ? "0.0" : text;
 }
 
-std::string matchFailure(const BatchRun& run, const FileStamp& before, const FileStamp& after) {
+// A games file without a game would be counted and imported as a match that
+// measured nothing, and Auto Learn would tune on the same sets again.
+std::string matchFailure(const BatchRun& run, const FileStamp& before, const FileStamp& after,
+                         const std::string& games) {
     if (run.status < 0) return run.problem;
     if (run.status != 0) return "the match tool ended with status " + std::to_string(run.status);
     if (!after.exists) return "it wrote no games file";
     if (before.exists && before.time == after.time) return "its games file was not renewed";
+    if (countPgnGames(games) == 0) return "it wrote no games";
     return {};
 }
 
@@ -97,9 +107,19 @@ struct MatchOutcome {
     std::vector<std::string> errorTail;
 };
 
-// A games file that cannot be read (a FIFO or a folder at its name) is named
-// with the reason and not imported: it keeps its number, so that no match
-// writes into it, but counts as no match imported.
+// Why a games file holds nothing to import (empty when it holds a game).
+std::string emptyGamesReason(const std::string& games, const std::atomic<bool>* stop) {
+    std::error_code error;
+    if (std::filesystem::file_size(platform::filePath(games), error) == 0 && !error) return "it is empty";
+    if (countPgnGames(games, stop) == 0) return "it holds no game";
+    return {};
+}
+
+// Answers whether the match's set now stands for its games: made by this
+// import, or up to date already. A games file that cannot be read (a FIFO or
+// a folder at its name) keeps its number, so that no match writes into it;
+// that one, one without a game and one whose games gave no set are named with
+// the reason and count as no match imported.
 bool importReadableMatch(const std::string& games, const std::string& setName, bool force,
                          const std::atomic<bool>* stop) {
     std::string unreadable = unreadableInputReason(games);
@@ -107,8 +127,22 @@ bool importReadableMatch(const std::string& games, const std::string& setName, b
         logAppend("Cannot read " + games + ": " + unreadable + "; it is not imported\r\n");
         return false;
     }
+    std::string empty = emptyGamesReason(games, stop);
+    if (stopRaised(stop)) return false;
+    if (!empty.empty()) {
+        logAppend(games + " is not imported: " + empty + "\r\n");
+        return false;
+    }
+    const std::string set = matchSetDirectory + setName;
+    FileStamp before = stampOf(set);
+    bool renewing = force || isFileNewer(games, set);
     importMatchPgn(games, setName, force, stop);
-    return true;
+    if (stopRaised(stop)) return false;
+    FileStamp after = stampOf(set);
+    if (after.exists && (!renewing || after != before)) return true;
+    // The scoring's own line above says why none of its games gave a position.
+    logAppend(games + " is not imported: no position set is written from it\r\n");
+    return false;
 }
 
 MatchOutcome playMatch(AutoMatchSettings& settings, const std::string& opponent, const MatchTools& tools) {
@@ -123,7 +157,7 @@ MatchOutcome playMatch(AutoMatchSettings& settings, const std::string& opponent,
     FileStamp before = stampOf(games);
     BatchRun run = runBatchCommand(command, "", &settings.programEnds);
     FileStamp after = stampOf(games);
-    MatchOutcome outcome{matchFailure(run, before, after), run.errorTail};
+    MatchOutcome outcome{matchFailure(run, before, after, games), run.errorTail};
     if (outcome.failure.empty()) {
         settings.matchCount++;
         return outcome;
@@ -205,7 +239,12 @@ MatchScore matchScoreOf(int32_t wins, int32_t draws, int32_t losses) {
     float p = (float(draws) * 0.5f + float(wins)) / float(total);
     score.scorePercent = p * 100.0f;
     score.drawPercent = float(draws) / float(total) * 100.0f;
-    if (p != 0.0f && p != 1.0f) score.elo = -173.71779f * std::log(1.0f / p - 1.0f);
+    // A match lost or won whole has no finite estimate: it is unbounded,
+    // never the 0 of an even match.
+    if (p == 0.0f || p == 1.0f)
+        score.elo = p == 0.0f ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    else
+        score.elo = -173.71779f * std::log(1.0f / p - 1.0f);
     return score;
 }
 
@@ -264,7 +303,7 @@ void importMatchPgn(const std::string& gamesPath, const std::string& setName, bo
     PositionSetSettings set;
     set.inputFiles = {gamesPath};
     set.outputName = setName;
-    set.outputDir = "Training/epd/";
+    set.outputDir = matchSetDirectory;
     set.fixCastling = 0;
     set.pgnFlag = 1;
     set.quiet = 1;
@@ -410,7 +449,14 @@ bool runAutoMatches(AutoMatchSettings& settings, const MatchTools& tools, const 
             continueRun = settings.tuneContinue;
         }
         for (const std::string& set : listMatchEpdFiles(settings)) sets.push_back(set);
-        tuneNets(nets, sets, continueRun, paths, &settings.programEnds);
+        // Another round would measure the same weights again and archive them
+        // once more; the failure stays in the log above the closing line.
+        if (tuneNets(nets, sets, continueRun, paths, &settings.programEnds)) continue;
+        if (!settings.stopRequested && !settings.programEnds) {
+            logAppend("Auto Learn ended: the training of this round failed.\r\n");
+            logShow();
+        }
+        break;
     }
     settings.running = false;
     return true;

@@ -41,7 +41,8 @@ std::string matchCommandLine(const AutoMatchSettings& settings, const std::strin
 // empty when all can.
 std::string unsafeMatchSetting(const AutoMatchSettings& settings, const std::string& opponent, const MatchTools& tools);
 
-// One result line: the player's Elo estimate, counts and percentages.
+// One result line: the player's Elo estimate (0 without games, infinite at a
+// score of 0 or 100 %), counts and percentages.
 struct MatchScore {
     float elo = 0;
     float scorePercent = 0;
@@ -59,8 +60,9 @@ std::vector<std::string> listMatchEpdFiles(AutoMatchSettings& settings);
 // A raised stop leaves the set unwritten (see generatePositionSets).
 void importMatchPgn(const std::string& gamesPath, const std::string& setName, bool force,
                     const std::atomic<bool>* stop = nullptr);
-// Imports every match file and the combined games; a file that cannot be read
-// is named with the reason and not counted among the matches imported.
+// Imports every match file and the combined games; a file that cannot be read,
+// is empty, holds no game or gives no position set is named with the reason
+// and not counted among the matches imported.
 void importMatches(AutoMatchSettings& settings, bool force);
 // Without match files it says so and writes nothing. The match files are
 // combined all or none (concatenateFiles); when none are, the log says why
@@ -70,13 +72,15 @@ void combineMatchFiles(AutoMatchSettings& settings);
 // Whether an opponent is chosen (the dialog's boxes may both be empty).
 bool opponentChosen(const AutoMatchSettings& settings);
 // One match against each non-empty opponent with the tools given, after
-// archiving the weights about to be measured. A match that fails is logged
-// with the last lines of the tool's error output and counts no file; answers
-// the number of matches that wrote their games.
+// archiving the weights about to be measured. A match that fails (its games
+// file missing, not renewed or without a game included) is logged with the
+// last lines of the tool's error output and counts no file; answers the
+// number of matches that wrote their games.
 int32_t runMatches(AutoMatchSettings& settings, const MatchTools& tools);
 // The tuner's Run Match: the matches of runMatches, then the results table
 // followed by every match of the run that failed.
 void runMatchCommand(AutoMatchSettings& settings, const MatchTools& tools);
 
-// Repeats match, import and tuning until a stop is requested; answers true.
+// Repeats match, import and tuning until a stop is requested, a round plays
+// no match or its training fails; answers true.
 bool runAutoMatches(AutoMatchSettings& settings, const MatchTools& tools, const TrainingRunPaths& paths);

@@ -20,11 +20,17 @@
 
 namespace {
 
-// The files a run must renew: the net's weights, and the pawn net's weights
-// that the trainer of a net with a pawn net writes beside them.
-std::vector<std::string> trainerOutputs(const ChessBaseNet& net, const std::string& weightsRoot) {
-    std::vector<std::string> outputs{weightsRoot + net.weightsPath};
-    if (pawnNetOf(net)) outputs.push_back(weightsRoot + net.pawnWeightsPath);
+// A file a run must renew, and the net that is to take it.
+struct TrainerOutput {
+    std::string path;
+    const ChessBaseNet* net;
+};
+
+// The net's weights, and the pawn net's weights that the trainer of a net
+// with a pawn net writes beside them.
+std::vector<TrainerOutput> trainerOutputs(const ChessBaseNet& net, const std::string& weightsRoot) {
+    std::vector<TrainerOutput> outputs{{weightsRoot + net.weightsPath, &net}};
+    if (const ChessBaseNet* pawnNet = pawnNetOf(net)) outputs.push_back({weightsRoot + net.pawnWeightsPath, pawnNet});
     return outputs;
 }
 
@@ -66,9 +72,9 @@ TrainingRunPaths defaultTrainingRunPaths() {
 
 bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPaths& paths,
                 const std::atomic<bool>* stop) {
-    std::vector<std::string> outputs = trainerOutputs(net, paths.weightsRoot);
+    std::vector<TrainerOutput> outputs = trainerOutputs(net, paths.weightsRoot);
     std::vector<FileStamp> before;
-    for (const std::string& path : outputs) before.push_back(stampOf(path));
+    for (const TrainerOutput& output : outputs) before.push_back(stampOf(output.path));
     BatchRun run =
         runBatchCommand(continueRun ? net.retrainCommand : net.trainCommand, paths.trainerDirectory, stop);
     if (run.status != 0) {
@@ -77,15 +83,24 @@ bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPath
         return false;
     }
     for (size_t i = 0; i < outputs.size(); i++) {
-        FileStamp after = stampOf(outputs[i]);
+        const std::string& path = outputs[i].path;
+        FileStamp after = stampOf(path);
         if (!after.exists) {
-            logTrainerFailure(net, "no weights file \"" + outputs[i] + "\"", run.errorTail);
+            logTrainerFailure(net, "no weights file \"" + path + "\"", run.errorTail);
             return false;
         }
         if (before[i].exists && after.time == before[i].time) {
-            logTrainerFailure(net, "\"" + outputs[i] + "\" was not renewed", run.errorTail);
+            logTrainerFailure(net, "\"" + path + "\" was not renewed", run.errorTail);
             return false;
         }
+    }
+    // Read back before any net takes them: weights the reload would refuse
+    // leave the nets as they were, which a run that ended well must not hide.
+    for (const TrainerOutput& output : outputs) {
+        std::string refusal = output.net->textWeightsRefusal(output.path);
+        if (refusal.empty()) continue;
+        logTrainerFailure(net, "its weights \"" + output.path + "\" are refused: " + refusal, run.errorTail);
+        return false;
     }
     return true;
 }
@@ -100,7 +115,7 @@ int reloadNetWeights(const std::vector<const ChessBaseNet*>& keep, const std::st
     return loaded;
 }
 
-void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,
+bool tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,
               const TrainingRunPaths& paths, const std::atomic<bool>* stop) {
     logClear();
     loadTrainingPositions(epdFiles, stop);
@@ -125,7 +140,12 @@ void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::str
     if (stopRaised(stop)) {
         logAppend("Tuning stopped; the nets keep their weights.\r\n");
         logShow();
-        return;
+        return false;
     }
     reloadNetWeights(failed, paths.weightsRoot);
+    // The closing line follows the trainer runs, and only runs that all
+    // ended with weights taken are called done.
+    if (!failed.empty()) return false;
+    logShow("Done!");
+    return true;
 }

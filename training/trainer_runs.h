@@ -29,9 +29,10 @@ struct TrainingRunPaths {
 TrainingRunPaths defaultTrainingRunPaths();
 
 // Runs the net's trainer (its retrain command when continuing) and answers
-// whether it ended well and wrote fresh weights; a failure is logged with the
-// last lines of the trainer's error output. A raised stop ends the trainer
-// and what it started, as a failed run.
+// whether it ended well and wrote fresh weights that the nets would take (they
+// are read back as it ends); a failure is logged with the reason, a refused
+// file named with why, and the last lines of the trainer's error output. A
+// raised stop ends the trainer and what it started, as a failed run.
 bool runTrainer(const ChessBaseNet& net, bool continueRun, const TrainingRunPaths& paths,
                 const std::atomic<bool>* stop = nullptr);
 
@@ -43,6 +44,7 @@ int reloadNetWeights(const std::vector<const ChessBaseNet*>& keep, const std::st
 // trainer run per net whose export was written, reload of every net (those
 // not exported or not trained keep their weights). A raised stop ends the loading,
 // the export or the trainer run under way; no later step runs and no net
-// is reloaded.
-void tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,
+// is reloaded. Answers whether every net was trained and took its weights;
+// only then does the log close with "Done!".
+bool tuneNets(const std::vector<ChessBaseNet*>& nets, const std::vector<std::string>& epdFiles, bool continueRun,
               const TrainingRunPaths& paths, const std::atomic<bool>* stop = nullptr);

@@ -174,6 +174,5 @@ std::vector<std::string> exportTrainingSets(const std::vector<ChessBaseNet*>& ne
         }
         logShow();
     }
-    logShow("Done!");
     return failures;
 }

@@ -1,7 +1,8 @@
 // The workbench's one log: a growing text that every training command writes
 // to, shown whole in the tuner dialog's log control while the dialog is open.
 // Written and shown on the workbench's worker thread; the dialog side
-// registers where the text goes (and withdraws it when the dialog closes).
+// registers where the text goes (and withdraws it when the dialog closes),
+// and is shown what the log holds as it opens.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,8 @@
 #include <string>
 #include <vector>
 
-// The whole log text; lines end with "\r\n".
+// The whole log text; lines end with "\r\n". Read it while no command
+// writes to it.
 const std::string& trainingLogText();
 
 void logAppend(const std::string& text);
@@ -31,3 +33,8 @@ void logShow(const std::string& text = {});
 // Where logShow puts the text: the dialog's log control while the dialog is
 // open, nothing (an empty function) otherwise.
 void setTrainingLogDisplay(std::function<void(const std::string&)> display);
+// The same for a dialog that opens, from its own thread: the display is shown
+// the log at once, so that what a command reported while no dialog was open
+// (a failed match, a failed training) is seen; a show of the worker at the
+// same time never leaves an older text in it.
+void openTrainingLogDisplay(std::function<void(const std::string&)> display);

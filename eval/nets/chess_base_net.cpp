@@ -56,3 +56,12 @@ bool ChessBaseNet::loadTextWeightsFrom(const std::string& path, std::string* rej
     if (!ok && rejection) *rejection = textWeightsRejection(values.size(), layers.totalWeights, read);
     return ok;
 }
+
+std::string ChessBaseNet::textWeightsRefusal(const std::string& path) const {
+    std::vector<float> values;
+    TextWeightsRead read;
+    if (readTextWeights(path, values, read) && values.size() == layers.totalWeights && layers.totalWeights != 0)
+        return {};
+    if (read.systemError == ENOENT) return "it is not there";
+    return textWeightsRejection(values.size(), layers.totalWeights, read);
+}

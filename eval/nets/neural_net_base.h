@@ -129,6 +129,9 @@ public:
     // (cannot be read, a line with a token that is not a number, no numbers,
     // another count than the net's weights).
     bool loadTextWeightsFrom(const std::string& path, std::string* rejection);
+    // Why loadTextWeightsFrom would refuse the file (a missing one too), read
+    // without touching the net; empty when the net would take it.
+    std::string textWeightsRefusal(const std::string& path) const;
 
 protected:
     ChessBaseNet() = default;

@@ -80,10 +80,12 @@ void drawAutoLearn(const DRAWITEMSTRUCT& item) {
     ExtTextOutA(item.hDC, 5, 5, 0, nullptr, caption, static_cast<UINT>(std::strlen(caption)), nullptr);
 }
 
+// What the log holds is shown at once: a report made while the dialog was
+// closed would otherwise wait for the next command's output.
 void showLogIn(HWND dialog) {
     auto handOver = std::make_shared<LogHandOver>();
     logHandOver = handOver;
-    setTrainingLogDisplay(
+    openTrainingLogDisplay(
         [dialog, handOver](const std::string& text) { leaveLogText(dialog, *handOver, text); });
 }
 

@@ -245,6 +245,43 @@ TEST_F(TunerMatchTest, RunMatchWithAFailingToolShowsTheFailureAfterTheTable) {
     EXPECT_EQ(controller.settings.rounds, 2);
 }
 
+// Run Match, the tuner closed at once (its log display withdrawn), the match
+// tool failing only after the close: the tuner opened again shows the report
+// at once, without waiting for another command's output.
+TEST_F(TunerMatchTest, AReportMadeWhileTheTunerIsClosedIsShownWhenItOpensAgain) {
+    const std::string program = std::string("cutechess-cli") + platform::ProgramFileSuffix;
+    if (platform::pathExists(programDirectory() + "/" + program))
+        GTEST_SKIP() << "a match tool beside the tests is found before the PATH";
+    const std::string go = (dir / "go").string();
+    std::string tool = file("bin/" + program, "#!/bin/sh\nfor i in $(seq 1000); do [ -e '" + go +
+                                                  "' ] && break; sleep 0.01; done\n"
+                                                  "echo 'Warning: Unknown engine configuration: \"Berserk8\"' >&2\nexit 1\n");
+    fs::permissions(tool, fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", ((dir / "bin").string() + platform::PathListSeparator + savedPath).c_str(), 1);
+    setTrainingLogDisplay({});
+    choose(IDC_TUNER_FIRST_OPPONENT, "Berserk8");
+    EXPECT_TRUE(dialog.press(logic, 1065 /* Run Match */));
+    EXPECT_TRUE(dialog.press(logic, DialogIdCancel));
+    file("go", "");
+    for (bool running = true; running; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+        std::lock_guard<std::mutex> lock(controller.queueMutex);
+        running = controller.workerTakesQueue;
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+
+    logic.onInit(dialog);
+    std::vector<std::string> shown;
+    openTrainingLogDisplay([&](const std::string& text) { shown.push_back(text); });
+    setTrainingLogDisplay({});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("The match against \"Berserk8\" failed: the match tool ended with status 1.\r\n"
+                            "    Warning: Unknown engine configuration: \"Berserk8\"\r\n"),
+              std::string::npos)
+        << shown[0];
+}
+
 TEST_F(GuiTest, NKeyOpensOneTunerDialogAndAgainAfterItsClose) {
     ensureNetRegistry();
     onKeyDown('N', false);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -110,15 +113,14 @@ protected:
         file("Training/pgn/autoMatch" + std::to_string(index) + ".pgn", games);
     }
     // A stand-in for the match tool: records its arguments, then writes the
-    // games file named after -pgnout (when given games), complains on its
-    // error output (when given a complaint), stalls for a minute after it
-    // wrote "started" (when asked to, as a long match does) and ends with
-    // status.
-    MatchTools fakeTool(const std::string& games, int status, const std::string& complaint = "",
-                        bool stalls = false) {
-        std::string fixture = file("fixture.pgn", games);
+    // games file named after -pgnout (when given games, an empty text making
+    // an empty file; none when null), complains on its error output (when
+    // given a complaint), stalls for a minute after it wrote "started" (when
+    // asked to, as a long match does) and ends with status.
+    MatchTools fakeTool(const char* games, int status, const std::string& complaint = "", bool stalls = false) {
+        std::string fixture = file("fixture.pgn", games ? games : "");
         std::string script = "#!/bin/sh\necho \"$@\" >> " + platform::quotedArgument(root + "calls.txt") + "\n";
-        if (!games.empty())
+        if (games)
             script += "while [ $# -gt 0 ]; do [ \"$1\" = -pgnout ] && cp " + platform::quotedArgument(fixture) +
                       " \"$2\"; shift; done\n";
         if (!complaint.empty()) script += "echo '" + complaint + "' >&2\n";
@@ -227,32 +229,47 @@ TEST(MatchScore, EloEstimateOfTheScore) {
         int32_t wins, draws, losses;
         float elo, scorePercent, drawPercent;
     } cases[] = {
-        {3, 0, 1, 190.8f, 75.0f, 0.0f}, {1, 2, 1, 0.0f, 50.0f, 50.0f}, {5, 0, 0, 0.0f, 100.0f, 0.0f},
-        {0, 0, 4, 0.0f, 0.0f, 0.0f},    {0, 0, 0, 0.0f, 0.0f, 0.0f},   {1, 0, 3, -190.8f, 25.0f, 0.0f},
+        {3, 0, 1, 190.8f, 75.0f, 0.0f},
+        {1, 2, 1, 0.0f, 50.0f, 50.0f},
+        {5, 0, 0, std::numeric_limits<float>::infinity(), 100.0f, 0.0f},
+        {0, 0, 4, -std::numeric_limits<float>::infinity(), 0.0f, 0.0f},
+        {0, 0, 0, 0.0f, 0.0f, 0.0f},
+        {1, 0, 3, -190.8f, 25.0f, 0.0f},
     };
     for (const auto& c : cases) {
         MatchScore score = matchScoreOf(c.wins, c.draws, c.losses);
-        EXPECT_NEAR(score.elo, c.elo, 0.05f) << c.wins << " " << c.draws << " " << c.losses;
+        if (std::isinf(c.elo))
+            EXPECT_EQ(score.elo, c.elo) << c.wins << " " << c.draws << " " << c.losses;
+        else
+            EXPECT_NEAR(score.elo, c.elo, 0.05f) << c.wins << " " << c.draws << " " << c.losses;
         EXPECT_FLOAT_EQ(score.scorePercent, c.scorePercent);
         EXPECT_FLOAT_EQ(score.drawPercent, c.drawPercent);
     }
 }
 
 // A file without games, and an even score, whose Elo of -173.7 x ln 1 is
-// negative zero, both show 0.0.
+// negative zero, both show 0.0; a match lost or won whole shows an unbounded
+// Elo, never the 0.0 of equal strength.
 TEST_F(MatchTest, ResultsTableOfAFixedGameFileMatchesTheHandComputation) {
     const std::string games = fixedMatchGames;
+    const std::string firstGame = games.substr(0, games.find("[White", 1)), lastGame = games.substr(games.rfind("[White"));
     writeMatch(0, fixedMatchGames);
     writeMatch(1, "");
-    writeMatch(2, games.substr(0, games.find("[White", 1)) + games.substr(games.rfind("[White")));
+    writeMatch(2, firstGame + lastGame);
+    writeMatch(3, lastGame);
+    writeMatch(4, firstGame);
     AutoMatchSettings settings;
     showMatchResults(settings);
-    EXPECT_EQ(settings.matchCount, 3);
+    EXPECT_EQ(settings.matchCount, 5);
     EXPECT_EQ(trainingLogText(),
               std::string("0. ") + fixedResultLine +
                   "1.  -  @  \t( 0.0 elo ) \t+0 \t-0 \t=0 \t0.0% \t=0.0%\t +0, 0, 0, 0\t -0, 0, 0, 0\r\n"
                   "2. VelkinDev - Fairy-Max @ 3+0.02 \t( 0.0 elo ) \t+1 \t-1 \t=0 \t50.0% \t=0.0%\t +1, 1, 1, 1\t "
-                  "-0, 0, 0, 1\r\n");
+                  "-0, 0, 0, 1\r\n"
+                  "3. VelkinDev - Fairy-Max @ 3+0.02 \t( -inf elo ) \t+0 \t-1 \t=0 \t0.0% \t=0.0%\t +0, 0, 0, 0\t "
+                  "-0, 0, 0, 1\r\n"
+                  "4. VelkinDev - Fairy-Max @ 3+0.02 \t( +inf elo ) \t+1 \t-0 \t=0 \t100.0% \t=0.0%\t +1, 1, 1, 1\t "
+                  "-0, 0, 0, 0\r\n");
 }
 
 TEST_F(MatchTest, AGapInTheMatchFilesEndsEveryScan) {
@@ -268,6 +285,32 @@ TEST_F(MatchTest, AGapInTheMatchFilesEndsEveryScan) {
     EXPECT_FALSE(fs::exists("Training/epd/autoMatch3.epd"));
     EXPECT_FALSE(readLines("Training/epd/autoMatch0.epd").empty());
     EXPECT_NE(shown.find("Imported 2 matches."), std::string::npos) << shown;
+}
+
+// Match files that give nothing are named with the reason and not counted:
+// an empty one, one without a game and one whose only game is too short to
+// give a position. The count stays that of the sets made or up to date, by a
+// forced import and by one that finds the good set current.
+TEST_F(MatchTest, ImportCountsOnlyTheMatchesItImportedAndNamesTheOthers) {
+    writeMatch(0, realMatchGames());
+    writeMatch(1, "");
+    writeMatch(2, "[White \"VelkinDev\"]\n[Black \"Fairy-Max\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Qh9 1-0\n");
+    writeMatch(3, "\n  \n");
+    for (bool force : {false, true, false}) {
+        AutoMatchSettings settings;
+        importMatches(settings, force);
+        const std::string& log = trainingLogText();
+        for (const char* line : {"Training/pgn/autoMatch1.pgn is not imported: it is empty\r\n",
+                                 "Failed to load pgn - Training/pgn/autoMatch2.pgn: ",
+                                 "Training/pgn/autoMatch2.pgn is not imported: no position set is written from it\r\n",
+                                 "Training/pgn/autoMatch3.pgn is not imported: it holds no game\r\n"})
+            EXPECT_NE(log.find(line), std::string::npos) << force << " " << line << log;
+        EXPECT_EQ(log.find("autoMatch0.pgn is not imported"), std::string::npos) << log;
+        EXPECT_NE(shown.find("Imported 1 matches."), std::string::npos) << force << " " << shown;
+        EXPECT_TRUE(fs::exists("Training/epd/autoMatch0.epd"));
+        for (const char* set : {"autoMatch1.epd", "autoMatch2.epd", "autoMatch3.epd"})
+            EXPECT_FALSE(fs::exists(std::string("Training/epd/") + set)) << set;
+    }
 }
 
 #ifndef _WIN32
@@ -554,8 +597,12 @@ TEST_F(MatchTest, AFailedOrRefusedMatchIsLoggedAndNeverCounted) {
          "The match against \"Fairy-Max\" failed: the match tool ended with status 1.\r\n"
          "    Warning: Unknown engine configuration: \"Fairy-Max\"\r\n",
          1},
-        {"", 0, "Warning: Cannot start engine", "Fairy-Max",
+        {nullptr, 0, "Warning: Cannot start engine", "Fairy-Max",
          "failed: it wrote no games file.\r\n    Warning: Cannot start engine\r\n", 1},
+        // A tool that ends well but leaves an empty games file, or one with
+        // no game in it, has measured nothing.
+        {"", 0, "", "Fairy-Max", "The match against \"Fairy-Max\" failed: it wrote no games.\r\n", 1},
+        {"\n\n", 0, "", "Fairy-Max", "The match against \"Fairy-Max\" failed: it wrote no games.\r\n", 1},
         {fixedMatchGames, 0, "", std::string("Fairy\0Max", 9), "cannot stand in the command: it holds a NUL", 0},
     };
     for (const auto& c : cases) {
@@ -570,11 +617,62 @@ TEST_F(MatchTest, AFailedOrRefusedMatchIsLoggedAndNeverCounted) {
         EXPECT_EQ(toolCalls().size(), c.calls) << c.logged;
         EXPECT_EQ(countMatchFiles(settings), 0) << c.logged;
         EXPECT_NE(trainingLogText().find(c.logged), std::string::npos) << trainingLogText();
-        // Auto Learn ends instead of tuning on nothing new.
+        EXPECT_EQ(trainingLogText().find("elo )"), std::string::npos) << "no row for the failed match";
+        // Auto Learn ends instead of tuning on nothing new (a stop after a
+        // second round keeps a loop that would go on from hanging).
+        fs::remove(dir / "calls.txt");
+        std::atomic<bool> ended{false};
+        std::thread stopper([&] {
+            while (!ended && toolCalls().size() <= c.calls) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            settings.stopRequested = true;
+        });
         EXPECT_TRUE(runAutoMatches(settings, tools, {root, root, root + "Training/NN"}));
+        ended = true;
+        stopper.join();
         EXPECT_FALSE(settings.running);
         EXPECT_NE(trainingLogText().find("Auto Learn ended"), std::string::npos);
+        EXPECT_EQ(toolCalls().size(), c.calls) << "one round only: " << c.logged;
     }
+}
+
+// Auto Learn with a match tool that plays and a trainer that fails at once:
+// the round's training failure ends the loop after one match, and the log
+// keeps the failure with the trainer's error lines above the closing line.
+// (A stop after a second match keeps a loop that would go on from hanging.)
+TEST_F(MatchTest, AutoLearnEndsWhenTheTrainingOfItsRoundFails) {
+    SavedNetState savedNets;
+    ChessBaseNet& net = *netNamed("General");
+    const std::string trainCommand = net.trainCommand;
+    net.trainCommand = "echo 'Traceback (most recent call last):' >&2; echo 'ModuleNotFoundError: torch' >&2; exit 1";
+    file(net.weightsPath, "weights under test\n");
+    AutoMatchSettings settings;
+    settings.opponents = {"Fairy-Max", ""};
+    settings.nets = {&net};
+    const std::string games = realMatchGames();
+    MatchTools tools = fakeTool(games.c_str(), 0);
+    std::atomic<bool> ended{false};
+    std::thread stopper([&] {
+        while (!ended && toolCalls().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        settings.stopRequested = true;
+    });
+    EXPECT_TRUE(runAutoMatches(settings, tools, {root, root, root + "Training/NN"}));
+    ended = true;
+    stopper.join();
+    net.trainCommand = trainCommand;
+
+    EXPECT_FALSE(settings.running);
+    EXPECT_EQ(toolCalls().size(), 1u) << "one round only";
+    EXPECT_EQ(settings.matchCount, 1);
+    const std::string& log = trainingLogText();
+    const std::string failure =
+        "Training of \"General\" failed: the trainer ended with status 1; the net keeps its weights.\r\n"
+        "    Traceback (most recent call last):\r\n    ModuleNotFoundError: torch\r\n"
+        "Auto Learn ended: the training of this round failed.\r\n";
+    ASSERT_GE(log.size(), failure.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - failure.size()), failure) << log;
+    EXPECT_EQ(shown, log) << "the log is shown as it ends";
+    EXPECT_TRUE(fs::exists(archiveFileName(net.weightsPath, "0")));
+    EXPECT_FALSE(fs::exists(archiveFileName(net.weightsPath, "1"))) << "no second archive";
 }
 
 // The batch file's place taken by a folder for the life of the object, so

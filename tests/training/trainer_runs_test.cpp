@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -95,7 +96,9 @@ protected:
                "r7/5k2/8/3p4/3P4/8/4K3/R7 w - - 0 1 \"0.5\";\n"
                "n7/5k2/8/3p4/3P4/8/4K3/N7 w - - 0 1 \"0.5\";\n"
                "b7/5k2/8/3p4/3P4/8/4K3/1B6 w - - 0 1 \"0.5\";\n"
-               "q7/5k2/8/3p4/3P4/8/4K3/Q7 w - - 0 1 \"0.5\";\n";
+               "q7/5k2/8/3p4/3P4/8/4K3/Q7 w - - 0 1 \"0.5\";\n"
+               "n7/5k2/8/3p4/3P4/8/4K3/1B6 w - - 0 1 \"0.5\";\n"
+               "n7/5k2/8/3p4/3P4/8/4K3/R7 w - - 0 1 \"0.5\";\n";
         return {"nets.epd"};
     }
     static std::vector<ChessBaseNet*> allNets() {
@@ -146,6 +149,8 @@ TEST_F(TrainerRunsTest, FailedRunsAreReportedAndTheirNetsKeepTheirWeights) {
            " echo \"ValueError: $1 went wrong\" >&2 ; exit 3 ;;\n"
            "  main-only) cp ../../ready/$1Weights.txt . ;;\n"
            "  nothing) ;;\n"
+           "  damaged) echo '0.1 0.2 nan garbage' > $1Weights.txt ;;\n"
+           "  token) echo '0.1 0.2x' > $1Weights.txt ;;\n"
            "esac\n";
     fs::create_directories(dir / "ready");
     const struct {
@@ -160,6 +165,13 @@ TEST_F(TrainerRunsTest, FailedRunsAreReportedAndTheirNetsKeepTheirWeights) {
         {"BishopEndgame", "nothing", "0.25", false, "was not renewed"},
         {"QueenEndgame", "nothing", nullptr, false, "no weights file"},
         {"General", "main-only", "0.25", false, "GeneralPawnWeights.txt\" was not renewed"},
+        // Weights that the net would refuse, after a run that ended well.
+        {"BishopKnightEndgame", "damaged", "0.25", false,
+         "\"BishopKnightEndgame\" failed: its weights \"%Training/NN/BishopKnightEndgameWeights.txt\" are refused: it "
+         "holds 2 numbers where the net has "},
+        {"RookKnightEndgame", "token", nullptr, false,
+         "\"RookKnightEndgame\" failed: its weights \"%Training/NN/RookKnightEndgameWeights.txt\" are refused: its "
+         "line 1 holds \"0.2x\", which is not a number; the net keeps its weights.\r\n"},
     };
     std::vector<ChessBaseNet*> chosen;
     for (const auto& c : cases) {
@@ -187,7 +199,9 @@ TEST_F(TrainerRunsTest, FailedRunsAreReportedAndTheirNetsKeepTheirWeights) {
         const ChessBaseNet& net = *netNamed(c.net);
         EXPECT_EQ(firstWeight(net), c.renewed ? 128 : 11) << c.net;
         if (c.logged) {
-            EXPECT_NE(trainingLogText().find(c.logged), std::string::npos) << c.net << "\n" << trainingLogText();
+            std::string logged = c.logged;
+            if (size_t at = logged.find('%'); at != std::string::npos) logged.replace(at, 1, root);
+            EXPECT_NE(trainingLogText().find(logged), std::string::npos) << c.net << "\n" << trainingLogText();
         }
     }
     // The end of the failed trainer's error output follows its line.
@@ -204,6 +218,44 @@ TEST_F(TrainerRunsTest, FailedRunsAreReportedAndTheirNetsKeepTheirWeights) {
               std::string::npos)
         << trainingLogText();
     EXPECT_TRUE(fs::exists(root + netNamed("General")->structPath)) << "the export comes first";
+}
+
+// "Done!" closes a training run only after its trainer, and only when every
+// chosen net took its weights: a run whose weights are refused answers false
+// and ends on its failure.
+TEST_F(TrainerRunsTest, DoneClosesOnlyARunWhoseWeightsWereTaken) {
+    ChessBaseNet& rook = *netNamed("RookEndgame");
+    writeTextWeights(root + "ready.txt", rook, "0.5");
+    std::vector<std::string> shown;
+    int doneBeforeTheTrainer = 0;
+    setTrainingLogDisplay([&](const std::string& text) {
+        shown.push_back(text);
+        if (text.find("Done!") != std::string::npos && !fs::exists(dir / "ran")) doneBeforeTheTrainer++;
+    });
+    const struct {
+        const char* command;
+        bool done;
+    } cases[] = {
+        {"cp ../../ready.txt RookEndgameWeights.txt; echo > ../../ran", true},
+        {"echo '0.1 0.2 nan garbage' > RookEndgameWeights.txt; echo > ../../ran", false},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "ran");
+        shown.clear();
+        doneBeforeTheTrainer = 0;
+        rook.trainCommand = c.command;
+        setFirstWeight(rook, 11);
+        EXPECT_EQ(tuneNets({&rook}, setForTheNets(), false, paths()), c.done) << c.command;
+        EXPECT_EQ(doneBeforeTheTrainer, 0) << c.command;
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), trainingLogText() + (c.done ? "Done!" : "")) << c.command;
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                                [](const std::string& text) { return text.find("Done!") != std::string::npos; }),
+                  c.done ? 1 : 0)
+            << c.command;
+        EXPECT_EQ(firstWeight(rook), c.done ? 128 : 11) << c.command;
+    }
+    setTrainingLogDisplay({});
 }
 
 TEST_F(TrainerRunsTest, ContinueRunsTheRetrainCommandOfEveryChosenNet) {

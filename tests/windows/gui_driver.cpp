@@ -2608,6 +2608,151 @@ void checkFailedMatchIsReported(const Program& p, const std::string& screenshot)
     waitFor([&] { return !IsWindow(tuner); }, 10000);
 }
 
+// ---------------------------------------------------------------------------
+// The tuner with outside tools that end well but leave nothing usable, or fail
+// in training: stand-ins beside the program and in its nets' training folder
+
+std::string besideTheDriver(const std::string& name) {
+    char driver[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, driver, MAX_PATH);
+    std::string path = driver;
+    return path.substr(0, path.find_last_of("\\/") + 1) + name;
+}
+
+bool isThere(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The match tool put beside the program as cutechess-cli.exe and the trainer
+// in the nets' training folder as python.exe, where the trainer's command
+// runs; an empty name puts none.
+bool putStandIns(const Program& p, const std::string& matchTool, const std::string& trainer) {
+    const std::string training = p.directory + "\\Training";
+    for (const char* folder : {"", "\\pgn", "\\epd", "\\NN"}) CreateDirectoryA((training + folder).c_str(), nullptr);
+    bool put = true;
+    if (!matchTool.empty())
+        put &= CopyFileA(besideTheDriver(matchTool).c_str(), (p.directory + "\\cutechess-cli.exe").c_str(), FALSE) != 0;
+    if (!trainer.empty())
+        put &= CopyFileA(besideTheDriver(trainer).c_str(), (training + "\\NN\\python.exe").c_str(), FALSE) != 0;
+    return put;
+}
+
+// The stand-ins and what the runs left, so that later checks meet none of it.
+void removeStandInsAndTheirFiles(const Program& p) {
+    const std::string training = p.directory + "\\Training";
+    DeleteFileA((p.directory + "\\cutechess-cli.exe").c_str());
+    DeleteFileA((training + "\\NN\\python.exe").c_str());
+    for (int i = 0; i < 4; i++) {
+        std::string name = "autoMatch" + std::to_string(i);
+        for (const std::string& file : {training + "\\pgn\\" + name + ".pgn", training + "\\pgn\\" + name + ".pgn.failed",
+                                        training + "\\epd\\" + name + ".epd"})
+            DeleteFileA(file.c_str());
+    }
+    for (const char* file : {"GeneralWeights.txt", "GeneralPawnWeights.txt", "GeneralWeights_0.txt",
+                             "GeneralPawnWeights_0.txt"})
+        DeleteFileA((training + "\\NN\\" + file).c_str());
+    DeleteFileA((training + "\\epd\\velkin-standard3.epd").c_str());
+}
+
+void closeTuner(HWND tuner) {
+    PostMessageA(tuner, WM_CLOSE, 0, 0);
+    waitFor([&] { return !IsWindow(tuner); }, 10000);
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Auto Learn against Berserk8 with Rounds 1, a match tool that plays and a
+// trainer that fails at once: it ends after its first round, and the log
+// keeps the failure with the trainer's error lines above the closing line.
+void checkAutoLearnEndsWhenItsTrainingFails(const Program& p) {
+    bool prepared = putStandIns(p, "playing-match-tool.exe", "failing-trainer.exe");
+    HWND tuner = prepared ? openTuner(p) : nullptr;
+    if (!tuner) {
+        removeStandInsAndTheirFiles(p);
+        return check(false, "Auto Learn with a failing trainer ends", "not prepared");
+    }
+    sendTo(GetDlgItem(tuner, 1069), CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Berserk8"));
+    setField(tuner, 1052, "1");
+    const std::string failed =
+        "Training of \"General\" failed: the trainer ended with status 1; the net keeps its weights.\r\n"
+        "    Traceback (most recent call last):\r\n    ModuleNotFoundError: No module named 'torch'\r\n"
+        "Auto Learn ended: the training of this round failed.\r\n";
+    bool ended = pressTunerButton(tuner, 1063) && waitFor([&] { return endsWith(tunerLog(tuner), failed); }, 120000);
+    // A loop that went on would start its second match at once.
+    Sleep(1500);
+    const std::string pgn = p.directory + "\\Training\\pgn\\autoMatch";
+    bool oneRound = isThere(pgn + "0.pgn") && !isThere(pgn + "1.pgn");
+    std::string log = tunerLog(tuner);
+    check(ended && endsWith(log, failed) && oneRound,
+          "Auto Learn with a trainer that fails at once ends after one round; the failure and the trainer's error "
+          "lines stay in the log",
+          "log \"" + oneLine(log) + "\", " + (oneRound ? "one match" : "not one match file"));
+    closeTuner(tuner);
+    removeStandInsAndTheirFiles(p);
+}
+
+// Auto Learn with a match tool that ends well after writing an empty games
+// file: the match failed and is not counted, Auto Learn ends at once, and
+// the tuner closed and opened again shows that log at once.
+void checkAutoLearnEndsOnAMatchWithoutGames(const Program& p) {
+    bool prepared = putStandIns(p, "empty-games-match-tool.exe", "");
+    HWND tuner = prepared ? openTuner(p) : nullptr;
+    if (!tuner) {
+        removeStandInsAndTheirFiles(p);
+        return check(false, "Auto Learn with a match tool that writes no games ends", "not prepared");
+    }
+    sendTo(GetDlgItem(tuner, 1069), CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Berserk8"));
+    setField(tuner, 1052, "1");
+    const std::string failed = "No match results: there is no match file Training/pgn/autoMatch0.pgn.\r\n"
+                               "The match against \"Berserk8\" failed: it wrote no games.\r\n"
+                               "Auto Learn ended: no match of this run wrote its games.\r\n";
+    bool ended = pressTunerButton(tuner, 1063) && waitFor([&] { return tunerLog(tuner) == failed; }, 30000);
+    Sleep(1000);
+    std::string log = tunerLog(tuner);
+    bool uncounted = !isThere(p.directory + "\\Training\\pgn\\autoMatch0.pgn");
+    check(ended && log == failed && uncounted,
+          "Auto Learn with a match tool that ends well but writes an empty games file: the match failed, is not "
+          "counted, and Auto Learn ends",
+          "log \"" + oneLine(log) + "\", " + (uncounted ? "no match file" : "autoMatch0.pgn stands"));
+    closeTuner(tuner);
+    tuner = openTuner(p);
+    bool kept = tuner && waitFor([&] { return tunerLog(tuner) == failed; }, 5000);
+    check(kept, "the tuner opened again shows the log of the failed match at once",
+          "log \"" + (tuner ? oneLine(tunerLog(tuner)) : std::string("no tuner")) + "\"");
+    if (tuner) closeTuner(tuner);
+    removeStandInsAndTheirFiles(p);
+}
+
+// Tune Weights with a trainer that ends with status 0 after writing weights
+// no net takes: the run failed, the refused file is named with why, and no
+// "Done!" closes the log.
+void checkRefusedWeightsFailTheTraining(const Program& p) {
+    bool prepared = putStandIns(p, "", "damaging-trainer.exe") &&
+                    writeWholeFile(p.directory + "\\Training\\epd\\velkin-standard3.epd",
+                                   "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1 \"0.5\";\n"
+                                   "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2 \"0.5\";\n"
+                                   "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2 \"0.6\";\n");
+    HWND tuner = prepared ? openTuner(p) : nullptr;
+    if (!tuner) {
+        removeStandInsAndTheirFiles(p);
+        return check(false, "Tune Weights with refused weights fails", "not prepared");
+    }
+    const std::string refused = "Training/NN/GeneralWeights.txt\" are refused: it holds 2 numbers where the net has ";
+    bool ended = pressTunerButton(tuner, 1079) && waitFor([&] {
+                     std::string log = tunerLog(tuner);
+                     return log.find(refused) != std::string::npos && endsWith(log, "; the net keeps its weights.\r\n");
+                 }, 60000);
+    Sleep(500);
+    std::string log = tunerLog(tuner);
+    check(ended && log.find("Training of \"General\" failed: its weights \"") != std::string::npos &&
+              log.find("Done!") == std::string::npos,
+          "Tune Weights with a trainer that ends well but writes weights no net takes: a failed run naming the file "
+          "and why, without \"Done!\"",
+          "log \"" + oneLine(log) + "\"");
+    closeTuner(tuner);
+    removeStandInsAndTheirFiles(p);
+}
+
 // What the dialogs changed reaches the settings files written at the exit.
 // ---------------------------------------------------------------------------
 // Names in any script: typed into Preferences, shown, saved and loaded again
@@ -2871,6 +3016,9 @@ int main(int argc, char** argv) {
         checkTunerDialog(p);
         checkSharpFilterShowsItsLines(p);
         checkFailedMatchIsReported(p, screenshot.substr(0, screenshot.rfind('.')) + "-failedmatch.bmp");
+        checkAutoLearnEndsWhenItsTrainingFails(p);
+        checkAutoLearnEndsOnAMatchWithoutGames(p);
+        checkRefusedWeightsFailTheTraining(p);
         checkAnalysisWindow(p, analysisScreenshot);
         checkClipboard(p);
         checkCopyOfSeveralLines(p, multiPvScreenshot);
