@@ -292,8 +292,9 @@ TEST_F(GuiEngineDuty, ASideHandedToTheEngineKeepsItsIncrementWhateverRanUnderTwo
         onTimer();
         EXPECT_EQ(gameResult, Running);
         EXPECT_EQ(searchNow(), c.engineThinks ? Search::Think : Search::None);
-        if (c.engineThinks && c.seconds > 0)
+        if (c.engineThinks && c.seconds > 0) {
             EXPECT_LT(searchLimits.targetTime + searchLimits.extraTime, c.seconds) << "the search fits the increment";
+        }
         EXPECT_EQ(std::string(clockButtonFace(IDC_WHITE_CLOCK).text), c.whiteClock);
         EXPECT_EQ(std::string(clockButtonFace(IDC_BLACK_CLOCK).text), c.blackClock);
         EXPECT_EQ(host.panelText(IDC_WHITE_ELAPSED), c.whiteElapsed);
@@ -361,9 +362,12 @@ TEST_F(GuiEngineDuty, NoSearchWhileTheBookEditorIsOpenAndTheSameWorkAfterDone) {
         EXPECT_FALSE(played);
         onTimer();
         EXPECT_EQ(searchNow(), c.afterDone);
-        if (c.afterDone == Search::Ponder) EXPECT_EQ(engine.pending.ponderMove, c.ponderMove);
-        if (c.afterDone == Search::Analyze)
+        if (c.afterDone == Search::Ponder) {
+            EXPECT_EQ(engine.pending.ponderMove, c.ponderMove);
+        }
+        if (c.afterDone == Search::Analyze) {
             EXPECT_EQ(positionKeyOf(engine.pending.position), positionKeyOf(currentPosition)) << "the board shown";
+        }
         stopSearch(engine, StopAbort);
         engine.stop.store(StopNone);
     }

@@ -191,7 +191,9 @@ TEST(TablebaseRegistry, TablesThatCannotBeReadAreNamed) {
     Captured c = capture([&] { initTablebases(dir.str()); });
     EXPECT_EQ(c.err, named);
     EXPECT_EQ(findTablebaseSlot(keyOf("KQvK")), nullptr);
-    if (!root) EXPECT_EQ(findTablebaseSlot(keyOf("KBvK")), nullptr);
+    if (!root) {
+        EXPECT_EQ(findTablebaseSlot(keyOf("KBvK")), nullptr);
+    }
     EXPECT_NE(findTablebaseSlot(keyOf("KRvK")), nullptr);
 
     std::vector<std::string> faults;
