@@ -146,6 +146,12 @@ std::vector<std::string> withDataFiles(std::vector<std::string> inputs, bool wit
     return inputs;
 }
 
+// Asked before the work: the output is none of the run's inputs nor of the
+// data files its evaluation reads, and a replacing write may take its name.
+bool outputIsFree(const std::string& output, std::vector<std::string> inputs, bool withNets) {
+    return outputIsNoInput(output, withDataFiles(std::move(inputs), withNets)) && outputCanBeWritten(output);
+}
+
 // The position net of the name; null (with a message) when there is none.
 ChessBaseNet* registeredNet(const std::string& name) {
     buildNeuralNets();
@@ -369,8 +375,8 @@ int makeSetCommand(int argc, char** argv) {
     set.outputName = tool.positional[0];
     set.inputFiles.assign(tool.positional.begin() + 1, tool.positional.end());
     std::vector<std::string> inputs = positionSetInputPaths(set);
-    if (!inputsAreReadable(inputs) || !outputIsNoInput(set.outputDir + set.outputName, withDataFiles(inputs, true)) ||
-        !outputCanBeWritten(set.outputDir + set.outputName) || !loadScoringEvaluation(tool))
+    if (!inputsAreReadable(inputs) || !outputIsFree(set.outputDir + set.outputName, inputs, true) ||
+        !loadScoringEvaluation(tool))
         return 1;
     return runSet(set, tool);
 }
@@ -400,8 +406,7 @@ int scoreEpdCommand(int argc, char** argv) {
     set.outputName = argv[3];
     std::vector<std::string> inputs = positionSetInputPaths(set);
     if (!inputsAreReadable(inputs) || (readsGames(argv[2]) && !outputIsNoInput(argv[3], inputs)) ||
-        !outputIsNoInput(argv[3], dataFilesBesideTheTool(true)) || !outputCanBeWritten(set.outputDir + set.outputName) ||
-        !loadScoringEvaluation(tool))
+        !outputIsFree(argv[3], {}, true) || !loadScoringEvaluation(tool))
         return 1;
     return runSet(set, tool);
 }
@@ -413,8 +418,7 @@ int filterEpdCommand(int argc, char** argv) {
     ChessBaseNet* net = registeredNet(argv[2]);
     if (!net) return 2;
     std::vector<std::string> games(argv + 4, argv + argc);
-    if (!inputsAreReadable(games) || !outputIsNoInput(argv[3], withDataFiles(games, true)) || !outputCanBeWritten(argv[3]))
-        return 1;
+    if (!inputsAreReadable(games) || !outputIsFree(argv[3], games, true)) return 1;
     for (const std::string& path : games) {
         if (countPgnGames(path) > 0) continue;
         std::fprintf(stderr, "no games in %s\n", path.c_str());
@@ -562,7 +566,7 @@ int openingsCommand(int argc, char** argv) {
                                                      : readInt(argv[i + 1], argv[i], 0, 2000, maxScore);
         if (!read) return 2;
     }
-    if (!outputIsNoInput(argv[2], dataFilesBesideTheTool(false)) || !outputCanBeWritten(argv[2])) return 1;
+    if (!outputIsFree(argv[2], {}, false)) return 1;
     loadEvaluation({NetWeights::None, {}, {}});  // openings are judged by the hand-crafted evaluation alone
     Searcher searcher;
     if (!searcher.ready()) return 1;

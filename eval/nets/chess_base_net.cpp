@@ -38,6 +38,12 @@ std::string textWeightsRejection(size_t valueCount, uint32_t totalWeights, const
            " weights";
 }
 
+// The file's values, when they are exactly the net's weights: no more, no fewer.
+bool readWholeTextWeights(const std::string& path, const LayerStack& layers, std::vector<float>& values,
+                          TextWeightsRead& read) {
+    return readTextWeights(path, values, read) && values.size() == layers.totalWeights && layers.totalWeights != 0;
+}
+
 }  // namespace
 
 bool ChessBaseNet::loadTextWeights() { return loadTextWeightsFrom(programDirectory() + "/" + weightsPath); }
@@ -49,8 +55,7 @@ bool ChessBaseNet::loadTextWeightsFrom(const std::string& path) { return loadTex
 bool ChessBaseNet::loadTextWeightsFrom(const std::string& path, std::string* rejection) {
     std::vector<float> values;
     TextWeightsRead read;
-    bool ok = readTextWeights(path, values, read) && values.size() == layers.totalWeights &&
-              layers.totalWeights != 0 && quantizeWeights(layers, values) != 0;
+    bool ok = readWholeTextWeights(path, layers, values, read) && quantizeWeights(layers, values) != 0;
     if (ok) loaded = 1;
     loadedFromText = ok ? 1 : 0;
     if (!ok && rejection) *rejection = textWeightsRejection(values.size(), layers.totalWeights, read);
@@ -60,8 +65,7 @@ bool ChessBaseNet::loadTextWeightsFrom(const std::string& path, std::string* rej
 std::string ChessBaseNet::textWeightsRefusal(const std::string& path) const {
     std::vector<float> values;
     TextWeightsRead read;
-    if (readTextWeights(path, values, read) && values.size() == layers.totalWeights && layers.totalWeights != 0)
-        return {};
+    if (readWholeTextWeights(path, layers, values, read)) return {};
     if (read.systemError == ENOENT) return "it is not there";
     return textWeightsRejection(values.size(), layers.totalWeights, read);
 }

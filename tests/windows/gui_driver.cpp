@@ -2657,6 +2657,22 @@ void closeTuner(HWND tuner) {
     waitFor([&] { return !IsWindow(tuner); }, 10000);
 }
 
+// The tuner over stand-ins that were put in place; null, the stand-ins gone
+// and the check failed, when they were not or the tuner does not open.
+HWND openTunerOverStandIns(const Program& p, bool prepared, const std::string& what) {
+    HWND tuner = prepared ? openTuner(p) : nullptr;
+    if (tuner) return tuner;
+    removeStandInsAndTheirFiles(p);
+    check(false, what, "not prepared");
+    return nullptr;
+}
+
+// One round of Auto Learn against Berserk8.
+void chooseOneRoundAgainstBerserk(HWND tuner) {
+    sendTo(GetDlgItem(tuner, 1069), CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Berserk8"));
+    setField(tuner, 1052, "1");
+}
+
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -2665,14 +2681,10 @@ bool endsWith(const std::string& text, const std::string& end) {
 // trainer that fails at once: it ends after its first round, and the log
 // keeps the failure with the trainer's error lines above the closing line.
 void checkAutoLearnEndsWhenItsTrainingFails(const Program& p) {
-    bool prepared = putStandIns(p, "playing-match-tool.exe", "failing-trainer.exe");
-    HWND tuner = prepared ? openTuner(p) : nullptr;
-    if (!tuner) {
-        removeStandInsAndTheirFiles(p);
-        return check(false, "Auto Learn with a failing trainer ends", "not prepared");
-    }
-    sendTo(GetDlgItem(tuner, 1069), CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Berserk8"));
-    setField(tuner, 1052, "1");
+    HWND tuner = openTunerOverStandIns(p, putStandIns(p, "playing-match-tool.exe", "failing-trainer.exe"),
+                                       "Auto Learn with a failing trainer ends");
+    if (!tuner) return;
+    chooseOneRoundAgainstBerserk(tuner);
     const std::string failed =
         "Training of \"General\" failed: the trainer ended with status 1; the net keeps its weights.\r\n"
         "    Traceback (most recent call last):\r\n    ModuleNotFoundError: No module named 'torch'\r\n"
@@ -2695,14 +2707,10 @@ void checkAutoLearnEndsWhenItsTrainingFails(const Program& p) {
 // file: the match failed and is not counted, Auto Learn ends at once, and
 // the tuner closed and opened again shows that log at once.
 void checkAutoLearnEndsOnAMatchWithoutGames(const Program& p) {
-    bool prepared = putStandIns(p, "empty-games-match-tool.exe", "");
-    HWND tuner = prepared ? openTuner(p) : nullptr;
-    if (!tuner) {
-        removeStandInsAndTheirFiles(p);
-        return check(false, "Auto Learn with a match tool that writes no games ends", "not prepared");
-    }
-    sendTo(GetDlgItem(tuner, 1069), CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Berserk8"));
-    setField(tuner, 1052, "1");
+    HWND tuner = openTunerOverStandIns(p, putStandIns(p, "empty-games-match-tool.exe", ""),
+                                       "Auto Learn with a match tool that writes no games ends");
+    if (!tuner) return;
+    chooseOneRoundAgainstBerserk(tuner);
     const std::string failed = "No match results: there is no match file Training/pgn/autoMatch0.pgn.\r\n"
                                "The match against \"Berserk8\" failed: it wrote no games.\r\n"
                                "Auto Learn ended: no match of this run wrote its games.\r\n";
@@ -2732,11 +2740,8 @@ void checkRefusedWeightsFailTheTraining(const Program& p) {
                                    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1 \"0.5\";\n"
                                    "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2 \"0.5\";\n"
                                    "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2 \"0.6\";\n");
-    HWND tuner = prepared ? openTuner(p) : nullptr;
-    if (!tuner) {
-        removeStandInsAndTheirFiles(p);
-        return check(false, "Tune Weights with refused weights fails", "not prepared");
-    }
+    HWND tuner = openTunerOverStandIns(p, prepared, "Tune Weights with refused weights fails");
+    if (!tuner) return;
     const std::string refused = "Training/NN/GeneralWeights.txt\" are refused: it holds 2 numbers where the net has ";
     bool ended = pressTunerButton(tuner, 1079) && waitFor([&] {
                      std::string log = tunerLog(tuner);
