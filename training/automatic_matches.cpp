@@ -423,6 +423,18 @@ void runMatchCommand(AutoMatchSettings& settings, const MatchTools& tools) {
     }
 }
 
+namespace {
+
+// The run is over before its closing line shows: the window redraws the Auto
+// Learn button as each show reaches it, and must find the run ended then.
+void endAutoLearn(AutoMatchSettings& settings, const char* why) {
+    settings.running = false;
+    logAppend(std::string("Auto Learn ended: ") + why + "\r\n");
+    logShow();
+}
+
+}  // namespace
+
 bool runAutoMatches(AutoMatchSettings& settings, const MatchTools& tools, const TrainingRunPaths& paths) {
     settings.running = true;
     settings.stopRequested = false;
@@ -431,9 +443,8 @@ bool runAutoMatches(AutoMatchSettings& settings, const MatchTools& tools, const 
         logClear();
         printMatchResults(settings, settings.matchCount);
         if (runMatches(settings, tools) == 0) {
-            logAppend(opponentChosen(settings) ? "Auto Learn ended: no match of this run wrote its games.\r\n"
-                                               : "Auto Learn ended: no opponent is chosen.\r\n");
-            logShow();
+            endAutoLearn(settings, opponentChosen(settings) ? "no match of this run wrote its games."
+                                                            : "no opponent is chosen.");
             break;
         }
         logClear();
@@ -452,10 +463,7 @@ bool runAutoMatches(AutoMatchSettings& settings, const MatchTools& tools, const 
         // Another round would measure the same weights again and archive them
         // once more; the failure stays in the log above the closing line.
         if (tuneNets(nets, sets, continueRun, paths, &settings.programEnds)) continue;
-        if (!settings.stopRequested && !settings.programEnds) {
-            logAppend("Auto Learn ended: the training of this round failed.\r\n");
-            logShow();
-        }
+        if (!settings.stopRequested && !settings.programEnds) endAutoLearn(settings, "the training of this round failed.");
         break;
     }
     settings.running = false;

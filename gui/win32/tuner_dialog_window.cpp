@@ -60,6 +60,9 @@ void showLeftLogText(HWND dialog) {
         logHandOver->posted = false;
     }
     SetDlgItemTextA(dialog, IDC_TUNER_LOG, text.c_str());
+    // Auto Learn may have ended by itself (a failed match or training): its
+    // button is drawn afresh with the line that says so.
+    InvalidateRect(GetDlgItem(dialog, IDC_TUNER_AUTO_LEARN), nullptr, TRUE);
 }
 
 void fitDropDownHeight(HWND dialog, int id) {

@@ -626,10 +626,17 @@ TEST_F(MatchTest, AFailedOrRefusedMatchIsLoggedAndNeverCounted) {
             while (!ended && toolCalls().size() <= c.calls) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             settings.stopRequested = true;
         });
+        bool pressedAtLastShow = true;
+        setTrainingLogDisplay([&](const std::string& text) {
+            shown = text;
+            pressedAtLastShow = autoLearnShownPressed(settings);
+        });
         EXPECT_TRUE(runAutoMatches(settings, tools, {root, root, root + "Training/NN"}));
+        setTrainingLogDisplay([this](const std::string& text) { shown = text; });
         ended = true;
         stopper.join();
         EXPECT_FALSE(settings.running);
+        EXPECT_FALSE(pressedAtLastShow) << "the closing line shows the Auto Learn button up";
         EXPECT_NE(trainingLogText().find("Auto Learn ended"), std::string::npos);
         EXPECT_EQ(toolCalls().size(), c.calls) << "one round only: " << c.logged;
     }
@@ -655,12 +662,19 @@ TEST_F(MatchTest, AutoLearnEndsWhenTheTrainingOfItsRoundFails) {
         while (!ended && toolCalls().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         settings.stopRequested = true;
     });
+    bool pressedAtLastShow = true;
+    setTrainingLogDisplay([&](const std::string& text) {
+        shown = text;
+        pressedAtLastShow = autoLearnShownPressed(settings);
+    });
     EXPECT_TRUE(runAutoMatches(settings, tools, {root, root, root + "Training/NN"}));
+    setTrainingLogDisplay([this](const std::string& text) { shown = text; });
     ended = true;
     stopper.join();
     net.trainCommand = trainCommand;
 
     EXPECT_FALSE(settings.running);
+    EXPECT_FALSE(pressedAtLastShow) << "the closing line shows the Auto Learn button up";
     EXPECT_EQ(toolCalls().size(), 1u) << "one round only";
     EXPECT_EQ(settings.matchCount, 1);
     const std::string& log = trainingLogText();

@@ -15,9 +15,12 @@
 # Cyrillic, Chinese and Latin-1 letters as build/gui-screenshot-names-SIMD.png,
 # with the analysis after a search's burst of reports as
 # build/gui-screenshot-burst-SIMD.png, with the book editor over the main
-# window after one of its file dialogs as build/gui-screenshot-bookedit-SIMD.png
-# and with the tuner's log after a failed match as
-# build/gui-screenshot-failedmatch-SIMD.png.
+# window after one of its file dialogs as build/gui-screenshot-bookedit-SIMD.png,
+# with the tuner's log after a failed match as
+# build/gui-screenshot-failedmatch-SIMD.png, with the tuner's log after Auto
+# Learn ended on a failed training as build/gui-screenshot-autolearn-SIMD.png
+# and with the analysis running again after Book Edit and Done as
+# build/gui-screenshot-bookanalysis-SIMD.png.
 #
 # Usage: tests/windows/gui.sh [avx2|sse ...]   (default: both)
 set -uo pipefail
@@ -105,8 +108,9 @@ run_driver() {
     # The engine's move after a paste, a four-line analysis, the clocks after
     # a Retract while the engine thought, a game pasted around a stray brace,
     # names in any script, the analysis after a burst of reports, the book
-    # editor after its file dialog and the tuner's log after a failed match.
-    for kind in pastemove multipv retract bracepaste names burst bookedit failedmatch; do
+    # editor after its file dialog, the tuner's log after a failed match and
+    # after Auto Learn ended, and the analysis again after Book Edit.
+    for kind in pastemove multipv retract bracepaste names burst bookedit failedmatch autolearn bookanalysis; do
         shot=${bmp%.bmp}-$kind.bmp
         png=build/gui-screenshot-$kind-$simd.png
         [ -f "$shot" ] && /usr/bin/convert "$shot" "$VELKIN_ROOT/$png" && echo "screenshot: $png"

@@ -2355,8 +2355,8 @@ std::string statusNodes(const std::string& status) {
 
 // Analyze, Book Edit and Done: the analysis goes on. The status shows the
 // figures of a search that runs again, its node count moving on, and the
-// strip takes new lines.
-void checkAnalysisGoesOnAfterBookEdit(const Program& p) {
+// strip takes new lines. A screenshot shows the window then.
+void checkAnalysisGoesOnAfterBookEdit(const Program& p, const std::string& screenshot) {
     command(p, 42);
     startNewGame(p);
     bool stripWasOpen = analysisWindow(p) != nullptr;
@@ -2374,6 +2374,7 @@ void checkAnalysisGoesOnAfterBookEdit(const Program& p) {
         return !later.empty() && later != first;
     }, 10000);
     std::string stripLater = strip ? editText(strip, 106) : "";
+    saveScreenshot(takeScreenshot(p), screenshot);
     check(analysing && done && movesOn && strip && stripLater != stripAtDone,
           "Analyze, Book Edit and Done: the engine analyses again, its node count moves on and the strip takes "
           "new lines",
@@ -2667,6 +2668,16 @@ HWND openTunerOverStandIns(const Program& p, bool prepared, const std::string& w
     return nullptr;
 }
 
+// Whether the tuner's Auto Learn button is drawn pressed, as a person sees it.
+bool autoLearnDrawnPressed(HWND tuner) {
+    HWND button = GetDlgItem(tuner, 1063);
+    RECT face;
+    if (!button || !GetWindowRect(button, &face)) return false;
+    POINT inside{face.right - 6, face.bottom - 6};
+    ScreenToClient(tuner, &inside);
+    return takeScreenshotOf(tuner).at(inside.x, inside.y) == RGB(0xCC, 0xCC, 0x99);
+}
+
 // One round of Auto Learn against Berserk8.
 void chooseOneRoundAgainstBerserk(HWND tuner) {
     sendTo(GetDlgItem(tuner, 1069), CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Berserk8"));
@@ -2680,7 +2691,7 @@ bool endsWith(const std::string& text, const std::string& end) {
 // Auto Learn against Berserk8 with Rounds 1, a match tool that plays and a
 // trainer that fails at once: it ends after its first round, and the log
 // keeps the failure with the trainer's error lines above the closing line.
-void checkAutoLearnEndsWhenItsTrainingFails(const Program& p) {
+void checkAutoLearnEndsWhenItsTrainingFails(const Program& p, const std::string& screenshot) {
     HWND tuner = openTunerOverStandIns(p, putStandIns(p, "playing-match-tool.exe", "failing-trainer.exe"),
                                        "Auto Learn with a failing trainer ends");
     if (!tuner) return;
@@ -2695,10 +2706,13 @@ void checkAutoLearnEndsWhenItsTrainingFails(const Program& p) {
     const std::string pgn = p.directory + "\\Training\\pgn\\autoMatch";
     bool oneRound = isThere(pgn + "0.pgn") && !isThere(pgn + "1.pgn");
     std::string log = tunerLog(tuner);
-    check(ended && endsWith(log, failed) && oneRound,
+    bool buttonUp = waitFor([&] { return !autoLearnDrawnPressed(tuner); }, 2000);
+    saveScreenshot(takeScreenshotOf(tuner), screenshot);
+    check(ended && endsWith(log, failed) && oneRound && buttonUp,
           "Auto Learn with a trainer that fails at once ends after one round; the failure and the trainer's error "
-          "lines stay in the log",
-          "log \"" + oneLine(log) + "\", " + (oneRound ? "one match" : "not one match file"));
+          "lines stay in the log, and the Auto Learn button is up",
+          "log \"" + oneLine(log) + "\", " + (oneRound ? "one match" : "not one match file") + ", button " +
+              (buttonUp ? "up" : "still pressed"));
     closeTuner(tuner);
     removeStandInsAndTheirFiles(p);
 }
@@ -3021,7 +3035,7 @@ int main(int argc, char** argv) {
         checkTunerDialog(p);
         checkSharpFilterShowsItsLines(p);
         checkFailedMatchIsReported(p, screenshot.substr(0, screenshot.rfind('.')) + "-failedmatch.bmp");
-        checkAutoLearnEndsWhenItsTrainingFails(p);
+        checkAutoLearnEndsWhenItsTrainingFails(p, screenshot.substr(0, screenshot.rfind('.')) + "-autolearn.bmp");
         checkAutoLearnEndsOnAMatchWithoutGames(p);
         checkRefusedWeightsFailTheTraining(p);
         checkAnalysisWindow(p, analysisScreenshot);
@@ -3030,7 +3044,7 @@ int main(int argc, char** argv) {
         checkAnalysisBurstAnswers(p, screenshot.substr(0, screenshot.rfind('.')) + "-burst.bmp");
         checkPasteWhileThinking(p);
         checkBookEditorHoldsTheGame(p, screenshot.substr(0, screenshot.rfind('.')) + "-bookedit.bmp");
-        checkAnalysisGoesOnAfterBookEdit(p);
+        checkAnalysisGoesOnAfterBookEdit(p, screenshot.substr(0, screenshot.rfind('.')) + "-bookanalysis.bmp");
         checkPreferencesHoldTheMainWindow(p);
         checkClockAfterPasteWithBlackToMove(p);
         checkPasteOfAStrayBrace(p, bracePasteScreenshot);
