@@ -193,6 +193,24 @@ std::string refusalOfWhatStands(const std::string& path, const struct stat& info
     return {};
 }
 
+// A replacing write makes its file in the folder of the end of the links and
+// renames it there, which the file's own permissions do not decide: a folder
+// this user may not write refuses it, and so does a sticky folder (/tmp) where
+// the earlier file is another user's, though a plain write of it would go
+// ahead. A folder that is not there yet is the run's to make, and to name
+// when it cannot.
+std::string refusalOfFolder(const std::string& end, const struct stat* earlierFile) {
+    size_t folderEnd = end.rfind('/');
+    std::string folder = folderEnd == std::string::npos ? "." : end.substr(0, folderEnd + 1);
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+        return errno == EACCES || errno == EROFS ? std::strerror(errno) : std::string();
+    struct stat info;
+    if (!earlierFile || stat(folder.c_str(), &info) != 0 || !(info.st_mode & S_ISVTX)) return {};
+    uid_t user = geteuid();
+    if (user == 0 || earlierFile->st_uid == user || info.st_uid == user) return {};
+    return std::strerror(EPERM);
+}
+
 }  // namespace
 
 // A descriptor of this process is written through a copy of it, as a shell
@@ -216,10 +234,13 @@ std::string outputRefusal(const std::string& path) {
     std::string end;
     int descriptor = -1;
     if (!followLinks(path, end, descriptor)) return std::strerror(ELOOP);
+    if (descriptor >= 0) return {};
     struct stat info;
-    if (descriptor >= 0 || stat(path.c_str(), &info) != 0) return {};
+    if (stat(path.c_str(), &info) != 0) return refusalOfFolder(end, nullptr);
     if (S_ISDIR(info.st_mode)) return "it is a directory";
-    return refusalOfWhatStands(path, info);
+    std::string refusal = refusalOfWhatStands(path, info);
+    if (!refusal.empty() || !S_ISREG(info.st_mode)) return refusal;
+    return refusalOfFolder(end, &info);
 }
 
 size_t fileNameLimit(const std::string& path) {

@@ -35,8 +35,10 @@ OutputTarget openOutputTarget(const std::string& path, bool binary);
 
 // Why a replacing write of path would be refused, asked before a long run
 // makes what it is to write: a directory at the name (which a replacing write
-// only meets when it takes the name) or what openOutputTarget refuses. Nothing
-// is opened, so a FIFO is not waited on. Empty when the write may go ahead.
+// only meets when it takes the name), what openOutputTarget refuses, or a
+// folder where the file may not be made or renamed (read-only for this user,
+// or sticky with another user's file at the name; POSIX only). Nothing is
+// opened, so a FIFO is not waited on. Empty when the write may go ahead.
 std::string outputRefusal(const std::string& path);
 
 // The longest file name the folder of path takes, and a name's length as the

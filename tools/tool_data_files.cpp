@@ -17,14 +17,17 @@
 
 namespace {
 
+std::string lowerCaseSuffix(const std::filesystem::path& path) {
+    std::string suffix = path.extension().string();
+    for (char& c : suffix) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return suffix;
+}
+
 // Whether the folder holds a win/draw/loss table, by which a material registers.
 bool holdsTablebases(const std::string& folder) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(platform::filePath(folder), error)) {
-        std::string suffix = entry.path().extension().string();
-        for (char& c : suffix) c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (suffix == ".rtbw") return true;
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(platform::filePath(folder), error))
+        if (lowerCaseSuffix(entry.path()) == ".rtbw") return true;
     return false;
 }
 
@@ -76,6 +79,18 @@ std::vector<std::string> dataFilesBesideTheTool(bool withNets) {
     files.push_back(directory + "/" + WeightsFileName);
     buildNeuralNets();
     for (const NeuralNetBase* net : allRegisteredNets()) files.push_back(directory + "/" + net->weightsPath);
+    return files;
+}
+
+std::vector<std::string> tablebaseFilesOfTheFolders() {
+    std::vector<std::string> files;
+    for (const std::string& folder : tablebaseDirectories) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(platform::filePath(folder), error)) {
+            std::string suffix = lowerCaseSuffix(entry.path());
+            if (suffix == ".rtbw" || suffix == ".rtbz") files.push_back(folder + "/" + entry.path().filename().string());
+        }
+    }
     return files;
 }
 

@@ -44,3 +44,7 @@ bool outputIsNoInput(const std::string& output, const std::vector<std::string>& 
 // A table file that cannot be used (cut short, a folder, a FIFO, unreadable)
 // is named once, on standard error.
 bool loadTablebaseFolders(const std::string& folders);
+
+// The table files in the folders loadTablebaseFolders took: the scoring
+// probes them, so an output that is one of them would replace what it reads.
+std::vector<std::string> tablebaseFilesOfTheFolders();

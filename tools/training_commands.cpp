@@ -244,11 +244,12 @@ bool noArgumentsLeft(const ToolOptions& tool) {
 }
 
 // The evaluation of the program as it starts, with the tables asked for, and
-// the log echoed.
-bool loadScoringEvaluation(const ToolOptions& tool) {
+// the log echoed. The tables are looked at once they are loaded: an output
+// among them would replace a table the scoring reads.
+bool loadScoringEvaluation(const ToolOptions& tool, const std::string& output) {
     EvaluationSetup setup;
     setup.syzygy = tool.syzygy;
-    if (!loadEvaluation(setup)) return false;
+    if (!loadEvaluation(setup) || !outputIsNoInput(output, tablebaseFilesOfTheFolders())) return false;
     echoLogToStandardError();
     return true;
 }
@@ -355,7 +356,8 @@ int positionSetCommand(int argc, char** argv) {
         if (!readOptions(argc, argv, 3, options, tool) || !noArgumentsLeft(tool)) return 2;
         set.force = options.force;
         if (!someInputIsThere(set) || !presentInputsAreReadable(set) ||
-            !outputCanBeWritten(set.outputDir + set.outputName) || !loadScoringEvaluation(tool))
+            !outputCanBeWritten(set.outputDir + set.outputName) ||
+            !loadScoringEvaluation(tool, set.outputDir + set.outputName))
             return 1;
         if (!positionSetNeedsGenerating(set)) {
             std::printf("no input is newer than %s%s\n", set.outputDir.c_str(), set.outputName.c_str());
@@ -376,7 +378,7 @@ int makeSetCommand(int argc, char** argv) {
     set.inputFiles.assign(tool.positional.begin() + 1, tool.positional.end());
     std::vector<std::string> inputs = positionSetInputPaths(set);
     if (!inputsAreReadable(inputs) || !outputIsFree(set.outputDir + set.outputName, inputs, true) ||
-        !loadScoringEvaluation(tool))
+        !loadScoringEvaluation(tool, set.outputDir + set.outputName))
         return 1;
     return runSet(set, tool);
 }
@@ -406,7 +408,7 @@ int scoreEpdCommand(int argc, char** argv) {
     set.outputName = argv[3];
     std::vector<std::string> inputs = positionSetInputPaths(set);
     if (!inputsAreReadable(inputs) || (readsGames(argv[2]) && !outputIsNoInput(argv[3], inputs)) ||
-        !outputIsFree(argv[3], {}, true) || !loadScoringEvaluation(tool))
+        !outputIsFree(argv[3], {}, true) || !loadScoringEvaluation(tool, argv[3]))
         return 1;
     return runSet(set, tool);
 }
@@ -424,7 +426,7 @@ int filterEpdCommand(int argc, char** argv) {
         std::fprintf(stderr, "no games in %s\n", path.c_str());
         return 1;
     }
-    if (!loadScoringEvaluation(ToolOptions())) return 1;
+    if (!loadScoringEvaluation(ToolOptions(), argv[3])) return 1;
     filterPositionsToEpd(net, games, argv[3], &platform::catchInterrupts());
     std::fprintf(stderr, "%s\n", releaseLogEcho().c_str());
     return trainingLogText().find("Saved ") == std::string::npos ? 1 : 0;

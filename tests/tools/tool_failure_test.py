@@ -3,9 +3,9 @@ too few openings, a command interrupted by a real signal while it works,
 while it writes its output or while it waits for another run's turn, two runs
 writing one output at once, a lock name that cannot be held, a damaged weights
 file or bitbase container beside the tool, outputs at the names of the data
-files a run reads, text weights that cannot be taken, a tablebase folder that
-is not there, and FIFOs and folders at the names of
-inputs, tables and the solver's cache files.
+files a run reads and of the tables it probes, text weights that cannot be
+taken, a tablebase folder that is not there, and FIFOs and folders at the
+names of inputs, tables and the solver's cache files.
 A failed or interrupted run exits non-zero, says why, removes what it was
 writing and leaves the earlier outputs as they were.
 
@@ -938,6 +938,36 @@ def tablebase_files_that_are_not_files_are_named(tool, work, c, tables):
     c.check(result.stdout.endswith("move e1d2\nwdl 2 dtz 9\n"), "probe: the tables beside the FIFOs answer", result)
 
 
+def tablebase_files_of_the_scoring_are_inputs(tool, work, c, tables):
+    """The tables of --syzygy are read by the scoring: an output that is one of
+    them (by its name, or by a link to it; a W or a Z table, in any folder of
+    the list) is refused, naming both, and the table stays."""
+    folders = [os.path.join(work, "tables"), os.path.join(work, "more-tables")]
+    for folder, names in zip(folders, (("KPvK.rtbw", "KPvK.rtbz"), ("KRvK.rtbw",))):
+        os.makedirs(folder)
+        for name in names:
+            shutil.copy(os.path.join(tables, name), os.path.join(folder, name))
+    epd = os.path.join(work, "in.epd")
+    write(epd, "\n".join(EPD_LINES) + "\n")
+    link = os.path.join(work, "scored.epd")
+    os.symlink(os.path.join(folders[1], "KRvK.rtbw"), link)
+    both = ";".join(folders)
+    cases = [(["score-epd", epd, "OUT", "1", "1", "--syzygy", folders[0]], folders[0], "KPvK.rtbw", None),
+             (["make-set", "OUT", epd, "--qsearch-only", "--syzygy", both], folders[0], "KPvK.rtbz", None),
+             (["score-epd", epd, "OUT", "1", "1", "--syzygy", both], folders[1], "KRvK.rtbw", link)]
+    for args, folder, name, output in cases:
+        table = os.path.join(folder, name)
+        output = output or table
+        args = [output if arg == "OUT" else arg for arg in args]
+        before = read_bytes(table)
+        result = run(tool, args)
+        what = "%s over %s" % (args[0], name if output == table else "a link to " + name)
+        c.check(result.returncode == 1, what + ": exit 1", result)
+        c.check("the output %s is the input %s: refused, nothing is written" % (output, table) in result.stderr,
+                what + ": both are named", result)
+        c.check(read_bytes(table) == before and not temporaries(table), what + ": the table stays", result)
+
+
 CASES = {
     "OpeningsThatFindsTooFewKeepsTheEarlierFile": openings_that_finds_too_few_keeps_the_earlier_file,
     "InterruptedRunsRemoveWhatTheyWereWriting": interrupted_runs_remove_what_they_were_writing,
@@ -963,6 +993,7 @@ CASES = {
     "SolverCacheFilesThatCannotBeUsedArePassedOver": solver_cache_files_that_cannot_be_used_are_passed_over,
     "TablebaseFilesThatAreNotFilesAreNamed": tablebase_files_that_are_not_files_are_named,
     "InterruptedWritesLeaveTheEarlierOutput": interrupted_writes_leave_the_earlier_output,
+    "TablebaseFilesOfTheScoringAreInputs": tablebase_files_of_the_scoring_are_inputs,
 }
 
 

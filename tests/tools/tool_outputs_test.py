@@ -11,8 +11,9 @@ whose output is a link to a name the export works under (its lock, a
 temporary or backup name), is refused and keeps every file; a user's own
 ".old" and ".lock" files beside an export's outputs stay. Each command's output there is the one
 it writes to a plain file. A replaced output keeps its permission bits; one
-the user may not write, and a folder at an output's name, are refused before
-the run. And a games file whose games give no position is named with why.
+the user may not write, a folder at an output's name, and a folder that
+refuses the output's replacement (read-only, or sticky with another user's
+file) are refused before the run. And a games file whose games give no position is named with why.
 
 Usage: tool_outputs_test.py VELKIN-TOOL GAMES-DIR CASE"""
 
@@ -595,6 +596,42 @@ def a_folder_at_an_outputs_name_is_refused_before_the_run(tool, work, games, c):
                 what + ": the folder stays empty and no file is left", result)
 
 
+def folders_that_refuse_the_replacement_are_refused_before_the_run(tool, work, games, c):
+    """An output the user may write but whose folder refuses its replacement
+    is named with the system's reason before any game is read, any position
+    scored or any ending solved, and stays: a folder the user may not write,
+    and a sticky folder (as /tmp is) where the earlier file is another user's."""
+    if os.geteuid() != 0:
+        print("not root: the runs as another user are skipped")
+        return
+    commands = Commands(tool, work, games, c)
+    commands.args["bitbase-generate"] = lambda out: ["bitbase-generate", out, "KPK"]
+    for folder, _, _ in os.walk(work):
+        os.chmod(folder, 0o777)
+    # (the folder, its mode, the owner of the earlier file of mode 666, why)
+    cases = [("read-only", 0o755, NOBODY, "Permission denied"),
+             ("sticky", 0o1777, 0, "Operation not permitted")]
+    for name, folder_mode, owner, why in cases:
+        for command in list(commands.args) + ["export-training"]:
+            folder = os.path.join(work, name, command)
+            os.makedirs(folder)
+            outputs, args = outputs_of(commands, command, folder)
+            for path in outputs:
+                write(path, OLD.decode())
+                os.chown(path, owner, -1)
+                os.chmod(path, 0o666)
+            folders = {os.path.dirname(path) for path in outputs}
+            for each in folders:
+                os.chmod(each, folder_mode)
+            result = run_as(commands.tool, args, as_nobody)
+            what = "%s over a file of a %s folder as nobody" % (command, name)
+            c.check(result.returncode == 1, what + ": exit 1", result)
+            c.check(result.stderr.startswith('cannot write "%s": %s\n' % (outputs[0], why)),
+                    what + ": the output and why are named before the run", result)
+            c.check(all(read_bytes(path) == OLD for path in outputs) and not leftovers(*folders),
+                    what + ": the file stays and no file is left", result)
+
+
 CASES = {
     "OutputLinksLeadToTheFilesTheyName": output_links_lead_to_the_files_they_name,
     "DevicesAndPipesAreWrittenInPlace": devices_and_pipes_are_written_in_place,
@@ -606,6 +643,8 @@ CASES = {
     "AFullDiskNamesTheOutput": a_full_disk_names_the_output,
     "ReplacedOutputsKeepTheirPermissionBits": replaced_outputs_keep_their_permission_bits,
     "AFolderAtAnOutputsNameIsRefusedBeforeTheRun": a_folder_at_an_outputs_name_is_refused_before_the_run,
+    "FoldersThatRefuseTheReplacementAreRefusedBeforeTheRun":
+        folders_that_refuse_the_replacement_are_refused_before_the_run,
 }
 
 
