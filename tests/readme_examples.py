@@ -31,6 +31,14 @@ QUICK = [
     r"(\(cd build/native && \./|build/native/)velkin-tool position-set [^;&|]+\)?",
 ]
 
+# What a run example's output must hold, as README says it (pattern, text).
+SAYS = [
+    (r"printf 'uci\\nisready\\nquit\\n' \| \./run\.sh", "uciok"),
+    (r"printf 'uci\\nisready\\nquit\\n' \| \./run\.sh", "readyok"),
+    (r"(\(cd build/native && \./|build/native/)velkin-tool position-set [^;&|]+\)?",
+     "Saved 6 positions to Training/epd/velkin-fcp.epd"),
+]
+
 # Not run here, with the reason.
 LONG_OR_TEMPLATE = [
     (r"\./run\.sh gui", "needs an X display and the Windows build"),
@@ -173,7 +181,13 @@ def run_example(command, checkout, env):
     except subprocess.TimeoutExpired:
         return "did not end within 120 s"
     print(done.stdout, end="", flush=True)
-    return None if done.returncode == 0 else "exit status %d" % done.returncode
+    if done.returncode != 0:
+        return "exit status %d" % done.returncode
+    bare = without_comment(command)
+    for pattern, text in SAYS:
+        if re.fullmatch(pattern, bare) and text not in done.stdout:
+            return "its output lacks \"%s\"" % text
+    return None
 
 
 def main():
