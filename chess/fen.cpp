@@ -137,9 +137,10 @@ std::string readHalfMoveClock(Position& pos, std::string_view field) {
     pos.ply = 0;  // the full-move number is not used
     if (field.empty() || field[0] < '0' || field[0] > '9') return {};
     // A position line of four fields may end with its target, its game's
-    // result or a score ("0.25"): the label readers read it, and it is no clock.
+    // result or a score ("0.25", or "1e-05" as other programs write small
+    // ones): the label readers read it, and it is no clock.
     if (field == "1-0" || field == "0-1" || field == "1/2-1/2") return {};
-    if (field.find('.') != std::string_view::npos && wholeDecimalNumber(field)) return {};
+    if (field.find_first_of(".eE") != std::string_view::npos && wholeDecimalNumber(field)) return {};
     unsigned clock = 0;
     for (char c : field) {
         if (c < '0' || c > '9') return "The half-move clock must be a number.";

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "chess/fen.h"
+#include "chess/test_setup.h"
+
 #include <string>
 #include <vector>
 
@@ -110,14 +113,18 @@ TEST(EpdLabels, ValueIsTheWholeLabel) {
 }
 
 // A bare label after the position's fields, or one in brackets, is read as
-// its quoted form is: whole, not as the result text at its start.
+// its quoted form is: whole, not as the result text at its start. Right after
+// the four fields the position reader takes it for no clock (small scores
+// come with an exponent from other programs).
 TEST(EpdLabels, BareLabelReadsAsItsQuotedForm) {
+    initChessOnce();
     const struct {
         const char* label;
         float value;
     } cases[] = {
-        {"0.55", 0.55f}, {"0.05", 0.05f}, {"0.95", 0.95f}, {"0.5", 0.5f}, {"1", 1.0f},
-        {"0", 0.0f},     {"1-0", 1.0f},   {"0-1", 0.0f},   {"1/2-1/2", 0.5f},
+        {"0.55", 0.55f}, {"0.05", 0.05f}, {"0.95", 0.95f},  {"0.5", 0.5f},      {"1", 1.0f},
+        {"0", 0.0f},     {"1-0", 1.0f},   {"0-1", 0.0f},    {"1/2-1/2", 0.5f},  {"1e-05", 1e-05f},
+        {"2.5E-1", 0.25f},
     };
     for (const auto& c : cases) {
         EpdLabel quoted = readEpdLabel((Fen + " \"" + c.label + "\";").c_str(), LabelNeed::Required);
@@ -126,12 +133,16 @@ TEST(EpdLabels, BareLabelReadsAsItsQuotedForm) {
                                           Fen + " [" + c.label + "]", Fen + " " + c.label + " ; from a game"};
         // Without the clock fields (a whole number there would be the clock).
         if (std::string(c.label).find_first_not_of("0123456789") != std::string::npos)
-            lines.push_back("4k3/8/8/8/8/8/4P3/4K3 w - - " + std::string(c.label));
+            lines.push_back(Pawns + " " + c.label);
         for (const std::string& line : lines) {
             EpdLabel bare = readEpdLabel(line.c_str(), LabelNeed::Required);
             EXPECT_EQ(bare.fault, LabelFault::None) << line;
             EXPECT_FLOAT_EQ(bare.value, c.value) << line;
             EXPECT_EQ(bare.code, quoted.code) << line;
+            Position position;
+            CastlingInfo castling;
+            std::string reason;
+            EXPECT_TRUE(parseFen(position, line, castling, &reason)) << line << ": " << reason;
         }
     }
 }
